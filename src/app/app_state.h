@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dos/text.h"
+#include "windows/window_record.h"
+
+namespace rorodir {
+
+// Everything the main sequence knows, filled in step by step.
+struct AppState {
+  Text startDir;                 // "C:\GAMES": restored at the normal exit
+  std::vector<Text> menuItems;   // 3 entries, later 6
+  WindowRecord menuBox{3, 5, 7, 15, 1, 2, 0, 2, 7, 7, 15, 3};
+  Text menuTitle;
+  int16_t sortOrder = 0;
+  uint8_t showScrollBar = 0;
+  uint8_t highlightAttr = 0x17;  // light grey on blue
+  int16_t menuChoice = 0;
+  Text gameName;                 // "QUAKE" or "QUAKE2"
+  Text printAnswer;              // "YES" or "NO"
+  Text mapsListAnswer;           // "YES", "NO", or "N" for Quake
+  Text viewAnswer;
+  Text gameDir;
+  Text gameDrive;                // first three characters of gameDir
+  uint16_t clusterBytes = 0;
+  // 64-bit: the free space of today's drives does not fit 32 bits.
+  int64_t totalBytes = 0;
+  int64_t freeBytes = 0;
+  uint32_t mapCount = 0;
+  std::vector<Text> mapNames;    // entries 1..mapCount at [0..mapCount-1]
+  bool mapNamesMade = false;     // the list exists (never with 0 maps)
+  // Progress settings.
+  uint8_t barRow = 23;
+  uint8_t barLeft = 20;
+  uint8_t barRight = 60;
+  int32_t barTotal = 0;
+  int32_t barStart = 0;
+  int32_t barEnd = 0;
+  int32_t barElapsed = 0;
+};
+
+inline constexpr const char* kTitleLine = "MERIDANE'S QUAKE & QUAKE2 MAP PRINTER";
+inline constexpr const char* kContactLine = "meridane@example.com";
+inline constexpr const char* kAuthorLine = "MERIDANE";
+
+}  // namespace rorodir

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "dos/text.h"
+#include "platform/machine.h"
+
+namespace rorodir {
+
+// The DOS file and directory services over the machine's disk. Names and
+// paths are code page 437 DOS paths; every failure is a DosError.
+class FileServices {
+ public:
+  explicit FileServices(Machine& machine);
+  ~FileServices();
+  FileServices(const FileServices&) = delete;
+  FileServices& operator=(const FileServices&) = delete;
+
+  // Drives and directories.
+  Text CurrentDriveAndDirectory();              // "C:\GAMES"
+  void SelectDrive(char letter);                // a missing drive fails
+  void ChangeDirectory(std::string_view path);  // does not select the drive
+
+  // Directory search over ordinary files; never fails ("" at the end or on
+  // any error). Names are short names as stored.
+  Text FirstMatch(std::string_view pattern);
+  Text NextMatch();
+  bool FileExists(std::string_view name);
+
+  // Text files under small file numbers.
+  void CreateForWriting(std::string_view name, int number);
+  void WriteText(int number, std::string_view text);
+  void EndLine(int number);
+  void PadToZone(int number);
+  void OpenForReading(std::string_view name, int number);
+  // Up to CR (eating a following LF), Ctrl-Z or the end. Bytes past
+  // keepAtMost are read and dropped, so a huge line costs no memory.
+  Text ReadLine(int number, size_t keepAtMost = SIZE_MAX);
+  bool EndOfFile(int number);
+  int64_t Length(int number);
+  int64_t Position(int number);
+  void SetPosition(int number, int64_t position);
+  void Close(int number);
+  void CloseAll();
+  int LowestFreeNumber();
+
+ private:
+  struct State;
+  Machine& machine_;
+  State* state_;
+};
+
+// Free space of a drive from the host's figures, 64-bit. A drive that does
+// not exist gives zeros.
+struct FreeSpace {
+  uint32_t clusterBytes = 0;
+  int64_t totalBytes = 0;
+  int64_t freeBytes = 0;
+};
+
+// driveNumber: 0 for the current drive, 1 for A, 2 for B, ...
+FreeSpace DriveFreeSpace(Machine& machine, int driveNumber);
+
+// The long-name lookup: a short path in, the stored long path (or, with bit
+// 1 of options, its last component) out; "*Error*" past 66 characters, ""
+// when the lookup fails.
+Text LongFileName(Machine& machine, std::string_view path, uint8_t options);
+
+}  // namespace rorodir

@@ -1,0 +1,58 @@
+#include "dos/text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace rorodir {
+
+uint8_t UpperCaseChar(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
+  switch (c) {
+    case 0x84: return 0x8E;
+    case 0x94: return 0x99;
+    case 0x81: return 0x9A;
+    case 0x82: return 0x90;
+    case 0xA4: return 0xA5;
+    case 0x86: return 0x8F;
+    case 0x87: return 0x80;
+    default: return c;
+  }
+}
+
+Text UpperCase(std::string_view text) {
+  Text out(text);
+  for (char& c : out) c = static_cast<char>(UpperCaseChar(static_cast<uint8_t>(c)));
+  return out;
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const int x = static_cast<uint8_t>(a[i]);
+    const int y = static_cast<uint8_t>(b[i]);
+    if (x != y) return x - y;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+double RoundHalfEven(double value) { return std::nearbyint(value); }
+
+double TimeOfDay(Clock& clock) { return clock.Ticks() * Clock::kSecondsPerTick; }
+
+Text DateText(const DosDate& date) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", date.month % 100, date.day % 100,
+                date.year % 10000);
+  return buf;
+}
+
+Text TimeText(const DosTime& time) {
+  int total = (time.hour * 60 + time.minute) * 60 + time.second;
+  if (time.hundredths >= 50) ++total;
+  total %= 24 * 3600;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", total / 3600, total / 60 % 60, total % 60);
+  return buf;
+}
+
+}  // namespace rorodir

@@ -1,0 +1,2 @@
+// Placeholder until the terminal machine is wired.
+int main() { return 0; }

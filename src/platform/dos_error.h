@@ -1,0 +1,41 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace rorodir {
+
+// Error numbers carried by DosError. The numbers are ours; the phase rule of
+// the main sequence prints them.
+namespace error {
+inline constexpr int kIllegalFunctionCall = 5;  // argument out of range
+inline constexpr int kOverflow = 6;
+inline constexpr int kSubscriptOutOfRange = 9;  // list of no entries
+inline constexpr int kDeviceTimeout = 24;
+inline constexpr int kDeviceFault = 25;
+inline constexpr int kBadFileNumber = 52;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kFileAlreadyOpen = 55;
+inline constexpr int kDeviceIoError = 57;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kInputPastEnd = 62;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kDeviceUnavailable = 68;  // drive or printer missing
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kPathFileAccessError = 75;
+inline constexpr int kPathNotFound = 76;
+}  // namespace error
+
+// The one failure type of every service. Only this type is swallowed by a
+// tolerant step; anything else (a test's exhausted key script, say) passes.
+class DosError : public std::runtime_error {
+ public:
+  DosError(int number, const std::string& message)
+      : std::runtime_error(message), number_(number) {}
+  int number() const { return number_; }
+
+ private:
+  int number_;
+};
+
+}  // namespace rorodir

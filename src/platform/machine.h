@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/disk.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/video.h"
+
+namespace rorodir {
+
+// The PC the program runs on: every service reaches the screen, keys,
+// clock, drives and printer through this, never through a global.
+struct Machine {
+  Video& video;
+  Keyboard& keyboard;
+  Clock& clock;
+  Disk& disk;
+  Printer& printer;
+};
+
+}  // namespace rorodir

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "dos/services.h"
+#include "windows/window_record.h"
+
+namespace rorodir {
+
+// Shows a text file read-only in a window until Esc. -1: no such file
+// (no window opened); -2: the file is empty; 0: closed with Esc.
+int16_t ViewTextFile(Services& services, std::string_view fileName, const WindowRecord& window,
+                     int16_t tabSize, uint8_t showScrollBar);
+
+// Tabs to the next stop at multiples of tabSize; -1 leaves them.
+Text ExpandTabs(std::string_view text, int16_t tabSize);
+
+}  // namespace rorodir

@@ -1,0 +1,196 @@
+#include "dos/console.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_error.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir {
+namespace {
+
+struct ConsoleTest : ::testing::Test {
+  FakeMachine fake;
+  Console console{fake.machine};
+  void SetUp() override { console.SetTextMode(); }
+};
+
+struct WriteCase {
+  const char* name;
+  int row, column;
+  std::string text;
+  int firstRow, firstColumn;  // where the first character lands
+  int endRow, endColumn;      // cursor afterwards
+  bool scrolled;
+};
+
+class WriteTextTest : public ConsoleTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteTextTest, WrapsAndScrollsAsTheRulesSay) {
+  const WriteCase& c = GetParam();
+  console.SetCursor(1, 1);
+  console.WriteText("top");
+  console.SetCursor(c.row, c.column);
+  console.WriteText(c.text);
+  EXPECT_EQ(fake.video.CharAt(c.firstRow, c.firstColumn), static_cast<uint8_t>(c.text[0]));
+  EXPECT_EQ(console.CursorRow(), c.endRow);
+  EXPECT_EQ(console.CursorColumn(), c.endColumn);
+  EXPECT_EQ(fake.video.Text(1, 1, 3) == "top", !c.scrolled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteTextTest,
+    ::testing::Values(
+        WriteCase{"TenAtColumn75MovesToNextRow", 5, 75, "ABCDEFGHIJ", 6, 1, 6, 11, false},
+        WriteCase{"EightyOneWrapsAfterColumn80", 5, 75, std::string(81, 'x'), 5, 75, 6, 76, false},
+        WriteCase{"OneAtBottomRightDoesNotScroll", 25, 80, "Z", 25, 80, 25, 80, false},
+        WriteCase{"TwoAtBottomRightScrollsFirst", 25, 80, "YZ", 25, 1, 25, 3, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConsoleTest, ScrollLeavesTheNewBottomRowBlankInTheCurrentColour) {
+  console.SetColour(4, 2);
+  console.SetCursor(25, 80);
+  console.WriteText("YZ");
+  EXPECT_EQ(fake.video.Text(25, 1, 2), "YZ");
+  EXPECT_EQ(fake.video.CharAt(25, 3), ' ');
+  EXPECT_EQ(fake.video.AttrAt(25, 3), 0x24);
+}
+
+TEST_F(ConsoleTest, WriteAfterDeferredWrapScrolls) {
+  console.SetCursor(1, 1);
+  console.WriteText("top");
+  console.SetCursor(25, 80);
+  console.WriteText("Z");
+  EXPECT_EQ(fake.video.Text(1, 1, 3), "top");
+  console.WriteText("Q");
+  EXPECT_EQ(fake.video.CharAt(24, 80), 'Z');
+  EXPECT_EQ(fake.video.CharAt(25, 1), 'Q');
+}
+
+struct ColourCase {
+  int foreground, background;
+  int attribute;  // -1: fails
+};
+
+class ColourTest : public ConsoleTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(ColourTest, GivesTheAttributeOrFails) {
+  const ColourCase& c = GetParam();
+  if (c.attribute < 0) {
+    EXPECT_THROW(console.SetColour(c.foreground, c.background), DosError);
+  } else {
+    console.SetColour(c.foreground, c.background);
+    EXPECT_EQ(console.CurrentAttribute(), c.attribute);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColourTest,
+                         ::testing::Values(ColourCase{16, 1, 0x90}, ColourCase{15, 9, 0x1F},
+                                           ColourCase{7, 0, 0x07}, ColourCase{32, 0, -1},
+                                           ColourCase{7, 16, -1}, ColourCase{-1, 0, -1}));
+
+TEST_F(ConsoleTest, ForegroundAloneKeepsTheBackground) {
+  console.SetColour(7, 1);
+  console.SetColour(14);
+  EXPECT_EQ(console.CurrentAttribute(), 0x1E);
+}
+
+TEST_F(ConsoleTest, CursorOutsideThePageFails) {
+  EXPECT_THROW(console.SetCursor(25, 81), DosError);
+  EXPECT_THROW(console.SetCursor(0, 1), DosError);
+  EXPECT_THROW(console.SetCursor(26, 1), DosError);
+  EXPECT_NO_THROW(console.SetCursor(25, 80));
+}
+
+TEST_F(ConsoleTest, ReadCharacterLeavesTheCursor) {
+  console.SetCursor(3, 4);
+  console.WriteText("Q");
+  console.SetCursor(10, 10);
+  EXPECT_EQ(console.ReadCharacter(3, 4), 'Q');
+  EXPECT_EQ(console.CursorRow(), 10);
+  EXPECT_EQ(console.CursorColumn(), 10);
+}
+
+TEST_F(ConsoleTest, ClearScreenUsesTheCurrentColourAndHomesTheCursor) {
+  console.SetColour(0, 1);
+  console.SetCursor(9, 9);
+  console.ClearScreen();
+  EXPECT_EQ(fake.video.AttrAt(25, 80), 0x10);
+  EXPECT_EQ(fake.video.CharAt(12, 40), ' ');
+  EXPECT_EQ(console.CursorRow(), 1);
+  EXPECT_EQ(console.CursorColumn(), 1);
+}
+
+TEST_F(ConsoleTest, ToneRingsOnceAndWaitsItsTicks) {
+  console.Tone(400, 2);
+  EXPECT_EQ(fake.video.bells, 1);
+  EXPECT_EQ(fake.clock.waits, 2);
+  EXPECT_THROW(console.Tone(36, 1), DosError);
+}
+
+TEST_F(ConsoleTest, ReadKeyGivesCharactersAndExtendedKeys) {
+  fake.keyboard.Key('a').Extended(72);
+  EXPECT_EQ(console.WaitForKey(), "a");
+  EXPECT_EQ(console.WaitForKey(), std::string("\0\x48", 2));
+  EXPECT_EQ(console.ReadKey(), "");
+}
+
+// Line input.
+
+TEST_F(ConsoleTest, LineInputEditsWithBackspace) {
+  console.SetCursor(3, 2);
+  fake.keyboard.Type("AB").Key(8).Type("C").Enter();
+  EXPECT_EQ(console.LineInput("WHERE", true), "AC");
+  EXPECT_EQ(fake.video.Text(3, 2, 12), "WHERE? AC  ");
+  EXPECT_EQ(console.CursorRow(), 4);
+  EXPECT_EQ(console.CursorColumn(), 1);
+}
+
+TEST_F(ConsoleTest, LineInputLeftArrowAndEscErase) {
+  console.SetCursor(3, 1);
+  fake.keyboard.Type("XYZ").Extended(75).Esc().Type("ok").Extended(72).Enter();
+  const Text line = console.LineInput("P", false);
+  EXPECT_EQ(line, std::string("ok\0", 3));
+  EXPECT_EQ(fake.video.Text(3, 1, 7), std::string("P? ok\0 ", 7));
+  EXPECT_EQ(console.CursorRow(), 3);
+  EXPECT_EQ(console.CursorColumn(), 7);
+}
+
+TEST_F(ConsoleTest, LineInputKeepsAtMost255Characters) {
+  console.SetCursor(3, 1);
+  fake.keyboard.Type(std::string(256, 'k')).Enter();
+  EXPECT_EQ(console.LineInput("P", true), std::string(255, 'k'));
+}
+
+TEST_F(ConsoleTest, LineInputBackspaceOnEmptyLineDoesNothing) {
+  console.SetCursor(3, 1);
+  fake.keyboard.Key(8).Enter();
+  EXPECT_EQ(console.LineInput("P", false), "");
+  EXPECT_EQ(fake.video.Text(3, 1, 3), "P? ");
+}
+
+struct AnswerCase {
+  std::string line;
+  std::string text;
+  double number;
+};
+
+class AnswerTest : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(AnswerTest, ParsesBothKinds) {
+  EXPECT_EQ(TextAnswer(GetParam().line), GetParam().text);
+  EXPECT_DOUBLE_EQ(NumberAnswer(GetParam().line), GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerTest,
+    ::testing::Values(AnswerCase{"  7x", "7x", 7}, AnswerCase{"abc", "abc", 0},
+                      AnswerCase{"", "", 0}, AnswerCase{"   E:\\GAMES\\QUAKE2", "E:\\GAMES\\QUAKE2", 0},
+                      AnswerCase{"C:\\MY,GAMES", "C:\\MY", 0},
+                      AnswerCase{"\"C:\\MY,GAMES\"", "C:\\MY,GAMES", 0},
+                      AnswerCase{"\"open", "open", 0}, AnswerCase{"trail  ", "trail  ", 0},
+                      AnswerCase{"\t\n 12,5", "12", 12}, AnswerCase{"-3", "-3", -3},
+                      AnswerCase{"2.5e1", "2.5e1", 25}, AnswerCase{".5", ".5", 0.5},
+                      AnswerCase{"-", "-", 0}, AnswerCase{"1e", "1e", 1}));
+
+}  // namespace
+}  // namespace rorodir
