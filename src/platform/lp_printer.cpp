@@ -1,14 +1,212 @@
 #include "platform/lp_printer.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
 #include "platform/dos_error.h"
 
 namespace rorodir {
 
-// Stand-in until printing is built: the printer is absent.
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Closes a file descriptor on every way out.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Close(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Keeps fds 0-2 free for the child's redirections: a pipe end that landed
+// there (the parent's own stdin closed, say) moves up.
+int AboveStandardFds(int fd) {
+  if (fd > 2) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  return moved;
+}
+
+// While alive, a write to a pipe whose reader is gone fails with EPIPE
+// instead of killing the program; the SIGPIPE such a write raises is
+// consumed before the old mask comes back.
+class SigpipeBlock {
+ public:
+  SigpipeBlock() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    sigset_t pending;
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~SigpipeBlock() {
+    if (!wasPending_) {
+      timespec zero{};
+      while (sigtimedwait(&pipe_, nullptr, &zero) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeBlock(const SigpipeBlock&) = delete;
+  SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t old_;
+  bool wasPending_ = false;
+};
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::clamp<int64_t>(left.count(), 0, 1000000));
+}
+
+enum class Feed { kDone, kReaderGone, kTimedOut, kFailed };
+
+// Writes the whole job into the non-blocking pipe, waiting for room until
+// the deadline.
+Feed FeedJob(int fd, const std::string& job, Clock::time_point deadline) {
+  SigpipeBlock block;
+  size_t done = 0;
+  while (done < job.size()) {
+    ssize_t n = ::write(fd, job.data() + done, job.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) return Feed::kReaderGone;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Feed::kFailed;
+    int left = MillisecondsLeft(deadline);
+    if (left == 0) return Feed::kTimedOut;
+    pollfd p{fd, POLLOUT, 0};
+    int r = ::poll(&p, 1, left);
+    if (r < 0 && errno != EINTR) return Feed::kFailed;
+  }
+  return Feed::kDone;
+}
+
+// Waits for the child until the deadline; false when it is still running.
+bool WaitUntil(pid_t pid, int& status, Clock::time_point deadline) {
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return true;
+    if (r < 0 && errno != EINTR) {
+      status = -1;  // already reaped elsewhere: its outcome is unknown
+      return true;
+    }
+    auto now = Clock::now();
+    if (now >= deadline) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(10));
+  }
+}
+
+// lp leads a session of its own, so the whole group goes.
+void KillAndReap(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+  int status;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+LpPrinter::LpPrinter() : LpPrinter({"lp"}, kDefaultTimeLimit) {}
+
+LpPrinter::LpPrinter(std::vector<std::string> command, std::chrono::milliseconds timeLimit)
+    : command_(std::move(command)), timeLimit_(timeLimit) {}
+
 void LpPrinter::PrintBytes(std::string_view bytes) { job_ += bytes; }
+
 void LpPrinter::EndJob() {
+  std::string job = std::move(job_);
   job_.clear();
-  throw DosError(error::kDeviceUnavailable, "Device unavailable");
+  if (job.empty()) return;
+  Submit(job);
+}
+
+void LpPrinter::Submit(const std::string& job) const {
+  const auto unavailable = [] { return DosError(error::kDeviceUnavailable, "Device unavailable"); };
+  if (command_.empty() || command_[0].empty()) throw unavailable();
+
+  std::vector<std::string> args = command_;
+  args.push_back("-t");
+  args.push_back(kJobTitle);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw unavailable();
+  Fd readEnd(AboveStandardFds(ends[0]));
+  Fd writeEnd(AboveStandardFds(ends[1]));
+  if (readEnd.get() < 0 || writeEnd.get() < 0) throw unavailable();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, readEnd.get(), 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+
+  // The child starts clean whatever the program did with its signals, and
+  // without the terminal: a password prompt or a message cannot land on
+  // the screen.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+    sigaddset(&defaults, sig);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+
+  pid_t pid = -1;
+  int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw unavailable();
+  readEnd.Close();
+
+  const auto deadline = Clock::now() + timeLimit_;
+  ::fcntl(writeEnd.get(), F_SETFL, ::fcntl(writeEnd.get(), F_GETFL) | O_NONBLOCK);
+  Feed fed = FeedJob(writeEnd.get(), job, deadline);
+  writeEnd.Close();  // end of input: lp submits what it has read
+
+  int status = 0;
+  if (fed == Feed::kTimedOut || !WaitUntil(pid, status, deadline)) {
+    KillAndReap(pid);
+    throw DosError(error::kDeviceTimeout, "Device timeout");
+  }
+  // A reader that left early lost part of the job, whatever it answers.
+  if (fed != Feed::kDone || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw DosError(error::kDeviceFault, "Device fault");
 }
 
 }  // namespace rorodir
