@@ -1,0 +1,134 @@
+// Printing through a real CUPS scheduler of the test's own.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dos/services.h"
+#include "e2e/cups_spooler.h"
+#include "platform/dos_error.h"
+#include "platform/fake_machine.h"
+#include "platform/lp_printer.h"
+
+namespace rorodir {
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = ::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class PrintSpoolerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!spooler.ready()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.whyNot();
+    spooler.RemoveOutput();
+    server.emplace("CUPS_SERVER", spooler.server());
+  }
+
+  // The printed bytes once the queue is empty.
+  std::string Printed() {
+    EXPECT_TRUE(spooler.WaitForJobs()) << "the job did not finish";
+    return spooler.Output();
+  }
+
+  CupsSpooler& spooler = CupsSpooler::Shared();
+  std::optional<ScopedEnv> server;
+};
+
+// A report as the program writes it: CR LF lines, code page 437 bytes.
+std::string SampleReport() {
+  std::string report = "RORODIR report\r\n";
+  report += "E1M1    .BSP   The Slipgate Complex\r\n";
+  report += "\xC9\xCD\xCD\xBB box \xB0\xB1\xB2\xDB shades \x81\x82\x84\r\n";
+  for (int i = 0; i < 200; ++i) report += "line " + std::to_string(i) + "\r\n";
+  return report;
+}
+
+TEST_F(PrintSpoolerTest, PrintingStepPrintsTheReportThenFormFeedCrLf) {
+  FakeMachine fake;
+  const std::string report = SampleReport();
+  fake.driveC->WriteFile("RORODIR.TXT", report);
+  LpPrinter printer;
+  Machine machine{fake.video, fake.keyboard, fake.clock, *fake.disk, printer};
+  Services services(machine);
+
+  // TYPE RORODIR.TXT > PRN, then the page end, then the job goes out.
+  machine.printer.PrintBytes(fake.driveC->ReadFile("RORODIR.TXT"));
+  machine.printer.PrintBytes("\f\r\n");
+  machine.printer.EndJob();
+
+  EXPECT_TRUE(Printed() == report + "\f\r\n");
+}
+
+TEST_F(PrintSpoolerTest, EveryByteValueArrivesUnchanged) {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  LpPrinter printer;
+  printer.PrintBytes(bytes);
+  printer.EndJob();
+  EXPECT_TRUE(Printed() == bytes);
+}
+
+TEST_F(PrintSpoolerTest, JobGoesOutAsOneJobTitledAfterTheReport) {
+  const std::vector<int> before = spooler.CompletedJobs();
+  LpPrinter printer;
+  printer.PrintBytes("first part ");
+  printer.PrintBytes("second part\f\r\n");
+  printer.EndJob();
+  EXPECT_EQ(Printed(), "first part second part\f\r\n");
+  const std::vector<int> after = spooler.CompletedJobs();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(spooler.JobTitle(after.back()), "RORODIR.TXT");
+}
+
+struct RefusedCase {
+  const char* name;
+  const char* variable;
+  const char* value;  // "" : the spooler's own socket folder, without a scheduler
+};
+
+class PrintSpoolerRefusedTest : public PrintSpoolerTest,
+                                public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(PrintSpoolerRefusedTest, RefusedJobIsADeviceFault) {
+  const RefusedCase& c = GetParam();
+  std::string value = *c.value ? c.value : spooler.outputPath() + ".nosocket";
+  ScopedEnv setting(c.variable, value);
+  LpPrinter printer;
+  printer.PrintBytes("report\f\r\n");
+  try {
+    printer.EndJob();
+    FAIL() << "lp accepted the job";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.number(), error::kDeviceFault);
+  }
+  EXPECT_TRUE(spooler.WaitForJobs());
+  EXPECT_EQ(spooler.Output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintSpoolerRefusedTest,
+    ::testing::Values(RefusedCase{"NoSuchDestination", "LPDEST", "no-such-queue"},
+                      RefusedCase{"NoScheduler", "CUPS_SERVER", ""}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir
