@@ -1,0 +1,66 @@
+#include "app/report.h"
+
+#include "app/number_text.h"
+#include "app/tolerant_step.h"
+
+namespace rorodir {
+namespace {
+
+constexpr int kReportFile = 1;
+constexpr uint32_t kNamesPerRow = 5;
+constexpr int kCountDigits = 7;
+constexpr int kMegabyteDigits = 15;
+
+void WriteLine(FileServices& files, std::string_view text) {
+  files.WriteText(kReportFile, text);
+  files.EndLine(kReportFile);
+}
+
+// Positions past the list (the last row, or a list that was never made)
+// hold the empty text.
+std::string_view NameAt(const AppState& state, uint32_t index) {
+  if (index >= state.mapCount || index >= state.mapNames.size()) return {};
+  return state.mapNames[index];
+}
+
+}  // namespace
+
+void WriteReport(Services& services, AppState& state) {
+  FileServices& files = services.files;
+
+  RunTolerantStep([&] { files.CreateForWriting(state.gameDir + "\\RORODIR.TXT", kReportFile); });
+  RunTolerantStep([&] {
+    WriteLine(files, kReportTitle);
+    WriteLine(files, "");
+  });
+  RunTolerantStep([&] {
+    for (uint32_t first = 0; first < state.mapCount; first += kNamesPerRow) {
+      for (uint32_t position = 0; position < kNamesPerRow; ++position) {
+        files.WriteText(kReportFile, NameAt(state, first + position));
+        if (position + 1 < kNamesPerRow) files.PadToZone(kReportFile);
+      }
+      files.EndLine(kReportFile);
+    }
+  });
+  RunTolerantStep([&] { WriteLine(files, ""); });
+  RunTolerantStep([&] { WriteLine(files, state.gameName + " MAPS"); });
+  RunTolerantStep([&] { WriteLine(files, kReportVersion); });
+  RunTolerantStep([&] {
+    const DosDate date = services.machine.clock.Date();
+    const DosTime time = services.machine.clock.Time();
+    WriteLine(files, "THERE ARE" + NumberText(state.mapCount, kCountDigits) +
+                         "MAPS ON RECORD AS OF: " + DateText(date) + " AT " + TimeText(time));
+  });
+  RunTolerantStep([&] {
+    WriteLine(files, Text(kAuthorLine) + " ---------- " + kContactLine);
+  });
+  RunTolerantStep([&] {
+    WriteLine(files, state.gameDrive + " HAS" +
+                         NumberText(FreeMegabytes(state.freeBytes), kMegabyteDigits) +
+                         "MEGABYTES LEFT");
+  });
+  RunTolerantStep([&] { files.Close(kReportFile); });
+  RunTolerantStep([&] { files.ChangeDirectory(state.gameDir); });
+}
+
+}  // namespace rorodir
