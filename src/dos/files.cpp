@@ -1,38 +1,263 @@
 #include "dos/files.h"
 
+#include <sys/statvfs.h>
+
+#include <array>
+#include <cctype>
+#include <memory>
+#include <vector>
+
 #include "platform/dos_error.h"
+#include "platform/dos_names.h"
+#include "platform/host_file.h"
 
-// Stand-in until the file services are built: every operation fails.
 namespace rorodir {
-
-struct FileServices::State {};
-
 namespace {
-[[noreturn]] void NotYet() { throw DosError(error::kDeviceUnavailable, "Device unavailable"); }
+
+constexpr int kHighestNumber = 255;
+constexpr char kCtrlZ = 0x1A;
+constexpr size_t kPrintChunk = 64 * 1024;
+
+struct OpenFile {
+  std::unique_ptr<ReplacingWriter> writer;
+  std::unique_ptr<HostReader> reader;
+  int64_t column = 0;
+};
+
+[[noreturn]] void BadNumber() { throw DosError(error::kBadFileNumber, "Bad file number"); }
+
+// The last component of a DOS path (after any drive, \ or /).
+std::string_view LastComponent(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
+  const size_t cut = path.find_last_of("\\/");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 }  // namespace
 
+struct FileServices::State {
+  std::array<std::unique_ptr<OpenFile>, kHighestNumber + 1> files;
+  std::vector<Text> matches;
+  size_t nextMatch = 0;
+
+  OpenFile& Get(int number) {
+    if (number < 1 || number > kHighestNumber || !files[number]) BadNumber();
+    return *files[number];
+  }
+  ReplacingWriter& Writer(int number) {
+    OpenFile& f = Get(number);
+    if (!f.writer) BadNumber();
+    return *f.writer;
+  }
+  HostReader& Reader(int number) {
+    OpenFile& f = Get(number);
+    if (!f.reader) BadNumber();
+    return *f.reader;
+  }
+  void CheckFree(int number) {
+    if (number < 1 || number > kHighestNumber) BadNumber();
+    if (files[number]) throw DosError(error::kFileAlreadyOpen, "File already open");
+  }
+};
+
 FileServices::FileServices(Machine& machine) : machine_(machine), state_(new State) {}
+
+// Files still open here were never closed: a written one is dropped, so
+// that an interrupted run leaves the old file in place.
 FileServices::~FileServices() { delete state_; }
+
 Text FileServices::CurrentDriveAndDirectory() { return machine_.disk.CurrentDriveAndDirectory(); }
 void FileServices::SelectDrive(char letter) { machine_.disk.SelectDrive(letter); }
 void FileServices::ChangeDirectory(std::string_view path) { machine_.disk.ChangeDirectory(path); }
-Text FileServices::FirstMatch(std::string_view) { return {}; }
-Text FileServices::NextMatch() { return {}; }
-bool FileServices::FileExists(std::string_view) { return false; }
-void FileServices::CreateForWriting(std::string_view, int) { NotYet(); }
-void FileServices::WriteText(int, std::string_view) { NotYet(); }
-void FileServices::EndLine(int) { NotYet(); }
-void FileServices::PadToZone(int) { NotYet(); }
-void FileServices::OpenForReading(std::string_view, int) { NotYet(); }
-Text FileServices::ReadLine(int, size_t) { NotYet(); }
-bool FileServices::EndOfFile(int) { NotYet(); }
-int64_t FileServices::Length(int) { NotYet(); }
-int64_t FileServices::Position(int) { NotYet(); }
-void FileServices::SetPosition(int, int64_t) { NotYet(); }
-void FileServices::Close(int) { NotYet(); }
-void FileServices::CloseAll() {}
-int FileServices::LowestFreeNumber() { return 1; }
-Text LongFileName(Machine&, std::string_view, uint8_t) { return {}; }
-FreeSpace DriveFreeSpace(Machine&, int) { return {}; }
+
+namespace {
+
+// Every ordinary file of the pattern's folder whose short name matches.
+std::vector<Text> Search(Disk& disk, std::string_view pattern) {
+  std::string full(pattern);
+  if (full.empty() || full.back() == ':' || full.back() == '\\' || full.back() == '/') full += "*.*";
+  const std::string_view wildcard = LastComponent(full);
+  const std::string folderPart = full.substr(0, full.size() - wildcard.size());
+  const ResolvedPath folder = disk.Resolve(folderPart);
+  if (!folder.exists || folder.kind != EntryKind::kFolder) return {};
+  std::shared_ptr<const FolderListing> listing = disk.Listing(folder.hostPath);
+  if (!listing) return {};
+  std::vector<Text> found;
+  for (const DosEntry& e : listing->entries()) {
+    if (e.kind == EntryKind::kFile && !e.hidden && MatchesDosPattern(wildcard, e.shortName)) {
+      found.push_back(e.shortName);
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+Text FileServices::FirstMatch(std::string_view pattern) {
+  state_->matches.clear();
+  state_->nextMatch = 0;
+  try {
+    state_->matches = Search(machine_.disk, pattern);
+  } catch (const std::exception&) {
+    state_->matches.clear();
+  }
+  return NextMatch();
+}
+
+Text FileServices::NextMatch() {
+  if (state_->nextMatch >= state_->matches.size()) return {};
+  return state_->matches[state_->nextMatch++];
+}
+
+bool FileServices::FileExists(std::string_view name) {
+  try {
+    return !Search(machine_.disk, name).empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void FileServices::CreateForWriting(std::string_view name, int number) {
+  state_->CheckFree(number);
+  const ResolvedPath r = machine_.disk.Resolve(name);
+  if (!r.exists && !IsShowableName(LastComponent(name))) {
+    throw DosError(error::kBadFileName, "Bad file name");
+  }
+  if (r.exists && r.kind == EntryKind::kFolder) {
+    throw DosError(error::kPathFileAccessError, "Path/File access error");
+  }
+  auto file = std::make_unique<OpenFile>();
+  file->writer = std::make_unique<ReplacingWriter>(r.hostPath, machine_.disk.writeFault);
+  state_->files[number] = std::move(file);
+}
+
+void FileServices::WriteText(int number, std::string_view text) {
+  OpenFile& f = state_->Get(number);
+  if (!f.writer) BadNumber();
+  f.writer->Write(text);
+  f.column += static_cast<int64_t>(text.size());
+}
+
+void FileServices::EndLine(int number) {
+  OpenFile& f = state_->Get(number);
+  if (!f.writer) BadNumber();
+  f.writer->Write("\r\n");
+  f.column = 0;
+}
+
+void FileServices::PadToZone(int number) {
+  OpenFile& f = state_->Get(number);
+  if (!f.writer) BadNumber();
+  WriteText(number, std::string(static_cast<size_t>(14 - f.column % 14), ' '));
+}
+
+void FileServices::OpenForReading(std::string_view name, int number) {
+  state_->CheckFree(number);
+  const ResolvedPath r = machine_.disk.Resolve(name);
+  if (!r.exists || r.kind != EntryKind::kFile) throw DosError(error::kFileNotFound, "File not found");
+  auto file = std::make_unique<OpenFile>();
+  file->reader = std::make_unique<HostReader>(r.hostPath);
+  state_->files[number] = std::move(file);
+}
+
+Text FileServices::ReadLine(int number, size_t keepAtMost) {
+  if (EndOfFile(number)) throw DosError(error::kInputPastEnd, "Input past end");
+  return state_->Reader(number).ReadLine(keepAtMost);
+}
+
+bool FileServices::EndOfFile(int number) {
+  const int next = state_->Reader(number).Peek();
+  return next < 0 || next == kCtrlZ;
+}
+
+int64_t FileServices::Length(int number) {
+  OpenFile& f = state_->Get(number);
+  return f.reader ? f.reader->Length() : f.writer->Length();
+}
+
+int64_t FileServices::Position(int number) {
+  OpenFile& f = state_->Get(number);
+  return f.reader ? f.reader->Position() : f.writer->Position();
+}
+
+void FileServices::SetPosition(int number, int64_t position) {
+  OpenFile& f = state_->Get(number);
+  if (f.reader) {
+    f.reader->SetPosition(position);
+  } else {
+    f.writer->SetPosition(position);
+  }
+}
+
+void FileServices::Close(int number) {
+  OpenFile& f = state_->Get(number);
+  std::unique_ptr<OpenFile> file = std::move(state_->files[number]);
+  // A file whose write failed keeps the old one in place; that failure was
+  // reported by the write itself.
+  if (f.writer) file->writer->Commit();
+}
+
+void FileServices::CloseAll() {
+  for (int n = 1; n <= kHighestNumber; ++n) {
+    if (!state_->files[n]) continue;
+    try {
+      Close(n);
+    } catch (const DosError&) {
+    }
+  }
+}
+
+int FileServices::LowestFreeNumber() {
+  for (int n = 1; n <= kHighestNumber; ++n) {
+    if (!state_->files[n]) return n;
+  }
+  throw DosError(error::kBadFileNumber, "Too many files");
+}
+
+void FileServices::TypeToPrinter(std::string_view name) {
+  const ResolvedPath r = machine_.disk.Resolve(name);
+  if (!r.exists || r.kind != EntryKind::kFile) throw DosError(error::kFileNotFound, "File not found");
+  HostReader reader(r.hostPath);
+  for (std::string chunk = reader.ReadChunk(kPrintChunk); !chunk.empty();
+       chunk = reader.ReadChunk(kPrintChunk)) {
+    machine_.printer.PrintBytes(chunk);
+  }
+}
+
+FreeSpace DriveFreeSpace(Machine& machine, int driveNumber) {
+  const char letter = driveNumber == 0 ? machine.disk.CurrentDrive()
+                                       : static_cast<char>('A' + driveNumber - 1);
+  if (driveNumber < 0 || driveNumber > 26 || !machine.disk.DriveExists(letter)) return {};
+  struct statvfs vfs {};
+  if (::statvfs(machine.disk.DriveFolder(letter).c_str(), &vfs) != 0) return {};
+  FreeSpace space;
+  space.clusterBytes = static_cast<uint32_t>(vfs.f_frsize);
+  space.totalBytes = static_cast<int64_t>(vfs.f_frsize) * static_cast<int64_t>(vfs.f_blocks);
+  space.freeBytes = static_cast<int64_t>(vfs.f_frsize) * static_cast<int64_t>(vfs.f_bavail);
+  return space;
+}
+
+Text LongFileName(Machine& machine, std::string_view path, uint8_t options) {
+  // The service reads its input as an ASCIIZ string.
+  path = path.substr(0, path.find('\0'));
+  if (path.size() > 66) return "*Error*";
+  Text text;
+  try {
+    const ResolvedPath r = machine.disk.Resolve(path);
+    if (!r.exists) return {};
+    std::optional<std::string> longPath = machine.disk.DosPathOf(r.drive, r.components, true);
+    if (!longPath) return {};
+    text = std::string(1, r.drive) + ":" + *longPath;
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (text.size() > 260) return {};  // does not fit the 261-byte result area
+  while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
+  if (options & 2) {
+    const size_t cut = text.rfind('\\');
+    if (cut != std::string::npos) text.erase(0, cut + 1);
+  }
+  return text;
+}
 
 }  // namespace rorodir

@@ -45,6 +45,9 @@ class FileServices {
   void CloseAll();
   int LowestFreeNumber();
 
+  // The file's bytes, unchanged, to the printer (TYPE name > PRN).
+  void TypeToPrinter(std::string_view name);
+
  private:
   struct State;
   Machine& machine_;

@@ -3,11 +3,12 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
-#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "platform/dos_names.h"
 
 namespace rorodir {
 namespace {
@@ -20,9 +21,13 @@ std::string Normalise(std::string folder) {
   return s;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+std::string RealOrSame(const std::string& path) {
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    std::string out = real;
+    std::free(real);
+    return out;
+  }
+  return path;
 }
 
 std::vector<std::string> SplitDosPath(std::string_view path) {
@@ -40,10 +45,30 @@ std::vector<std::string> SplitDosPath(std::string_view path) {
   return parts;
 }
 
-std::string JoinHost(const std::string& root, const std::string& rel) {
-  if (rel.empty()) return root;
-  return root == "/" ? "/" + rel : root + "/" + rel;
+std::vector<std::string> SplitHostPath(std::string_view rel) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < rel.size()) {
+    size_t slash = rel.find('/', start);
+    if (slash == std::string_view::npos) slash = rel.size();
+    if (slash > start) parts.emplace_back(rel.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
 }
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+EntryKind KindOf(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+  return EntryKind::kOther;
+}
+
+[[noreturn]] void NoDrive() { throw DosError(error::kDeviceUnavailable, "Device unavailable"); }
+[[noreturn]] void NoPath() { throw DosError(error::kPathNotFound, "Path not found"); }
 
 }  // namespace
 
@@ -63,20 +88,20 @@ DriveTable DriveTableFromEnvironment(
 
 Disk::Disk(DriveTable drives, std::string hostWorkingDirectory)
     : drives_(std::move(drives)) {
-  const std::string cwd = Normalise(std::move(hostWorkingDirectory));
+  // The working directory comes without symbolic links; compare it with
+  // the drive folders resolved the same way.
+  const std::string cwd = RealOrSame(Normalise(std::move(hostWorkingDirectory)));
   size_t best = 0;
   for (int i = 0; i < 26; ++i) {
-    const std::string& root = drives_[i];
-    if (root.empty()) continue;
+    if (drives_[i].empty()) continue;
+    const std::string root = RealOrSame(drives_[i]);
     const bool under = root == "/" || cwd == root ||
                        (cwd.size() > root.size() && cwd.compare(0, root.size(), root) == 0 &&
                         cwd[root.size()] == '/');
     if (under && root.size() + 1 > best) {
       best = root.size() + 1;
       currentDrive_ = static_cast<char>('A' + i);
-      std::string rel = cwd.substr(root == "/" ? 1 : root.size());
-      while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
-      current_[i] = rel;
+      current_[i] = SplitHostPath(std::string_view(cwd).substr(root == "/" ? 1 : root.size()));
     }
   }
 }
@@ -92,7 +117,7 @@ bool Disk::DriveExists(char letter) const {
 }
 
 void Disk::SelectDrive(char letter) {
-  if (!DriveExists(letter)) throw DosError(error::kDeviceUnavailable, "Device unavailable");
+  if (!DriveExists(letter)) NoDrive();
   currentDrive_ = static_cast<char>('A' + Index(letter));
 }
 
@@ -102,56 +127,112 @@ const std::string& Disk::DriveFolder(char letter) const {
   return i >= 0 ? drives_[i] : none;
 }
 
+std::shared_ptr<const FolderListing> Disk::Listing(const std::string& hostFolder) const {
+  return cache_.Get(hostFolder);
+}
+
+std::string Disk::HostFolderOf(char drive, const std::vector<std::string>& components) const {
+  std::string path = DriveFolder(drive);
+  for (const std::string& c : components) path = Join(path, c);
+  return path;
+}
+
+std::optional<std::string> Disk::DosPathOf(char drive, const std::vector<std::string>& components,
+                                           bool longNames) const {
+  std::string folder = DriveFolder(drive);
+  if (folder.empty()) return std::nullopt;
+  std::string out;
+  for (const std::string& c : components) {
+    std::shared_ptr<const FolderListing> listing = Listing(folder);
+    const DosEntry* e = listing ? listing->ByHostName(c) : nullptr;
+    if (!e) return std::nullopt;
+    out += '\\';
+    out += longNames && !e->longName.empty() ? e->longName : e->shortName;
+    folder = Join(folder, c);
+  }
+  return out.empty() ? "\\" : out;
+}
+
 std::string Disk::CurrentDirectory(char drive) const {
   const int i = Index(drive ? drive : currentDrive_);
-  std::string out = "\\";
-  if (i < 0) return out;
-  const std::string cp = Cp437FromUtf8(current_[i]).value_or(current_[i]);
-  for (char c : cp) out += c == '/' ? '\\' : c;
-  return out;
+  if (i < 0 || drives_[i].empty()) return "\\";
+  if (std::optional<std::string> dos = DosPathOf(static_cast<char>('A' + i), current_[i], false)) {
+    return *dos;
+  }
+  // The folder went away under us: show what we remember.
+  std::string out;
+  for (const std::string& c : current_[i]) out += "\\" + Cp437FromUtf8(c).value_or(c);
+  return out.empty() ? "\\" : out;
 }
 
 std::string Disk::CurrentDriveAndDirectory() const {
   return std::string(1, currentDrive_) + ":" + CurrentDirectory();
 }
 
-std::string Disk::HostPath(std::string_view dosPath) const {
-  char drive = currentDrive_;
+std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,
+                                           std::string_view name) const {
+  const bool showable = IsShowableName(name);
+  if (showable) {
+    const std::string host = Cp437ToUtf8(name);
+    struct stat st {};
+    if (::stat(Join(hostFolder, host).c_str(), &st) == 0) return Match{host, KindOf(st)};
+  }
+  std::shared_ptr<const FolderListing> listing = Listing(hostFolder);
+  if (!listing) return std::nullopt;
+  const std::string upper = DosUpper(name);
+  const DosEntry* e = listing->ByShortName(upper);
+  if (!e && showable) e = listing->ByLongNameIgnoringCase(upper);
+  if (!e) return std::nullopt;
+  return Match{e->hostName, e->kind};
+}
+
+ResolvedPath Disk::Resolve(std::string_view dosPath) const {
+  ResolvedPath r;
+  r.drive = currentDrive_;
   if (dosPath.size() >= 2 && dosPath[1] == ':') {
-    drive = dosPath[0];
+    r.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dosPath[0])));
     dosPath.remove_prefix(2);
   }
-  if (!DriveExists(drive)) throw DosError(error::kDeviceUnavailable, "Device unavailable");
-  const int i = Index(drive);
-  std::vector<std::string> parts;
+  if (!DriveExists(r.drive)) NoDrive();
+  const int i = Index(r.drive);
   const bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
-  if (!absolute) parts = SplitDosPath(current_[i]);
-  for (std::string& part : SplitDosPath(dosPath)) {
+  if (!absolute) r.components = current_[i];
+  std::string folder = HostFolderOf(r.drive, r.components);
+  r.exists = true;
+  r.kind = EntryKind::kFolder;
+  const std::vector<std::string> parts = SplitDosPath(dosPath);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const std::string& part = parts[k];
+    const bool last = k + 1 == parts.size();
+    if (r.kind != EntryKind::kFolder) NoPath();
     if (part == ".") continue;
     if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
+      if (!r.components.empty()) r.components.pop_back();
+      folder = HostFolderOf(r.drive, r.components);
       continue;
     }
-    parts.push_back(Cp437ToUtf8(part));
+    std::optional<Match> m = FindEntry(folder, part);
+    if (!m) {
+      if (!last) NoPath();
+      r.components.push_back(Cp437ToUtf8(part));
+      r.exists = false;
+      r.kind = EntryKind::kOther;
+      folder = Join(folder, r.components.back());
+      break;
+    }
+    r.components.push_back(m->hostName);
+    r.kind = m->kind;
+    folder = Join(folder, m->hostName);
   }
-  std::string rel;
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k) rel += '/';
-    rel += parts[k];
-  }
-  return JoinHost(drives_[i], rel);
+  r.hostPath = folder;
+  return r;
 }
 
 void Disk::ChangeDirectory(std::string_view dosPath) {
-  char drive = currentDrive_;
-  if (dosPath.size() >= 2 && dosPath[1] == ':') drive = dosPath[0];
-  const std::string host = HostPath(dosPath);
-  if (!IsFolder(host)) throw DosError(error::kPathNotFound, "Path not found");
-  const int i = Index(drive);
-  const std::string& root = drives_[i];
-  std::string rel = host.substr(root == "/" ? 1 : root.size());
-  while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
-  current_[i] = rel;
+  const ResolvedPath r = Resolve(dosPath);
+  struct stat st {};
+  if (!r.exists || ::stat(r.hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) NoPath();
+  current_[Index(r.drive)] = r.components;
 }
 
 }  // namespace rorodir

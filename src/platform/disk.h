@@ -2,8 +2,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/host_file.h"
+#include "platform/host_folder.h"
 
 namespace rorodir {
 
@@ -15,6 +21,16 @@ using DriveTable = std::array<std::string, 26>;
 // normalised (no trailing slash except for "/").
 DriveTable DriveTableFromEnvironment(
     const std::function<const char*(const char*)>& getenv);
+
+// A DOS path resolved against the host tree.
+struct ResolvedPath {
+  char drive = 0;                       // 'A'..'Z'
+  std::vector<std::string> components;  // host names below the drive's root
+  std::string hostPath;
+  bool exists = false;  // false: the last component matched nothing and is
+                        // the name as written, for a new file
+  EntryKind kind = EntryKind::kOther;   // of the existing entry
+};
 
 // The DOS kernel's drives and current directories over the host tree.
 // Texts in and out are code page 437 DOS paths.
@@ -28,8 +44,8 @@ class Disk {
   char CurrentDrive() const { return currentDrive_; }
   // DosError when the drive does not exist.
   void SelectDrive(char letter);
-  // "\" or "\GAMES\QUAKE2" (no drive letter) for the drive, or the current
-  // drive when drive is 0.
+  // "\" or "\GAMES\QUAKE2" in short names (no drive letter) for the drive,
+  // or the current drive when drive is 0.
   std::string CurrentDirectory(char drive = 0) const;
   // "C:\GAMES": the current drive and its directory.
   std::string CurrentDriveAndDirectory() const;
@@ -39,17 +55,42 @@ class Disk {
 
   // The host folder of the drive ("" when there is none).
   const std::string& DriveFolder(char letter) const;
-  // The host path of a DOS path, resolved against the drive's current
-  // directory; DosError when the drive or a folder on the way is missing.
-  // The last component need not exist.
-  std::string HostPath(std::string_view dosPath) const;
+
+  // Component by component: \ and / separate, . and .. never climb above
+  // the root, a name matches exactly, else by short name, else ignoring
+  // case. DosError (device unavailable) for a missing drive and (path not
+  // found) for a missing folder on the way; the last component need not
+  // exist.
+  ResolvedPath Resolve(std::string_view dosPath) const;
+  std::string HostPath(std::string_view dosPath) const { return Resolve(dosPath).hostPath; }
+
+  // "\QUAKE2\BASEQ2" from host components, in short or long names (an
+  // entry without a long name gives its short one); nullopt when a
+  // component is not there.
+  std::optional<std::string> DosPathOf(char drive, const std::vector<std::string>& components,
+                                       bool longNames) const;
+
+  // The folder's listing, read once and reused while the folder is
+  // unchanged; nullptr when it cannot be read.
+  std::shared_ptr<const FolderListing> Listing(const std::string& hostFolder) const;
+  std::string HostFolderOf(char drive, const std::vector<std::string>& components) const;
+
+  // Every file written through this disk obeys it (tests inject failures).
+  WriteFault writeFault;
 
  private:
   static int Index(char letter);
+  struct Match {
+    std::string hostName;
+    EntryKind kind;
+  };
+  std::optional<Match> FindEntry(const std::string& hostFolder, std::string_view name) const;
+
   DriveTable drives_;
   // Per drive: the current directory as host components below the root.
-  std::array<std::string, 26> current_{};
+  std::array<std::vector<std::string>, 26> current_{};
   char currentDrive_ = 'Z';
+  mutable FolderCache cache_;
 };
 
 }  // namespace rorodir

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// DOS names of host entries: short 8.3 names and ~N aliases, long names,
+// wildcard matching. Host names are UTF-8 bytes (or any bytes); DOS names
+// are code page 437.
+namespace rorodir {
+
+// a-z and the seven accented letters of code page 437; every other byte stays.
+uint8_t DosUpperChar(uint8_t c);
+std::string DosUpper(std::string_view cp437);
+
+// True when a code page 437 name may be shown and typed as a long name: no
+// control bytes and none of \ / : * ? " < > |.
+bool IsShowableName(std::string_view cp437);
+
+// The long name of a host name (code page 437, case kept), or nullopt when it
+// cannot be shown safely (invalid UTF-8, outside the code page, control
+// characters, characters no long name may hold).
+std::optional<std::string> SafeLongName(std::string_view hostName);
+
+// The upper-cased self of a host name that already is a valid 8.3 name.
+std::optional<std::string> ValidShortName(std::string_view hostName);
+
+// The short names of one folder's entries. hostNames must be in byte order;
+// the result is in the same order. Valid 8.3 names keep their upper-cased
+// self (the first in byte order when several upper-case alike); every other
+// name gets BASE~N.EXT, N counting up per basis in byte order and skipping
+// names already taken.
+std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames);
+
+// DOS find-first matching: pattern and name are laid out as 8 + 3 character
+// fields, * fills the rest of its field with ?, and ? matches any character
+// or the padding. Letter case does not count.
+bool MatchesDosPattern(std::string_view pattern, std::string_view shortName);
+
+}  // namespace rorodir

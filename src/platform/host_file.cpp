@@ -1,0 +1,274 @@
+#include "platform/host_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/dos_error.h"
+
+namespace rorodir {
+namespace {
+
+constexpr size_t kBufferBytes = 64 * 1024;
+constexpr char kCtrlZ = 0x1A;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+unsigned CreationMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+void ThrowHostError(int hostErrno, bool fileMissing) {
+  switch (hostErrno) {
+    case ENOENT:
+      if (fileMissing) throw DosError(error::kFileNotFound, "File not found");
+      throw DosError(error::kPathNotFound, "Path not found");
+    case ENOTDIR:
+      throw DosError(error::kPathNotFound, "Path not found");
+    case EACCES: case EPERM: case EROFS: case ETXTBSY:
+      throw DosError(error::kPermissionDenied, "Permission denied");
+    case ENOSPC: case EDQUOT: case EFBIG:
+      throw DosError(error::kDiskFull, "Disk full");
+    case ENAMETOOLONG: case EILSEQ: case EINVAL:
+      throw DosError(error::kBadFileName, "Bad file name");
+    case EIO:
+      throw DosError(error::kDeviceIoError, "Device I/O error");
+    case ENXIO: case ENODEV:
+      throw DosError(error::kDeviceUnavailable, "Device unavailable");
+    default:
+      throw DosError(error::kPathFileAccessError, "Path/File access error");
+  }
+}
+
+bool IsOwnTemporaryName(std::string_view name) {
+  // prefix, at least one character of name, '-', six random characters
+  if (name.size() < kTemporaryPrefix.size() + 8) return false;
+  if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) return false;
+  if (name[name.size() - 7] != '-') return false;
+  for (char c : name.substr(name.size() - 6)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+int RemoveStaleTemporaries(const std::string& hostFolder, std::chrono::seconds minAge) {
+  DIR* dir = ::opendir(hostFolder.c_str());
+  if (!dir) return 0;
+  const int folderFd = ::dirfd(dir);
+  const time_t now = ::time(nullptr);
+  int removed = 0;
+  while (const dirent* d = ::readdir(dir)) {
+    if (!IsOwnTemporaryName(d->d_name)) continue;
+    const int fd = ::openat(folderFd, d->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        now - st.st_mtime >= minAge.count() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Still the same file under that name? Then nobody is writing it.
+      struct stat named {};
+      if (::fstatat(folderFd, d->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
+          ::unlinkat(folderFd, d->d_name, 0) == 0) {
+        ++removed;
+      }
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault& fault)
+    : target_(targetPath), fault_(fault) {
+  struct stat st {};
+  if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Replace the file the link names, not the link.
+    if (char* real = ::realpath(target_.c_str(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    }
+  }
+  if (::stat(target_.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) throw DosError(error::kPathFileAccessError, "Path/File access error");
+    if (::access(target_.c_str(), W_OK) != 0) ThrowHostError(errno);
+    keepMode_ = true;
+    mode_ = st.st_mode & 07777;
+  }
+  const std::string folder = FolderOf(target_);
+  RemoveStaleTemporaries(folder);
+  std::string name = NameOf(target_).substr(0, 200);
+  std::string pattern = folder + "/" + std::string(kTemporaryPrefix) + name + "-XXXXXX";
+  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) ThrowHostError(errno, false);
+  temporary_ = pattern;
+  ::flock(fd_, LOCK_EX);
+}
+
+ReplacingWriter::~ReplacingWriter() { Abandon(); }
+
+void ReplacingWriter::Abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temporary_.c_str());
+  }
+}
+
+void ReplacingWriter::Write(std::string_view bytes) {
+  if (fd_ < 0 && !failedErrno_) failedErrno_ = EBADF;
+  if (failedErrno_) ThrowHostError(failedErrno_);
+  size_t allowed = bytes.size();
+  int injected = 0;
+  if (fault_.failAtByte >= 0 && written_ + static_cast<int64_t>(bytes.size()) > fault_.failAtByte) {
+    allowed = static_cast<size_t>(std::max<int64_t>(0, fault_.failAtByte - written_));
+    injected = fault_.hostError;
+  }
+  size_t done = 0;
+  while (done < allowed) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, allowed - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failedErrno_ = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+    written_ += n;
+  }
+  if (!failedErrno_ && injected) failedErrno_ = injected;
+  if (failedErrno_) ThrowHostError(failedErrno_);
+}
+
+bool ReplacingWriter::Commit() {
+  if (fd_ < 0) return false;
+  if (failedErrno_) {
+    Abandon();
+    return false;
+  }
+  int problem = 0;
+  if (::fchmod(fd_, keepMode_ ? mode_ : CreationMode()) != 0) problem = errno;
+  if (!problem && ::fdatasync(fd_) != 0 && errno != EINVAL) problem = errno;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && !problem) problem = errno;
+  if (!problem && ::rename(temporary_.c_str(), target_.c_str()) != 0) problem = errno;
+  if (problem) {
+    ::unlink(temporary_.c_str());
+    ThrowHostError(problem);
+  }
+  return true;
+}
+
+int64_t ReplacingWriter::Position() const {
+  const off_t at = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR);
+  return at < 0 ? written_ : at;
+}
+
+int64_t ReplacingWriter::Length() const {
+  struct stat st {};
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? st.st_size : written_;
+}
+
+void ReplacingWriter::SetPosition(int64_t position) {
+  if (position < 0) throw DosError(error::kIllegalFunctionCall, "Illegal function call");
+  if (fd_ < 0 || ::lseek(fd_, position, SEEK_SET) < 0) ThrowHostError(errno);
+}
+
+HostReader::HostReader(const std::string& hostPath) {
+  fd_ = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) ThrowHostError(errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw DosError(error::kFileNotFound, "File not found");
+  }
+  buffer_.resize(kBufferBytes);
+}
+
+HostReader::~HostReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool HostReader::Fill() {
+  if (pos_ < length_) return true;
+  bufferStart_ += static_cast<int64_t>(length_);
+  pos_ = length_ = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer_.data(), buffer_.size(), bufferStart_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowHostError(errno);
+    length_ = static_cast<size_t>(n);
+    return n > 0;
+  }
+}
+
+int HostReader::Peek() {
+  if (!Fill()) return -1;
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+std::string HostReader::ReadLine(size_t keepAtMost) {
+  std::string line;
+  while (Fill()) {
+    const char* begin = buffer_.data() + pos_;
+    const char* end = buffer_.data() + length_;
+    const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == kCtrlZ; });
+    const size_t room = keepAtMost - std::min(keepAtMost, line.size());
+    line.append(begin, std::min(room, static_cast<size_t>(stop - begin)));
+    pos_ += static_cast<size_t>(stop - begin);
+    if (stop == end) continue;
+    if (*stop == kCtrlZ) break;  // stays: it ends the file as well
+    ++pos_;                      // the CR
+    if (Peek() == '\n') ++pos_;
+    break;
+  }
+  return line;
+}
+
+std::string HostReader::ReadChunk(size_t max) {
+  if (!Fill()) return {};
+  const size_t n = std::min(max, length_ - pos_);
+  std::string out(buffer_.data() + pos_, n);
+  pos_ += n;
+  return out;
+}
+
+int64_t HostReader::Length() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowHostError(errno);
+  return st.st_size;
+}
+
+void HostReader::SetPosition(int64_t position) {
+  if (position < 0) throw DosError(error::kIllegalFunctionCall, "Illegal function call");
+  if (position >= bufferStart_ && position <= bufferStart_ + static_cast<int64_t>(length_)) {
+    pos_ = static_cast<size_t>(position - bufferStart_);
+    return;
+  }
+  bufferStart_ = position;
+  pos_ = length_ = 0;
+}
+
+}  // namespace rorodir

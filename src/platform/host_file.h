@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Host files under the DOS file services: safe replacement on write,
+// buffered reading, and DosError numbers for host errors.
+namespace rorodir {
+
+// The DosError a host errno stands for; fileMissing chooses between "file
+// not found" and "path not found" for ENOENT.
+[[noreturn]] void ThrowHostError(int hostErrno, bool fileMissing = true);
+
+// A test seam on the write path: once a file written through the disk would
+// pass failAtByte bytes, the write stops there and fails with hostError, as
+// a full disk does. Negative: no fault.
+struct WriteFault {
+  int64_t failAtByte = -1;
+  int hostError = ENOSPC;
+};
+
+// The prefix of this program's temporary files.
+inline constexpr std::string_view kTemporaryPrefix = ".rorodir-";
+
+// True for a name this program gives its temporary files:
+// ".rorodir-<name>-XXXXXX".
+bool IsOwnTemporaryName(std::string_view name);
+
+// Removes this program's leftover temporary files in a folder: only regular
+// files of the own naming pattern, owned by this user, not locked by a live
+// writer and older than minAge. Returns how many went. Never fails.
+int RemoveStaleTemporaries(const std::string& hostFolder,
+                           std::chrono::seconds minAge = std::chrono::minutes(2));
+
+// Writes a file as a hidden temporary beside the target, locked while it is
+// written, and renames it over the target on Commit, keeping the old file's
+// permission bits. After a failed write every further write fails and
+// Commit leaves the old file alone. Destroying an uncommitted writer
+// removes the temporary.
+class ReplacingWriter {
+ public:
+  ReplacingWriter(const std::string& targetPath, const WriteFault& fault);
+  ~ReplacingWriter();
+  ReplacingWriter(const ReplacingWriter&) = delete;
+  ReplacingWriter& operator=(const ReplacingWriter&) = delete;
+
+  void Write(std::string_view bytes);
+  // False when an earlier write failed (the temporary is gone, the target
+  // untouched); DosError when the replacement itself fails.
+  bool Commit();
+  void Abandon();
+
+  int64_t Position() const;
+  int64_t Length() const;
+  void SetPosition(int64_t position);
+  const std::string& temporaryPath() const { return temporary_; }
+
+ private:
+  std::string target_;
+  std::string temporary_;
+  int fd_ = -1;
+  bool keepMode_ = false;
+  unsigned mode_ = 0;
+  int64_t written_ = 0;
+  int failedErrno_ = 0;
+  const WriteFault& fault_;
+};
+
+// Buffered reading of an open host file.
+class HostReader {
+ public:
+  // Opens a regular file; DosError when it cannot.
+  explicit HostReader(const std::string& hostPath);
+  ~HostReader();
+  HostReader(const HostReader&) = delete;
+  HostReader& operator=(const HostReader&) = delete;
+
+  // The next byte, or -1 at the physical end.
+  int Peek();
+  // Up to CR (a following LF eaten with it), Ctrl-Z (left in place) or the
+  // end; bytes past keepAtMost are read and dropped.
+  std::string ReadLine(size_t keepAtMost);
+  // Reads up to max bytes; empty at the end.
+  std::string ReadChunk(size_t max);
+  int64_t Position() const { return bufferStart_ + static_cast<int64_t>(pos_); }
+  int64_t Length() const;
+  void SetPosition(int64_t position);
+
+ private:
+  bool Fill();
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t length_ = 0;
+  int64_t bufferStart_ = 0;
+};
+
+}  // namespace rorodir

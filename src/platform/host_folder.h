@@ -1,0 +1,73 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// One host folder as DOS sees it, and a small cache of such listings.
+namespace rorodir {
+
+enum class EntryKind : uint8_t { kFile, kFolder, kOther };
+
+struct DosEntry {
+  std::string hostName;   // the bytes the host stores
+  std::string shortName;  // 8.3, upper case, code page 437
+  std::string longName;   // code page 437, case kept; "" when not showable
+  EntryKind kind = EntryKind::kOther;
+  bool hidden = false;    // host name starts with a point
+};
+
+class FolderListing {
+ public:
+  // entries in byte order of their host names ("." and ".." left out).
+  explicit FolderListing(std::vector<DosEntry> entries);
+  const std::vector<DosEntry>& entries() const { return entries_; }
+  const DosEntry* ByHostName(std::string_view hostName) const;
+  // upperShort: an upper-cased 8.3 name.
+  const DosEntry* ByShortName(std::string_view upperShort) const;
+  // upperLong: an upper-cased long name; the first in byte order wins.
+  const DosEntry* ByLongNameIgnoringCase(std::string_view upperLong) const;
+
+ private:
+  std::vector<DosEntry> entries_;
+  std::unordered_map<std::string, size_t> byShort_;
+  std::unordered_map<std::string, size_t> byLongUpper_;
+};
+
+// Reads a folder once; nullptr (errno set) when it cannot be read.
+std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder);
+
+// Listings keyed by host path, reused while the folder's identity and
+// modification times are unchanged. A listing read within a second of the
+// folder's last change is read again on its next use, since a change in the
+// same clock tick would leave the times as they were.
+class FolderCache {
+ public:
+  explicit FolderCache(size_t capacity = 8) : capacity_(capacity) {}
+  std::shared_ptr<const FolderListing> Get(const std::string& hostFolder);
+  size_t reads() const { return reads_; }
+
+ private:
+  struct Slot {
+    std::string hostFolder;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    bool trusted = false;
+    uint64_t lastUse = 0;
+    std::shared_ptr<const FolderListing> listing;
+  };
+  size_t capacity_;
+  uint64_t uses_ = 0;
+  size_t reads_ = 0;
+  std::vector<Slot> slots_;
+};
+
+}  // namespace rorodir

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/disk.h"
+#include "platform/dos_error.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir {
+namespace {
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const DosError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+class DiskTest : public testing::Test {
+ protected:
+  DiskTest() {
+    temp.MakeFolder("quake2/baseq2/maps");
+    temp.MakeFolder("my games/quake2");
+    temp.MakeFolder("Maps");
+    temp.MakeFolder("maps");
+    temp.WriteFile("quake2/baseq2/maps/e1m1.bsp", "x");
+  }
+  DriveTable Table() const {
+    DriveTable t;
+    t[2] = temp.path();
+    t[25] = "/";
+    return t;
+  }
+  TempFolder temp;
+};
+
+struct ResolveCase {
+  const char* title;
+  const char* dosPath;
+  const char* hostRelative;  // below C:'s folder
+  bool exists;
+};
+
+class Resolution : public DiskTest, public testing::WithParamInterface<ResolveCase> {};
+
+TEST_P(Resolution, FindsTheHostEntry) {
+  Disk disk(Table(), temp.path());
+  const ResolvedPath r = disk.Resolve(GetParam().dosPath);
+  EXPECT_EQ(r.hostPath, temp.path() + GetParam().hostRelative);
+  EXPECT_EQ(r.exists, GetParam().exists);
+  EXPECT_EQ(r.drive, 'C');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Resolution,
+    testing::Values(
+        ResolveCase{"short_names_find_lower_case", "C:\\QUAKE2\\BASEQ2\\MAPS", "/quake2/baseq2/maps", true},
+        ResolveCase{"alias_component", "C:\\MYGAME~1\\QUAKE2", "/my games/quake2", true},
+        ResolveCase{"long_name_any_case", "C:\\My Games\\Quake2", "/my games/quake2", true},
+        ResolveCase{"dot_dot_stays_at_root", "C:\\..\\..\\QUAKE2\\.", "/quake2", true},
+        ResolveCase{"dot_dot_climbs", "C:\\QUAKE2\\BASEQ2\\..\\BASEQ2\\MAPS\\E1M1.BSP",
+                    "/quake2/baseq2/maps/e1m1.bsp", true},
+        ResolveCase{"slashes", "C:/quake2/baseq2/", "/quake2/baseq2", true},
+        ResolveCase{"lower_drive_letter", "c:\\quake2", "/quake2", true},
+        ResolveCase{"root", "C:\\", "", true},
+        ResolveCase{"relative_to_the_current_directory", "QUAKE2", "/quake2", true},
+        ResolveCase{"new_file_as_written", "C:\\QUAKE2\\New Report.Txt", "/quake2/New Report.Txt", false},
+        ResolveCase{"exact_case_twin_upper", "C:\\Maps", "/Maps", true},
+        ResolveCase{"exact_case_twin_lower", "C:\\maps", "/maps", true},
+        ResolveCase{"case_twins_short_name_to_first", "C:\\MAPS", "/Maps", true},
+        ResolveCase{"case_twins_mixed_case_to_first", "C:\\mApS", "/Maps", true},
+        ResolveCase{"alias_of_the_second_twin", "C:\\MAPS~1", "/maps", true}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(DiskTest, MissingPartsFail) {
+  Disk disk(Table(), temp.path());
+  EXPECT_EQ(ErrorOf([&] { disk.Resolve("C:\\NOPE\\MAPS"); }), error::kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { disk.Resolve("C:\\QUAKE2\\BASEQ2\\MAPS\\E1M1.BSP\\X"); }),
+            error::kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { disk.Resolve("Q:\\QUAKE2"); }), error::kDeviceUnavailable);
+  EXPECT_EQ(ErrorOf([&] { disk.SelectDrive('Q'); }), error::kDeviceUnavailable);
+}
+
+TEST_F(DiskTest, StartDirectoryIsTheLongestDrivePrefixInShortNames) {
+  Disk disk(Table(), temp.path() + "/my games/quake2");
+  EXPECT_EQ(disk.CurrentDrive(), 'C');
+  EXPECT_EQ(disk.CurrentDriveAndDirectory(), "C:\\MYGAME~1\\QUAKE2");
+  EXPECT_EQ(disk.CurrentDirectory('Z'), "\\");
+
+  DriveTable onlyZ;
+  onlyZ[25] = "/";
+  Disk z(onlyZ, temp.path() + "/quake2");
+  EXPECT_EQ(z.CurrentDrive(), 'Z');
+  EXPECT_EQ(z.HostPath("MAPS"), temp.path() + "/quake2/MAPS");
+}
+
+TEST_F(DiskTest, ChangeDirectoryKeepsOneDirectoryPerDrive) {
+  DriveTable t = Table();
+  t[3] = temp.MakeFolder("quake2/baseq2");  // D:
+  Disk disk(t, temp.path());
+  disk.ChangeDirectory("D:\\MAPS");
+  EXPECT_EQ(disk.CurrentDrive(), 'C');
+  EXPECT_EQ(disk.CurrentDirectory('D'), "\\MAPS");
+  disk.ChangeDirectory("quake2\\baseq2");
+  EXPECT_EQ(disk.CurrentDriveAndDirectory(), "C:\\QUAKE2\\BASEQ2");
+  EXPECT_EQ(ErrorOf([&] { disk.ChangeDirectory("C:\\NOPE"); }), error::kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { disk.ChangeDirectory("MAPS\\E1M1.BSP"); }), error::kPathNotFound);
+  EXPECT_EQ(disk.CurrentDriveAndDirectory(), "C:\\QUAKE2\\BASEQ2");
+  disk.SelectDrive('d');
+  EXPECT_EQ(disk.CurrentDriveAndDirectory(), "D:\\MAPS");
+  EXPECT_EQ(disk.HostPath("E1M1.BSP"), temp.path() + "/quake2/baseq2/maps/e1m1.bsp");
+}
+
+TEST_F(DiskTest, SeesEntriesMadeRightAfterAListingWasRead) {
+  Disk disk(Table(), temp.path());
+  EXPECT_FALSE(disk.Resolve("C:\\QUAKE2\\NEWFIL~1.TXT").exists);
+  temp.WriteFile("quake2/new file.txt", "x");
+  EXPECT_TRUE(disk.Resolve("C:\\QUAKE2\\NEWFIL~1.TXT").exists);
+}
+
+TEST(DriveTable, ComesFromTheEnvironment) {
+  std::map<std::string, const char*> env = {
+      {"RORODIR_DRIVE_C", "/srv/games/"}, {"RORODIR_DRIVE_Z", ""}, {"RORODIR_DRIVE_D", "/a/./b/../c"}};
+  const DriveTable t = DriveTableFromEnvironment([&](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second;
+  });
+  EXPECT_EQ(t[2], "/srv/games");
+  EXPECT_EQ(t[3], "/a/c");
+  EXPECT_EQ(t[25], "");
+  EXPECT_EQ(t[0], "");
+
+  const DriveTable none = DriveTableFromEnvironment([](const char*) { return nullptr; });
+  EXPECT_EQ(none[25], "/");
+}
+
+}  // namespace
+}  // namespace rorodir
