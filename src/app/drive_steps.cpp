@@ -1,0 +1,46 @@
+#include "app/drive_steps.h"
+
+#include "app/tolerant_step.h"
+#include "dos/files.h"
+
+namespace rorodir {
+
+int16_t DriveNumber(std::string_view drive) {
+  if (drive.empty()) return 0;
+  return static_cast<int16_t>(UpperCaseChar(static_cast<uint8_t>(drive[0])) - 64);
+}
+
+void DiskFreeSpace(Machine& machine, std::string_view drive, uint16_t& clusterBytes,
+                   int64_t& totalBytes, int64_t& freeBytes) {
+  // Only the low byte reaches DOS; past Z it names no drive.
+  const int number = DriveNumber(drive) & 0xFF;
+  FreeSpace space;
+  if (number <= 26) space = DriveFreeSpace(machine, number);
+  // The field keeps its 16 bits; the sizes come from the host's own 64-bit
+  // products, so a cluster of 64 KB or more no longer zeroes them.
+  clusterBytes = static_cast<uint16_t>(space.clusterBytes);
+  totalBytes = space.totalBytes;
+  freeBytes = space.freeBytes;
+}
+
+void RunDriveSteps(Services& services, AppState& state) {
+  RunTolerantStep([&] {
+    if (state.gameDir.empty()) return;  // no drive named: the current one stays
+    services.files.SelectDrive(
+        static_cast<char>(UpperCaseChar(static_cast<uint8_t>(state.gameDir[0]))));
+  });
+  RunTolerantStep([&] { state.gameDrive = state.gameDir.substr(0, 3); });
+  RunTolerantStep([&] {
+    DiskFreeSpace(services.machine, state.gameDrive, state.clusterBytes, state.totalBytes,
+                  state.freeBytes);
+  });
+  RunTolerantStep([&] {
+    if (state.gameName == "QUAKE") {
+      services.files.ChangeDirectory(state.gameDir + "\\ID1\\MAPS");
+    } else if (state.gameName == "QUAKE2") {
+      services.files.ChangeDirectory(state.gameDir + "\\BASEQ2\\MAPS");
+    }
+  });
+}
+
+}  // namespace rorodir

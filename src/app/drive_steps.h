@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/app_state.h"
+#include "dos/services.h"
+
+namespace rorodir {
+
+// 0 for the current drive ("" or a first character "@"), 1 for A, 2 for B,
+// ...; any other first character gives a number that names no drive.
+int16_t DriveNumber(std::string_view drive);
+
+// The host's figures for the drive, 64-bit; zeros for a drive that does not
+// exist. Never fails.
+void DiskFreeSpace(Machine& machine, std::string_view drive, uint16_t& clusterBytes,
+                   int64_t& totalBytes, int64_t& freeBytes);
+
+// Step 16, each item a tolerant step: the drive of gameDir, gameDrive, its
+// free space, and the game's map directory made current.
+void RunDriveSteps(Services& services, AppState& state);
+
+}  // namespace rorodir
