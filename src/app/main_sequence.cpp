@@ -1,5 +1,11 @@
 #include "app/main_sequence.h"
 
+#include "app/closing_steps.h"
+#include "app/drive_steps.h"
+#include "app/map_scan.h"
+#include "app/progress.h"
+#include "app/questions.h"
+#include "app/report.h"
 #include "app/screen_text.h"
 #include "app/tolerant_step.h"
 
@@ -19,6 +25,7 @@ void RunStartUp(Services& services, AppState& state) {
 }
 
 void RunNormalExit(Services& services, AppState& state) {
+  RunTolerantStep([&] { services.files.CloseAll(); });
   RunTolerantStep([&] {
     if (!state.startDir.empty()) services.files.SelectDrive(state.startDir[0]);
   });
@@ -28,8 +35,18 @@ void RunNormalExit(Services& services, AppState& state) {
 
 SequenceEnd RunMainSequence(Services& services, AppState& state) {
   RunStartUp(services, state);
-  // The questions and the work steps come here; until then one key ends it.
-  services.console.WaitForKey();
+  if (!AskQuestions(services, state)) {
+    // The immediate exit: screen, drive and directory stay as they are.
+    services.files.CloseAll();
+    return SequenceEnd::kImmediate;
+  }
+  // Tolerant mode from here on: every step below swallows its own failures.
+  RunDriveSteps(services, state);
+  RunMapScan(services, state);
+  WriteReport(services, state);
+  RunPrinting(services, state);
+  RunTolerantStep([&] { RunProgressDisplay(services, state); });
+  RunClosingScreen(services, state);
   RunNormalExit(services, state);
   return SequenceEnd::kNormal;
 }

@@ -1,0 +1,37 @@
+#include "app/closing_steps.h"
+
+#include "app/screen_text.h"
+#include "app/tolerant_step.h"
+#include "viewer/text_viewer.h"
+#include "windows/windows.h"
+
+namespace rorodir {
+
+void RunPrinting(Services& services, AppState& state) {
+  if (state.printAnswer != "YES") return;
+  Printer& printer = services.machine.printer;
+  RunTolerantStep([&] { services.files.TypeToPrinter("RORODIR.TXT"); });
+  RunTolerantStep([&] { printer.PrintBytes("\f\r\n"); });
+  // Whatever the two items printed leaves as one job.
+  RunTolerantStep([&] { printer.EndJob(); });
+}
+
+void RunClosingScreen(Services& services, AppState& state) {
+  RunTolerantStep([&] { ClearArea(services, 3, 1, 24, 80, 0); });
+  state.menuBox.top = 3;
+  state.menuBox.left = 2;
+  state.menuBox.bottom = 23;
+  state.menuBox.right = 78;
+  if (state.viewAnswer != "YES") return;
+  RunTolerantStep([&] {
+    Console& console = services.console;
+    console.SetColour(15);
+    console.SetCursor(24, 1);
+    PrintCentered(console, "PRESS ESC TO EXIT", 80);
+  });
+  RunTolerantStep([&] {
+    state.menuChoice = ViewTextFile(services, "RORODIR.TXT", state.menuBox, 8, state.showScrollBar);
+  });
+}
+
+}  // namespace rorodir
