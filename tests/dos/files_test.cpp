@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/files.h"
+#include "platform/dos_error.h"
+#include "platform/fake_machine.h"
+#include "platform/host_file.h"
+
+namespace rorodir {
+namespace {
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const DosError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+std::vector<std::string> HiddenEntries(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.front() == '.') out.push_back(name);
+  }
+  return out;
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+class FilesTest : public testing::Test {
+ protected:
+  std::string Folder(const std::string& rel = "") const {
+    return rel.empty() ? fake.driveC->path() : fake.driveC->path() + "/" + rel;
+  }
+  const TempFolder& temp() const { return *fake.driveC; }
+  std::vector<Text> AllMatches(std::string_view pattern) {
+    std::vector<Text> out;
+    for (Text t = files.FirstMatch(pattern); !t.empty(); t = files.NextMatch()) out.push_back(t);
+    return out;
+  }
+  FakeMachine fake;
+  FileServices files{fake.machine};
+};
+
+// --- directory search ------------------------------------------------------
+
+TEST_F(FilesTest, SearchGivesOrdinaryFilesByShortName) {
+  temp().WriteFile("maps/E1M1.BSP", "");
+  temp().WriteFile("maps/E1M10.BSP", "");
+  temp().WriteFile("maps/E1M2.BSP", "");
+  temp().WriteFile("maps/my map.bsp", "");
+  temp().WriteFile("maps/.hidden.bsp", "");
+  temp().WriteFile("maps/readme.txt", "");
+  temp().MakeFolder("maps/folder.bsp");
+  files.ChangeDirectory("MAPS");
+  EXPECT_EQ(AllMatches("*.BSP"),
+            (std::vector<Text>{"E1M1.BSP", "E1M10.BSP", "E1M2.BSP", "MYMAP~1.BSP"}));
+  EXPECT_EQ(files.NextMatch(), "");
+  files.ChangeDirectory("\\");
+  EXPECT_EQ(AllMatches("C:\\MAPS\\*.bsp").size(), 4u);
+  EXPECT_EQ(AllMatches("C:\\MAPS\\").size(), 5u);  // *.* appended
+  EXPECT_EQ(AllMatches("MAPS\\E1M?.BSP"), (std::vector<Text>{"E1M1.BSP", "E1M2.BSP"}));
+  files.ChangeDirectory("MAPS");
+  EXPECT_EQ(AllMatches("C:").size(), 5u);
+}
+
+TEST_F(FilesTest, SearchOfNothingGivesTheEmptyTextAtOnce) {
+  temp().MakeFolder("empty");
+  EXPECT_EQ(files.FirstMatch("EMPTY\\*.BSP"), "");
+  EXPECT_EQ(files.FirstMatch("C:\\NOPE\\*.BSP"), "");
+  EXPECT_EQ(files.FirstMatch("Q:\\*.BSP"), "");
+  EXPECT_EQ(files.FirstMatch(""), "");
+  EXPECT_EQ(files.NextMatch(), "");
+}
+
+TEST_F(FilesTest, SearchNamesFollowTheAliasRules) {
+  temp().WriteFile("m/e1m1.bsp", "");
+  temp().WriteFile("m/E1M1.BSP", "");
+  temp().WriteFile("m/caf\xc3\xa9.bsp", "");
+  temp().WriteFile("m/new\nline.bsp", "");
+  temp().WriteFile("m/bad\xff.bsp", "");
+  temp().WriteFile("m/st*r.bsp", "");
+  EXPECT_EQ(AllMatches("M\\*.BSP"), (std::vector<Text>{"E1M1.BSP", "BAD_~1.BSP", "CAF\x90.BSP",
+                                                        "E1M1~1.BSP", "NEW_LI~1.BSP", "ST_R~1.BSP"}));
+}
+
+TEST_F(FilesTest, FileExistsMeansASearchFindsAnOrdinaryFile) {
+  temp().WriteFile("report.txt", "x");
+  temp().WriteFile(".secret", "x");
+  temp().MakeFolder("sub");
+  EXPECT_TRUE(files.FileExists("REPORT.TXT"));
+  EXPECT_TRUE(files.FileExists("C:\\report.txt"));
+  EXPECT_FALSE(files.FileExists(".secret"));
+  EXPECT_FALSE(files.FileExists("SUB"));
+  EXPECT_FALSE(files.FileExists("NOPE.TXT"));
+  EXPECT_FALSE(files.FileExists("C:\\NOPE\\REPORT.TXT"));
+}
+
+TEST_F(FilesTest, FileExistsLeavesARunningSearchAlone) {
+  temp().WriteFile("a.bsp", "");
+  temp().WriteFile("b.bsp", "");
+  EXPECT_EQ(files.FirstMatch("*.BSP"), "A.BSP");
+  EXPECT_TRUE(files.FileExists("A.BSP"));
+  EXPECT_EQ(files.NextMatch(), "B.BSP");
+}
+
+// --- reading ---------------------------------------------------------------
+
+struct ReadCase {
+  const char* title;
+  std::string content;
+  std::vector<std::string> lines;
+};
+
+class ReadLines : public FilesTest, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadLines, EndAtCrCtrlZOrTheEnd) {
+  temp().WriteFile("t.txt", GetParam().content);
+  files.OpenForReading("T.TXT", 1);
+  std::vector<std::string> lines;
+  while (!files.EndOfFile(1)) lines.push_back(files.ReadLine(1));
+  EXPECT_EQ(lines, GetParam().lines);
+  EXPECT_EQ(ErrorOf([&] { files.ReadLine(1); }), error::kInputPastEnd);
+  files.Close(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadLines,
+    testing::Values(ReadCase{"cr_lf", "A\r\nB\r\n", {"A", "B"}},
+                    ReadCase{"last_line_without_cr", "A\r\nB", {"A", "B"}},
+                    ReadCase{"lone_lf_stays", "A\nB\n", {"A\nB\n"}},
+                    ReadCase{"lone_cr", "A\rB", {"A", "B"}},
+                    ReadCase{"cr_cr_lf", "A\r\r\nB", {"A", "", "B"}},
+                    ReadCase{"ctrl_z_ends_line_and_file", "A\x1a" "B\r\n", {"A"}},
+                    ReadCase{"ctrl_z_after_line", "A\r\n\x1a", {"A"}},
+                    ReadCase{"empty_file", "", {}},
+                    ReadCase{"one_empty_line", "\r\n", {""}},
+                    ReadCase{"cr_lf_across_the_buffer_edge",
+                             std::string(65535, 'a') + "\r\nb", {std::string(65535, 'a'), "b"}},
+                    ReadCase{"long_line", std::string(200000, 'x') + "\r\ny",
+                             {std::string(200000, 'x'), "y"}}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(FilesTest, ReadLineDropsBytesPastKeepAtMost) {
+  temp().WriteFile("t.txt", std::string(200000, 'x') + "\r\nshort\r\n");
+  files.OpenForReading("T.TXT", 1);
+  EXPECT_EQ(files.ReadLine(1, 10), std::string(10, 'x'));
+  EXPECT_EQ(files.Position(1), 200002);
+  EXPECT_EQ(files.ReadLine(1, 10), "short");
+}
+
+TEST_F(FilesTest, PositionsAreByteOffsets) {
+  temp().WriteFile("t.txt", "AB\r\nCD");
+  files.OpenForReading("T.TXT", 3);
+  EXPECT_EQ(files.Length(3), 6);
+  EXPECT_EQ(files.Position(3), 0);
+  EXPECT_EQ(files.ReadLine(3), "AB");
+  EXPECT_EQ(files.Position(3), 4);
+  files.SetPosition(3, 0);
+  EXPECT_EQ(files.ReadLine(3), "AB");
+  files.SetPosition(3, 1);
+  EXPECT_EQ(files.ReadLine(3), "B");
+  files.SetPosition(3, 4);
+  EXPECT_EQ(files.ReadLine(3), "CD");
+  EXPECT_TRUE(files.EndOfFile(3));
+  files.SetPosition(3, 100);
+  EXPECT_TRUE(files.EndOfFile(3));
+  EXPECT_EQ(ErrorOf([&] { files.SetPosition(3, -1); }), error::kIllegalFunctionCall);
+}
+
+// --- writing ---------------------------------------------------------------
+
+TEST_F(FilesTest, PadToZoneReachesTheNextZone) {
+  files.CreateForWriting("Z.TXT", 1);
+  files.PadToZone(1);                        // column 0: 14 blanks
+  files.WriteText(1, std::string(13, 'a'));  // column 27
+  files.PadToZone(1);                        // 1 blank
+  files.EndLine(1);
+  files.WriteText(1, std::string(14, 'b'));
+  files.PadToZone(1);                        // 14 blanks
+  files.WriteText(1, "c");
+  files.Close(1);
+  EXPECT_EQ(temp().ReadFile("Z.TXT"), std::string(14, ' ') + std::string(13, 'a') + " \r\n" +
+                                          std::string(14, 'b') + std::string(14, ' ') + "c");
+}
+
+TEST_F(FilesTest, NumbersAreCheckedAndLowestFreeIsFound) {
+  temp().WriteFile("a.txt", "x");
+  EXPECT_EQ(files.LowestFreeNumber(), 1);
+  files.OpenForReading("A.TXT", 1);
+  files.CreateForWriting("B.TXT", 2);
+  EXPECT_EQ(files.LowestFreeNumber(), 3);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("A.TXT", 2); }), error::kFileAlreadyOpen);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("A.TXT", 0); }), error::kBadFileNumber);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("A.TXT", 256); }), error::kBadFileNumber);
+  EXPECT_EQ(ErrorOf([&] { files.WriteText(1, "x"); }), error::kBadFileNumber);
+  EXPECT_EQ(ErrorOf([&] { files.ReadLine(2); }), error::kBadFileNumber);
+  EXPECT_EQ(ErrorOf([&] { files.WriteText(7, "x"); }), error::kBadFileNumber);
+  files.Close(1);
+  EXPECT_EQ(files.LowestFreeNumber(), 1);
+  EXPECT_EQ(ErrorOf([&] { files.Close(1); }), error::kBadFileNumber);
+  files.CloseAll();
+  EXPECT_EQ(files.LowestFreeNumber(), 1);
+  EXPECT_EQ(temp().ReadFile("B.TXT"), "");
+}
+
+TEST_F(FilesTest, OpeningAndCreatingFailWithTheirErrorNumbers) {
+  temp().MakeFolder("sub");
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("NOPE.TXT", 1); }), error::kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("SUB", 1); }), error::kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("NOPE\\A.TXT", 1); }), error::kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("Q:\\A.TXT", 1); }), error::kDeviceUnavailable);
+  EXPECT_EQ(ErrorOf([&] { files.CreateForWriting("NOPE\\A.TXT", 1); }), error::kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.CreateForWriting("A*B.TXT", 1); }), error::kBadFileName);
+  EXPECT_EQ(ErrorOf([&] { files.CreateForWriting("SUB", 1); }), error::kPathFileAccessError);
+  EXPECT_EQ(files.LowestFreeNumber(), 1);
+}
+
+TEST_F(FilesTest, ReadOnlyPlacesRefuseTheFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  temp().WriteFile("locked/old.txt", "x");
+  ::chmod(Folder("locked/old.txt").c_str(), 0444);
+  EXPECT_EQ(ErrorOf([&] { files.CreateForWriting("LOCKED\\OLD.TXT", 1); }), error::kPermissionDenied);
+  ::chmod(Folder("locked").c_str(), 0555);
+  EXPECT_EQ(ErrorOf([&] { files.CreateForWriting("LOCKED\\NEW.TXT", 1); }), error::kPermissionDenied);
+}
+
+TEST_F(FilesTest, ReplacesTheFileUnderItsStoredNameKeepingItsMode) {
+  temp().WriteFile("baseq2/maps.lst", "old\r\n");
+  ::chmod(Folder("baseq2/maps.lst").c_str(), 0640);
+  files.CreateForWriting("BASEQ2\\MAPS.LST", 1);
+  files.WriteText(1, "new");
+  EXPECT_EQ(temp().ReadFile("baseq2/maps.lst"), "old\r\n");  // until it is closed
+  EXPECT_EQ(HiddenEntries(Folder("baseq2")).size(), 1u);
+  files.EndLine(1);
+  files.Close(1);
+  EXPECT_EQ(temp().ReadFile("baseq2/maps.lst"), "new\r\n");
+  EXPECT_EQ(ModeOf(Folder("baseq2/maps.lst")), 0640u);
+  EXPECT_TRUE(HiddenEntries(Folder("baseq2")).empty());
+  EXPECT_FALSE(std::filesystem::exists(Folder("baseq2/MAPS.LST")));
+}
+
+TEST_F(FilesTest, ANewFileGetsTheUsualMode) {
+  const mode_t mask = ::umask(022);
+  files.CreateForWriting("NEW.TXT", 1);
+  files.Close(1);
+  ::umask(mask);
+  EXPECT_EQ(ModeOf(Folder("NEW.TXT")), 0644u);
+}
+
+class FailedWrites : public FilesTest, public testing::WithParamInterface<int> {};
+
+TEST_P(FailedWrites, LeaveTheOldFileByteIdentical) {
+  const std::string old = "base1\r\nbase2\r\n\x1a";
+  temp().WriteFile("baseq2/MAPS.LST", old);
+  ::chmod(Folder("baseq2/MAPS.LST").c_str(), 0600);
+  fake.disk->writeFault.failAtByte = GetParam();
+  files.CreateForWriting("BASEQ2\\MAPS.LST", 1);
+  int failures = 0;
+  for (int i = 0; i < 10; ++i) {
+    const int e1 = ErrorOf([&] { files.WriteText(1, "mapname" + std::to_string(i)); });
+    const int e2 = ErrorOf([&] { files.EndLine(1); });
+    for (int e : {e1, e2}) {
+      if (e) {
+        EXPECT_EQ(e, error::kDiskFull);
+        ++failures;
+      }
+    }
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_EQ(failures, 20 - 2 * (GetParam() / 10) - (GetParam() % 10 >= 8 ? 1 : 0));
+  files.Close(1);
+  EXPECT_EQ(temp().ReadFile("baseq2/MAPS.LST"), old);
+  EXPECT_EQ(ModeOf(Folder("baseq2/MAPS.LST")), 0600u);
+  EXPECT_TRUE(HiddenEntries(Folder("baseq2")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AtByte, FailedWrites, testing::Values(0, 1, 8, 9, 10, 55, 99));
+
+TEST_F(FilesTest, AFileSizeLimitLeavesTheOldFile) {
+  const std::string old(300, 'o');
+  temp().WriteFile("MAPS.LST", old);
+  const std::string folder = Folder();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    DriveTable t;
+    t[2] = folder;
+    FakeMachine machine(t, folder);
+    FileServices childFiles(machine.machine);
+    int result = 0;
+    try {
+      childFiles.CreateForWriting("MAPS.LST", 1);
+      for (int i = 0; i < 100; ++i) childFiles.WriteText(1, "0123456789");
+    } catch (const DosError& e) {
+      result = e.number();
+    }
+    childFiles.CloseAll();
+    ::_exit(result);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), error::kDiskFull);
+  EXPECT_EQ(temp().ReadFile("MAPS.LST"), old);
+  EXPECT_TRUE(HiddenEntries(folder).empty());
+}
+
+TEST_F(FilesTest, AKilledWriterLeavesTheOldFileAndOneTemporaryForTheNextRun) {
+  const std::string old = "old list\r\n";
+  temp().WriteFile("MAPS.LST", old);
+  const std::string folder = Folder();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    DriveTable t;
+    t[2] = folder;
+    FakeMachine machine(t, folder);
+    FileServices childFiles(machine.machine);
+    childFiles.CreateForWriting("MAPS.LST", 1);
+    childFiles.WriteText(1, std::string(100000, 'n'));
+    (void)!::write(ready[1], "w", 1);
+    for (;;) {
+      childFiles.WriteText(1, "more");
+      ::usleep(1000);
+    }
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(temp().ReadFile("MAPS.LST"), old);
+  const std::vector<std::string> left = HiddenEntries(folder);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(IsOwnTemporaryName(left[0])) << left[0];
+
+  // A fresh leftover stays; a live writer's temporary is locked and stays.
+  EXPECT_EQ(RemoveStaleTemporaries(folder), 0);
+  files.CreateForWriting("OTHER.TXT", 1);
+  EXPECT_EQ(HiddenEntries(folder).size(), 2u);
+  EXPECT_EQ(RemoveStaleTemporaries(folder, std::chrono::seconds(0)), 1);
+  const std::vector<std::string> live = HiddenEntries(folder);
+  ASSERT_EQ(live.size(), 1u);
+  EXPECT_NE(live[0], left[0]);
+  files.Close(1);
+  EXPECT_TRUE(HiddenEntries(folder).empty());
+}
+
+TEST_F(FilesTest, CreatingClearsOldLeftoversOfItsOwnKindOnly) {
+  temp().WriteFile(".rorodir-MAPS.LST-a1B2c3", "leftover");
+  temp().WriteFile(".rorodir-notmine", "keep");
+  temp().WriteFile(".profile", "keep");
+  const std::string leftover = Folder(".rorodir-MAPS.LST-a1B2c3");
+  const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+  ::utimensat(AT_FDCWD, leftover.c_str(), old, 0);
+  files.CreateForWriting("MAPS.LST", 1);
+  files.Close(1);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_EQ(HiddenEntries(Folder()).size(), 2u);
+}
+
+TEST_F(FilesTest, UnclosedWrittenFilesAreDroppedAtTheEnd) {
+  temp().WriteFile("MAPS.LST", "old");
+  {
+    FileServices other(fake.machine);
+    other.CreateForWriting("MAPS.LST", 1);
+    other.WriteText(1, "half");
+  }
+  EXPECT_EQ(temp().ReadFile("MAPS.LST"), "old");
+  EXPECT_TRUE(HiddenEntries(Folder()).empty());
+}
+
+// --- printing and free space ----------------------------------------------
+
+TEST_F(FilesTest, TypeToPrinterSendsTheBytesUnchanged) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  std::string big;
+  for (int i = 0; i < 1000; ++i) big += all;
+  temp().WriteFile("RORODIR.TXT", big);
+  files.TypeToPrinter("RORODIR.TXT");
+  EXPECT_EQ(fake.printer.pending, big);
+  EXPECT_EQ(ErrorOf([&] { files.TypeToPrinter("NOPE.TXT"); }), error::kFileNotFound);
+  fake.printer.failing = true;
+  EXPECT_EQ(ErrorOf([&] { files.TypeToPrinter("RORODIR.TXT"); }), error::kDeviceFault);
+}
+
+TEST_F(FilesTest, FreeSpaceComesFromTheHost) {
+  const FreeSpace c = DriveFreeSpace(fake.machine, 3);
+  EXPECT_GT(c.clusterBytes, 0u);
+  EXPECT_GT(c.totalBytes, 0);
+  EXPECT_LE(c.freeBytes, c.totalBytes);
+  EXPECT_EQ(c.totalBytes % c.clusterBytes, 0);
+  const FreeSpace current = DriveFreeSpace(fake.machine, 0);
+  EXPECT_EQ(current.totalBytes, c.totalBytes);
+  for (int missing : {1, 17, 27, -1}) {
+    const FreeSpace none = DriveFreeSpace(fake.machine, missing);
+    EXPECT_EQ(none.clusterBytes, 0u);
+    EXPECT_EQ(none.totalBytes, 0);
+    EXPECT_EQ(none.freeBytes, 0);
+  }
+}
+
+}  // namespace
+}  // namespace rorodir

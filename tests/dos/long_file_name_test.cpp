@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dos/files.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir {
+namespace {
+
+class LongFileNameTest : public testing::Test {
+ protected:
+  LongFileNameTest() {
+    temp().WriteFile("Quake2/baseq2/maps/e1m1.bsp", "");
+    temp().WriteFile("Quake2/baseq2/maps/E1M1.BSP", "");
+    temp().WriteFile("Quake2/baseq2/maps/my big map.bsp", "");
+    temp().WriteFile("Quake2/baseq2/maps/caf\xc3\xa9.bsp", "");
+    temp().WriteFile("Quake2/baseq2/maps/st*r.bsp", "");
+    temp().WriteFile("Quake2/baseq2/maps/new\nline.bsp", "");
+  }
+  const TempFolder& temp() const { return *fake.driveC; }
+  FakeMachine fake;
+};
+
+struct LookupCase {
+  const char* title;
+  std::string path;
+  uint8_t options;
+  std::string result;
+};
+
+class Lookups : public LongFileNameTest, public testing::WithParamInterface<LookupCase> {};
+
+TEST_P(Lookups, GiveTheStoredName) {
+  EXPECT_EQ(LongFileName(fake.machine, GetParam().path, GetParam().options), GetParam().result);
+}
+
+const std::string kMaps = "C:\\QUAKE2\\BASEQ2\\MAPS\\";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Lookups,
+    testing::Values(
+        LookupCase{"lower_case_comes_back_lower", kMaps + "E1M1~1.BSP", 2, "e1m1.bsp"},
+        LookupCase{"upper_case_twin", kMaps + "E1M1.BSP", 2, "E1M1.BSP"},
+        LookupCase{"alias_to_long_name", kMaps + "MYBIGM~1.BSP", 2, "my big map.bsp"},
+        LookupCase{"code_page_437", kMaps + "CAF\x90.BSP", 2, "caf\x82.bsp"},
+        LookupCase{"unshowable_known_by_alias", kMaps + "ST_R~1.BSP", 2, "ST_R~1.BSP"},
+        LookupCase{"newline_known_by_alias", kMaps + "NEW_LI~1.BSP", 2, "NEW_LI~1.BSP"},
+        LookupCase{"whole_path_with_drive", kMaps + "MYBIGM~1.BSP", 0,
+                   "C:\\Quake2\\baseq2\\maps\\my big map.bsp"},
+        LookupCase{"bit_0_means_nothing", kMaps + "MYBIGM~1.BSP", 1,
+                   "C:\\Quake2\\baseq2\\maps\\my big map.bsp"},
+        LookupCase{"bit_0_means_nothing_either_way", kMaps + "MYBIGM~1.BSP", 3, "my big map.bsp"},
+        LookupCase{"lower_drive_letter", "c:\\quake2\\baseq2", 0, "C:\\Quake2\\baseq2"},
+        LookupCase{"folder_with_trailing_backslash", "C:\\QUAKE2\\", 0, "C:\\Quake2"},
+        LookupCase{"final_component_of_a_trailing_backslash", "C:\\", 2, ""},
+        LookupCase{"missing_file", kMaps + "NOPE.BSP", 2, ""},
+        LookupCase{"missing_folder", "C:\\NOPE\\E1M1.BSP", 0, ""},
+        LookupCase{"missing_drive", "Q:\\E1M1.BSP", 0, ""},
+        LookupCase{"too_long", "C:\\" + std::string(64, 'A'), 2, "*Error*"}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(LongFileNameTest, LooksUpSixtySixCharactersButNotSixtySeven) {
+  const std::string folder54(54, 'f');
+  const std::string folder55(55, 'f');
+  temp().WriteFile(folder54 + "/e1m1.bsp", "");
+  temp().WriteFile(folder55 + "/e1m1.bsp", "");
+  const std::string at66 = "C:\\" + folder54 + "\\E1M1.BSP";
+  const std::string at67 = "C:\\" + folder55 + "\\E1M1.BSP";
+  ASSERT_EQ(at66.size(), 66u);
+  ASSERT_EQ(at67.size(), 67u);
+  EXPECT_EQ(LongFileName(fake.machine, at66, 2), "e1m1.bsp");
+  EXPECT_EQ(LongFileName(fake.machine, at67, 2), "*Error*");
+}
+
+TEST_F(LongFileNameTest, RelativePathsStartAtTheCurrentDirectory) {
+  fake.disk->ChangeDirectory("C:\\QUAKE2\\BASEQ2\\MAPS");
+  EXPECT_EQ(LongFileName(fake.machine, "E1M1~1.BSP", 0), "C:\\Quake2\\baseq2\\maps\\e1m1.bsp");
+  EXPECT_EQ(LongFileName(fake.machine, "..\\MAPS\\MYBIGM~1.BSP", 2), "my big map.bsp");
+}
+
+TEST_F(LongFileNameTest, EverySearchResultHasALongName) {
+  FileServices files(fake.machine);
+  files.ChangeDirectory("C:\\QUAKE2\\BASEQ2\\MAPS");
+  int found = 0;
+  for (Text name = files.FirstMatch("*.BSP"); !name.empty(); name = files.NextMatch()) {
+    EXPECT_FALSE(LongFileName(fake.machine, "C:\\QUAKE2\\BASEQ2\\MAPS\\" + name, 2).empty()) << name;
+    ++found;
+  }
+  EXPECT_EQ(found, 6);
+}
+
+}  // namespace
+}  // namespace rorodir
