@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_state.h"
+#include "app/closing_steps.h"
 #include "dos/services.h"
 #include "e2e/cups_spooler.h"
 #include "platform/dos_error.h"
@@ -62,21 +64,39 @@ std::string SampleReport() {
   return report;
 }
 
-TEST_F(PrintSpoolerTest, PrintingStepPrintsTheReportThenFormFeedCrLf) {
-  FakeMachine fake;
+// A machine of fakes whose printer is the real one.
+struct PrintingMachine {
+  PrintingMachine() { fake.driveC->WriteFile("RORODIR.TXT", report); }
   const std::string report = SampleReport();
-  fake.driveC->WriteFile("RORODIR.TXT", report);
+  FakeMachine fake;
   LpPrinter printer;
   Machine machine{fake.video, fake.keyboard, fake.clock, *fake.disk, printer};
-  Services services(machine);
+  Services services{machine};
+};
 
-  // TYPE RORODIR.TXT > PRN, then the page end, then the job goes out.
-  machine.printer.PrintBytes(fake.driveC->ReadFile("RORODIR.TXT"));
-  machine.printer.PrintBytes("\f\r\n");
-  machine.printer.EndJob();
-
-  EXPECT_TRUE(Printed() == report + "\f\r\n");
+TEST_F(PrintSpoolerTest, TypedReportThenFormFeedCrLfPrintAsOneJob) {
+  PrintingMachine m;
+  m.services.files.TypeToPrinter("RORODIR.TXT");
+  m.machine.printer.PrintBytes("\f\r\n");
+  m.machine.printer.EndJob();
+  EXPECT_TRUE(Printed() == m.report + "\f\r\n");
 }
+
+class PrintSpoolerStepTest : public PrintSpoolerTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PrintSpoolerStepTest, PrintingStepPrintsOnlyOnYes) {
+  PrintingMachine m;
+  AppState state;
+  state.printAnswer = GetParam();
+  const size_t before = spooler.CompletedJobs().size();
+  RunPrinting(m.services, state);
+  const bool yes = state.printAnswer == "YES";
+  EXPECT_TRUE(Printed() == (yes ? m.report + "\f\r\n" : ""));
+  EXPECT_EQ(spooler.CompletedJobs().size(), before + (yes ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PrintSpoolerStepTest, ::testing::Values("YES", "NO"));
 
 TEST_F(PrintSpoolerTest, EveryByteValueArrivesUnchanged) {
   std::string bytes;
