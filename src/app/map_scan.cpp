@@ -33,16 +33,13 @@ Text DisplayName(std::string_view longName) {
   return name;
 }
 
-void RunMapScan(Services& services, AppState& state) {
-  FileServices& files = services.files;
-  const bool writeList = state.mapsListAnswer == "YES";
-
+void ListMapFiles(AppState& state, const MatchSource& match) {
   RunTolerantStep([&] { state.mapCount = 0; });
 
   RunTolerantStep([&] {
     Text entry;
     do {
-      entry = state.mapCount == 0 ? files.FirstMatch(kPattern) : files.NextMatch();
+      entry = match(state.mapCount == 0);
       if (!entry.empty()) ++state.mapCount;
     } while (!entry.empty());
   });
@@ -60,7 +57,7 @@ void RunMapScan(Services& services, AppState& state) {
   RunTolerantStep([&] {
     for (uint32_t i = 0; i < state.mapCount; ++i) {
       if (i >= state.mapNames.size()) PastTheList();
-      Text entry = i == 0 ? files.FirstMatch(kPattern) : files.NextMatch();
+      Text entry = match(i == 0);
       if (entry.empty()) PastTheList();
       state.mapNames[i] = std::move(entry);
     }
@@ -69,6 +66,15 @@ void RunMapScan(Services& services, AppState& state) {
   RunTolerantStep([&] {
     std::sort(state.mapNames.begin(), state.mapNames.end(),
               [](const Text& a, const Text& b) { return CompareText(a, b) < 0; });
+  });
+}
+
+void RunMapScan(Services& services, AppState& state) {
+  FileServices& files = services.files;
+  const bool writeList = state.mapsListAnswer == "YES";
+
+  ListMapFiles(state, [&](bool restart) {
+    return restart ? files.FirstMatch(kPattern) : files.NextMatch();
   });
 
   if (writeList) {

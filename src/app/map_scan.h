@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include "app/app_state.h"
 #include "dos/services.h"
 
@@ -10,6 +13,15 @@ namespace rorodir {
 // turn them into display names, and rewrite MAPS.LST as file 1 when
 // mapsListAnswer is "YES".
 void RunMapScan(Services& services, AppState& state);
+
+// A directory search: match(true) starts a new search and gives its first
+// match, match(false) the next one; "" when nothing more matches.
+using MatchSource = std::function<Text(bool restart)>;
+
+// Items 1-5 of the scan over any search, each a tolerant step: the counting
+// pass, the list, the filling pass and the sort. A folder that changed
+// between the passes never makes it index past the list.
+void ListMapFiles(AppState& state, const MatchSource& match);
 
 // The display name of a long file name: upper-cased, every trailing ".BSP"
 // removed.

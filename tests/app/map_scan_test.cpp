@@ -1,0 +1,327 @@
+#include "app/map_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/report.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir {
+namespace {
+
+using Names = std::vector<Text>;
+
+// Drive C: on a temporary folder, the program in its root.
+class MapScanTest : public ::testing::Test {
+ protected:
+  void AddFiles(const std::string& folder, const std::vector<std::string>& names) {
+    for (const std::string& name : names) fake.driveC->WriteFile(folder + "/" + name, "IBSP");
+  }
+  // The state as the questions and the drive steps leave it.
+  void Scan(const char* gameName, const char* answer, const Text& gameDir,
+            const std::string& mapDir) {
+    state.gameName = gameName;
+    state.mapsListAnswer = answer;
+    state.gameDir = gameDir;
+    if (!mapDir.empty()) services.files.ChangeDirectory(mapDir);
+    RunMapScan(services, state);
+  }
+  void ScanQuake2(const char* answer = "YES") {
+    Scan("QUAKE2", answer, "C:\\QUAKE2", "C:\\QUAKE2\\BASEQ2\\MAPS");
+  }
+  std::string MapsList() { return fake.driveC->ReadFile("QUAKE2/BASEQ2/MAPS.LST"); }
+
+  FakeMachine fake;
+  Services services{fake.machine};
+  AppState state;
+};
+
+TEST_F(MapScanTest, SortsByTheShortNamesBeforeTurningThemIntoDisplayNames) {
+  // MYMAP.BSP < MYMAP~1.BSP in byte order, though "MY MAP" < "MYMAP".
+  AddFiles("QUAKE/ID1/MAPS", {"e1m2.bsp", "E1M10.BSP", "my map.bsp", "e1m1.bsp", "mymap.bsp"});
+  Scan("QUAKE", "N", "C:\\QUAKE", "C:\\QUAKE\\ID1\\MAPS");
+  EXPECT_EQ(state.mapCount, 5u);
+  EXPECT_TRUE(state.mapNamesMade);
+  EXPECT_EQ(state.mapNames, (Names{"E1M1", "E1M10", "E1M2", "MYMAP", "MY MAP"}));
+}
+
+struct DisplayCase {
+  const char* longName;
+  const char* display;
+};
+
+class DisplayNameTest : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(DisplayNameTest, UpperCasedWithoutEveryTrailingBsp) {
+  EXPECT_EQ(DisplayName(GetParam().longName), GetParam().display);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayNameTest,
+    ::testing::Values(DisplayCase{"e1m1.bsp", "E1M1"}, DisplayCase{"X.BSP.BSP", "X"},
+                      DisplayCase{"x.bsp.Bsp", "X"}, DisplayCase{"my map.bsp", "MY MAP"},
+                      DisplayCase{"base.bsp.txt", "BASE.BSP.TXT"}, DisplayCase{".bsp", ""},
+                      DisplayCase{"bsp", "BSP"}, DisplayCase{"", ""},
+                      DisplayCase{"*Error*", "*ERROR*"},
+                      DisplayCase{"caf\x82.bsp", "CAF\x90"}));  // é -> É in code page 437
+
+TEST_F(MapScanTest, WritesOneLinePerMapWithTheNameTwice) {
+  AddFiles("QUAKE2/BASEQ2/MAPS", {"x.bsp.bsp", "my map.bsp", "base1.bsp"});
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", "old old\r\nolder older\r\n");
+  ScanQuake2("YES");
+  EXPECT_EQ(state.mapNames, (Names{"BASE1", "MY MAP", "X"}));
+  // A name with a space is written as it is: the file has no quoting.
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\nMY MAP MY MAP\r\nX X\r\n");
+}
+
+TEST_F(MapScanTest, SkipsFoldersHiddenFilesAndOtherExtensions) {
+  AddFiles("QUAKE2/BASEQ2/MAPS", {"a.bsp", ".hidden.bsp", "b.ent", "c.bsp.bak", "sub/d.bsp",
+                                  "old.bsp/readme.txt"});
+  ScanQuake2("YES");
+  EXPECT_EQ(state.mapNames, (Names{"A"}));
+  EXPECT_EQ(MapsList(), "A A\r\n");
+}
+
+// Quake 2 reads the list by counting carriage returns for the number of
+// maps and then taking two whitespace-separated tokens a line.
+std::vector<std::pair<std::string, std::string>> ReadTheWayQuake2Does(const std::string& file) {
+  size_t count = 0;
+  for (char c : file) count += c == '\r';
+  std::istringstream in(file);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (size_t i = 0; i < count; ++i) {
+    std::pair<std::string, std::string> pair;
+    in >> pair.first >> pair.second;
+    pairs.push_back(pair);
+  }
+  return pairs;
+}
+
+TEST_F(MapScanTest, Quake2ReadsTheListBackAsCountAndPairs) {
+  AddFiles("QUAKE2/BASEQ2/MAPS", {"fort2.bsp", "Fort1.bsp", "canyon.bsp", "DM_KEEP.BSP"});
+  ScanQuake2("YES");
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(ReadTheWayQuake2Does(MapsList()), (Pairs{{"CANYON", "CANYON"},
+                                                     {"DM_KEEP", "DM_KEEP"},
+                                                     {"FORT1", "FORT1"},
+                                                     {"FORT2", "FORT2"}}));
+}
+
+struct UntouchedCase {
+  const char* gameName;
+  const char* answer;
+  const char* gameDir;
+  const char* mapDir;
+};
+
+class MapsListUntouchedTest : public MapScanTest,
+                              public ::testing::WithParamInterface<UntouchedCase> {};
+
+// For Quake the question step has already turned a "YES" into "N".
+TEST_P(MapsListUntouchedTest, LeavesTheOldListAsItWas) {
+  AddFiles("QUAKE2/BASEQ2/MAPS", {"base1.bsp"});
+  AddFiles("QUAKE2/ID1/MAPS", {"e1m1.bsp"});
+  const std::string old = "base9 An old list\r\n";
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", old);
+  Scan(GetParam().gameName, GetParam().answer, GetParam().gameDir, GetParam().mapDir);
+  EXPECT_EQ(state.mapCount, 1u);
+  EXPECT_EQ(MapsList(), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MapsListUntouchedTest,
+    ::testing::Values(UntouchedCase{"QUAKE", "N", "C:\\QUAKE2", "C:\\QUAKE2\\ID1\\MAPS"},
+                      UntouchedCase{"QUAKE2", "NO", "C:\\QUAKE2", "C:\\QUAKE2\\BASEQ2\\MAPS"}));
+
+TEST_F(MapScanTest, NoMapsMakesNoListAndAnEmptyMapsList) {
+  fake.driveC->MakeFolder("QUAKE2/BASEQ2/MAPS");
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", "old old\r\n");
+  state.mapNames = {"LEFTOVER"};
+  ScanQuake2("YES");
+  EXPECT_EQ(state.mapCount, 0u);
+  EXPECT_FALSE(state.mapNamesMade);
+  EXPECT_TRUE(state.mapNames.empty());
+  EXPECT_EQ(MapsList(), "");
+}
+
+TEST_F(MapScanTest, MissingMapFolderScansTheCurrentOneAndGivesEmptyNames) {
+  // The drive steps could not change to C:\QUAKE2\BASEQ2\MAPS; the root
+  // stayed current. No BASEQ2 either, so MAPS.LST cannot be created.
+  fake.driveC->WriteFile("ROOT1.BSP", "IBSP");
+  fake.driveC->WriteFile("root2.bsp", "IBSP");
+  fake.driveC->MakeFolder("QUAKE2");
+  Scan("QUAKE2", "YES", "C:\\QUAKE2", "");
+  EXPECT_EQ(state.mapCount, 2u);
+  EXPECT_EQ(state.mapNames, (Names{"", ""}));
+  EXPECT_FALSE(std::filesystem::exists(fake.driveC->path() + "/QUAKE2/BASEQ2/MAPS.LST"));
+}
+
+TEST_F(MapScanTest, MapsListNotCreatableStillDerivesTheNames) {
+  AddFiles("QUAKE2/BASEQ2/MAPS", {"b.bsp", "a.bsp"});
+  fake.driveC->MakeFolder("QUAKE2/BASEQ2/MAPS.LST");  // a folder stands in its way
+  ScanQuake2("YES");
+  EXPECT_EQ(state.mapNames, (Names{"A", "B"}));
+}
+
+TEST_F(MapScanTest, APathPastSixtySixCharactersGivesError) {
+  const std::string deep = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/QUAKE2";
+  AddFiles(deep + "/BASEQ2/MAPS", {"base1.bsp", "base2.bsp"});
+  const Text gameDir = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\QUAKE2";
+  Scan("QUAKE2", "YES", gameDir, gameDir + "\\BASEQ2\\MAPS");
+  EXPECT_EQ(state.mapNames, (Names{"*ERROR*", "*ERROR*"}));
+  EXPECT_EQ(fake.driveC->ReadFile(deep + "/BASEQ2/MAPS.LST"), "*ERROR* *ERROR*\r\n*ERROR* *ERROR*\r\n");
+}
+
+// A search that answers from a script, one list per pass.
+class ScriptedSearch {
+ public:
+  explicit ScriptedSearch(std::vector<Names> passes) : passes_(std::move(passes)) {}
+  Text operator()(bool restart) {
+    if (restart) {
+      current_.clear();
+      if (!passes_.empty()) {
+        current_.assign(passes_.front().begin(), passes_.front().end());
+        passes_.erase(passes_.begin());
+      }
+    }
+    ++calls;
+    if (current_.empty()) return {};
+    Text next = current_.front();
+    current_.pop_front();
+    return next;
+  }
+  int calls = 0;
+
+ private:
+  std::vector<Names> passes_;
+  std::deque<Text> current_;
+};
+
+TEST(ListMapFiles, AFolderThatLostFilesLeavesEmptyEntries) {
+  AppState state;
+  ScriptedSearch search({{"C.BSP", "A.BSP", "B.BSP"}, {"C.BSP", "A.BSP"}});
+  ListMapFiles(state, std::ref(search));
+  EXPECT_EQ(state.mapCount, 3u);
+  EXPECT_EQ(state.mapNames, (Names{"", "A.BSP", "C.BSP"}));
+}
+
+TEST(ListMapFiles, AFolderThatGainedFilesListsOnlyTheCounted) {
+  AppState state;
+  ScriptedSearch search({{"B.BSP"}, {"B.BSP", "A.BSP", "C.BSP"}});
+  ListMapFiles(state, std::ref(search));
+  EXPECT_EQ(state.mapCount, 1u);
+  EXPECT_EQ(state.mapNames, (Names{"B.BSP"}));
+  EXPECT_EQ(search.calls, 3);  // two to count, one to fill
+}
+
+TEST(ListMapFiles, AnEmptyFirstMatchEndsTheCount) {
+  AppState state;
+  ScriptedSearch search(std::vector<Names>{Names{}});
+  ListMapFiles(state, std::ref(search));
+  EXPECT_EQ(state.mapCount, 0u);
+  EXPECT_FALSE(state.mapNamesMade);
+  EXPECT_EQ(search.calls, 1);
+}
+
+// Counts the maps of a host folder the way the search sees them: ordinary
+// files, not hidden, ending in .bsp in any case.
+uint32_t HostMapCount(const std::filesystem::path& folder) {
+  uint32_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name[0] == '.' || name.size() < 4) continue;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    count += name.ends_with(".BSP");
+  }
+  return count;
+}
+
+struct DemoCase {
+  const char* gameName;
+  const char* gameDir;
+  const char* mapDir;
+  const char* hostMapDir;
+  const char* hostReport;
+  uint32_t atLeast;
+};
+
+class DemoTreeTest : public ::testing::TestWithParam<DemoCase> {};
+
+// The demo tree, copied, through the scan and the report as a run does it.
+TEST_P(DemoTreeTest, GivesAFullReportAndAWellFormedMapsList) {
+  const char* source = std::getenv("RORODIR_SOURCE");
+  ASSERT_NE(source, nullptr);
+  TempFolder copy;
+  std::filesystem::copy(std::string(source) + "/demo/drive-c", copy.path(),
+                        std::filesystem::copy_options::recursive);
+  DriveTable drives;
+  drives[2] = copy.path();
+  FakeMachine fake(drives, copy.path());
+  Services services(fake.machine);
+  AppState state;
+  state.gameName = GetParam().gameName;
+  state.mapsListAnswer = state.gameName == "QUAKE2" ? "YES" : "N";
+  state.gameDir = GetParam().gameDir;
+  state.gameDrive = "C:\\";
+  state.freeBytes = 123'456'789;
+  const std::string oldList = copy.ReadFile("quake2/baseq2/maps.lst");
+  services.files.ChangeDirectory(GetParam().mapDir);
+
+  RunMapScan(services, state);
+  WriteReport(services, state);
+
+  EXPECT_GE(state.mapCount, GetParam().atLeast);
+  EXPECT_EQ(state.mapCount, HostMapCount(copy.path() + "/" + GetParam().hostMapDir));
+  for (const Text& name : state.mapNames) {
+    EXPECT_FALSE(name.empty());
+    EXPECT_FALSE(name.ends_with(".BSP")) << name;
+    EXPECT_EQ(name, UpperCase(name));
+  }
+  const std::string report = copy.ReadFile(GetParam().hostReport);
+  EXPECT_NE(report.find("THERE ARE " + std::to_string(state.mapCount) + " MAPS ON RECORD AS OF: "),
+            std::string::npos);
+  EXPECT_TRUE(report.ends_with("C:\\ HAS 123.46 MEGABYTES LEFT\r\n"));
+  EXPECT_EQ(services.files.CurrentDriveAndDirectory(), GetParam().gameDir);
+
+  const std::string list = copy.ReadFile("quake2/baseq2/maps.lst");
+  if (state.gameName != "QUAKE2") {
+    EXPECT_EQ(list, oldList);
+    return;
+  }
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < list.size();) {
+    const size_t end = list.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "a line without its end";
+    lines.push_back(list.substr(start, end - start));
+    start = end + 2;
+  }
+  ASSERT_EQ(lines.size(), state.mapCount);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i], state.mapNames[i] + " " + state.mapNames[i]);
+  }
+  for (const char* name : {"MY MAP", "X", "CASTLE OF RUST", "DARKHALL"}) {
+    EXPECT_NE(std::find(state.mapNames.begin(), state.mapNames.end(), name), state.mapNames.end())
+        << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, DemoTreeTest,
+    ::testing::Values(DemoCase{"QUAKE2", "C:\\QUAKE2", "C:\\QUAKE2\\BASEQ2\\MAPS",
+                               "quake2/baseq2/maps", "quake2/RORODIR.TXT", 120},
+                      DemoCase{"QUAKE", "C:\\QUAKE", "C:\\QUAKE\\ID1\\MAPS", "quake/id1/maps",
+                               "quake/RORODIR.TXT", 30}),
+    [](const ::testing::TestParamInfo<DemoCase>& info) { return std::string(info.param.gameName); });
+
+}  // namespace
+}  // namespace rorodir

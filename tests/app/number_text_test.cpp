@@ -1,0 +1,55 @@
+#include "app/number_text.h"
+
+#include <gtest/gtest.h>
+
+namespace rorodir {
+namespace {
+
+struct NumberCase {
+  double value;
+  int digits;
+  const char* text;
+};
+
+class NumberTextTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberTextTest, SignDigitsAndATrailingBlank) {
+  EXPECT_EQ(NumberText(GetParam().value, GetParam().digits), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberTextTest,
+    ::testing::Values(NumberCase{12, 7, " 12 "}, NumberCase{0, 7, " 0 "},
+                      NumberCase{-0.0, 7, " 0 "}, NumberCase{1, 7, " 1 "},
+                      NumberCase{32767, 7, " 32767 "}, NumberCase{1234567, 7, " 1234567 "},
+                      NumberCase{-2, 7, "-2 "}, NumberCase{0.5, 15, " .5 "},
+                      NumberCase{-0.25, 15, "-.25 "}, NumberCase{123.46, 15, " 123.46 "},
+                      NumberCase{0.01, 15, " .01 "}, NumberCase{2, 15, " 2 "},
+                      NumberCase{100, 15, " 100 "}, NumberCase{1000.1, 15, " 1000.1 "},
+                      NumberCase{9223372036854.77, 15, " 9223372036854.77 "},
+                      // Rounded to the significant digits, carrying into the point.
+                      NumberCase{123.456, 4, " 123.5 "}, NumberCase{9.99996, 5, " 10 "},
+                      NumberCase{0.000123456, 3, " .000123 "}));
+
+struct MegabyteCase {
+  int64_t freeBytes;
+  double megabytes;
+};
+
+class FreeMegabytesTest : public ::testing::TestWithParam<MegabyteCase> {};
+
+TEST_P(FreeMegabytesTest, DecimalMegabytesHalfToEven) {
+  EXPECT_DOUBLE_EQ(FreeMegabytes(GetParam().freeBytes), GetParam().megabytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FreeMegabytesTest,
+    ::testing::Values(MegabyteCase{123'456'789, 123.46}, MegabyteCase{500'000, 0.5},
+                      MegabyteCase{2'000'000, 2}, MegabyteCase{0, 0},
+                      MegabyteCase{5'000, 0}, MegabyteCase{15'000, 0.02},
+                      MegabyteCase{25'000, 0.02}, MegabyteCase{4'999, 0},
+                      MegabyteCase{5'001, 0.01}, MegabyteCase{1'048'576, 1.05},
+                      MegabyteCase{9'223'372'036'854'775'807, 9223372036854.78}));
+
+}  // namespace
+}  // namespace rorodir
