@@ -1,0 +1,506 @@
+#include "viewer/text_viewer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+
+#include "platform/keyboard.h"
+#include "viewer_fixture.h"
+
+namespace rorodir {
+namespace {
+
+using Page = Video::Page;
+
+TEST_F(ViewerTest, TenLineFileShowsTheMarkerBelowItsLastLine) {
+  WriteLines(10);
+  keys.Then([&] { ExpectShowing(1, false); })
+      .Extended(scan::kDown, 9)
+      .Then([&] { ExpectShowing(10, false); })
+      .Extended(scan::kDown, 3)
+      .Then([&] { ExpectShowing(10, false); })  // Down stops at the last real line
+      .Extended(scan::kEnd)
+      .Then([&] { ExpectShowing(11, false); })  // the marker itself on the first row
+      .Extended(scan::kUp)
+      .Then([&] { ExpectShowing(10, false); })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+// Up to 31 lines the first load's end holds: the keys stop with the last
+// real line on top. Past that a refill meets the end and numbers the marker.
+struct ShortFileCase {
+  const char* name;
+  int lineCount;
+  uint8_t key;
+  int presses;
+  int expectedTop;
+};
+
+class ShortFileTest : public ViewerTest, public ::testing::WithParamInterface<ShortFileCase> {};
+
+TEST_P(ShortFileTest, KeysStopAtTheEnd) {
+  const ShortFileCase& c = GetParam();
+  WriteLines(c.lineCount);
+  keys.Extended(c.key, c.presses)
+      .Then([&] { ExpectShowing(c.expectedTop, false); })
+      .Extended(scan::kEnd)
+      .Then([&] { ExpectShowing(c.lineCount + 1, false); })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortFileTest,
+    ::testing::Values(ShortFileCase{"ThirtyLinesDown", 30, scan::kDown, 40, 30},
+                      ShortFileCase{"ThirtyLinesPgDn", 30, scan::kPgDn, 3, 30},
+                      ShortFileCase{"ThirtyOneLinesPgDn", 31, scan::kPgDn, 3, 31},
+                      ShortFileCase{"FortyNineLinesPgDn", 49, scan::kPgDn, 3, 50},
+                      ShortFileCase{"FortyNineLinesDown", 49, scan::kDown, 60, 50}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ViewerTest, FiftyLineFileLearnsItsEndOnlyLater) {
+  WriteLines(50);
+  keys.Then([&] { ExpectShowing(1, true); })
+      .Extended(scan::kPgDn)
+      .Then([&] { ExpectShowing(20, true); })
+      .Extended(scan::kPgDn)
+      .Then([&] { ExpectShowing(39, false); })  // marker on row 13
+      .Extended(scan::kPgDn)
+      .Then([&] { ExpectShowing(51, false); })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+TEST_F(ViewerTest, TwoHundredLinesWalkedDownAndBackUpAcrossRefills) {
+  WriteLines(200);
+  const int marker = 201;
+  const auto down = [&](int top) { return top + kRows <= marker; };
+  int top = 1;
+  keys.Then([&, top] { ExpectShowing(top, down(top)); });
+  while (top < marker) {
+    top = std::min(top + kRows, marker);
+    keys.Extended(scan::kPgDn).Then([&, top] { ExpectShowing(top, down(top)); });
+  }
+  for (int i = 0; i < 3; ++i) {
+    --top;
+    keys.Extended(scan::kUp).Then([&, top] { ExpectShowing(top, down(top)); });
+  }
+  while (top > 1) {
+    top = std::max(top - kRows, 1);
+    keys.Extended(scan::kPgUp).Then([&, top] { ExpectShowing(top, down(top)); });
+  }
+  for (int i = 0; i < 60; ++i) {
+    ++top;
+    keys.Extended(scan::kDown).Then([&, top] { ExpectShowing(top, down(top)); });
+  }
+  for (int i = 0; i < 15; ++i) {
+    --top;
+    keys.Extended(scan::kUp).Then([&, top] { ExpectShowing(top, down(top)); });
+  }
+  keys.Extended(scan::kEnd)
+      .Then([&] { ExpectShowing(marker, false); })
+      .Extended(scan::kHome)
+      .Then([&] { ExpectShowing(1, true); })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+struct GoToCase {
+  const char* name;
+  int lineCount;
+  bool endFirst;  // End before the jump, so the end is known
+  std::string typed;
+  int expectedTop;
+};
+
+class GoToLineTest : public ViewerTest, public ::testing::WithParamInterface<GoToCase> {};
+
+TEST_P(GoToLineTest, BringsTheLineToTheFirstRow) {
+  const GoToCase& c = GetParam();
+  WriteLines(c.lineCount);
+  std::string frameLine;
+  if (c.endFirst) keys.Extended(scan::kEnd).Extended(scan::kHome);
+  keys.Then([&] { frameLine = fake.video.Text(23, 4, 74); })
+      .Extended(scan::kAltL)
+      .Type(c.typed)
+      .Then([&] {
+        // The prompt and the echo sit on the bottom frame line.
+        EXPECT_EQ(fake.video.Text(23, 4, 3 + 13 + static_cast<int>(c.typed.size())),
+                  "Line number? " + c.typed);
+        EXPECT_EQ(fake.video.AttrAt(23, 4), window.frameAttr);
+      })
+      .Key(13)
+      .Then([&] {
+        ExpectShowing(c.expectedTop, c.expectedTop + kRows <= c.lineCount + 1);
+        EXPECT_EQ(fake.video.Text(23, 4, 74), frameLine);  // the frame line is whole again
+        EXPECT_EQ(fake.video.AttrAt(23, 4), window.frameAttr);
+        EXPECT_EQ(services.console.CurrentAttribute(), window.fillAttr);
+      })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoToLineTest,
+    ::testing::Values(GoToCase{"Zero", 200, false, "0", 1},
+                      GoToCase{"Negative", 200, false, "-5", 1},
+                      GoToCase{"Text", 200, false, "abc", 1},
+                      GoToCase{"Nothing", 200, false, "", 1},
+                      GoToCase{"Ahead", 200, false, "120", 120},
+                      GoToCase{"HalfRoundsToEven", 200, false, "2.5", 2},
+                      GoToCase{"PastAnUnknownEnd", 200, false, "500", 201},
+                      GoToCase{"PastAKnownEnd", 200, true, "500", 201},
+                      GoToCase{"PastTheEndOfAShortFile", 30, false, "100", 30},
+                      GoToCase{"AboveSixteenBits", 200, false, "99999", 201},
+                      GoToCase{"BelowSixteenBits", 200, false, "-99999", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ViewerTest, SidewaysInStepsOfTen) {
+  WriteLines(200);  // lines of up to 98 characters
+  keys.Extended(scan::kCtrlLeft)
+      .Then([&] { ExpectShowing(1, true, 1); })
+      .Extended(scan::kCtrlRight)
+      .Then([&] { ExpectShowing(1, true, 11); })
+      .Extended(scan::kCtrlRight, 9)
+      .Then([&] {
+        ExpectShowing(1, true, 101);
+        for (int r = 1; r <= kRows; ++r) EXPECT_EQ(Row(r), std::string(kWidth, ' '));
+      })
+      .Extended(scan::kCtrlLeft)
+      .Then([&] { ExpectShowing(1, true, 91); })
+      .Extended(scan::kCtrlLeft, 20)
+      .Then([&] { ExpectShowing(1, true, 1); })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+TEST_F(ViewerTest, EveryMovementKeyRedrawsEvenWhenNothingMoves) {
+  WriteLines(10);
+  const auto scribble = [&] {
+    fake.video.page()[FakeVideo::Offset(6, 10)] = '#';
+    fake.video.page()[FakeVideo::Offset(23, 75)] = '#';
+  };
+  for (uint8_t key : {scan::kUp, scan::kPgUp, scan::kHome, scan::kCtrlLeft}) {
+    keys.Then(scribble).Extended(key).Then([&] {
+      ExpectShowing(1, false);
+      EXPECT_NE(fake.video.CharAt(23, 75), '#');
+    });
+  }
+  keys.Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+TEST_F(ViewerTest, FirstColumnStopsBelowTheSixteenBitLimit) {
+  std::string line;
+  for (int i = 0; i < 40000; ++i) line += static_cast<char>('A' + i % 26);
+  lines = {line};
+  WriteRaw(line + "\r\n");
+  keys.Extended(scan::kCtrlRight, 3276)
+      .Then([&] { ExpectShowing(1, false, 32761); })
+      .Extended(scan::kCtrlRight)
+      .Then([&] { ExpectShowing(1, false, 32761); })
+      .Extended(scan::kCtrlLeft)
+      .Then([&] { ExpectShowing(1, false, 32751); })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+TEST_F(ViewerTest, TabsAreExpandedAndColumnsCountTheExpandedLine) {
+  WriteRaw("a\tb\r\n\tx\r\na\t\tb\r\n\t\tX\r\n");
+  lines = {"a       b", "        x", "a" + std::string(15, ' ') + "b", std::string(16, ' ') + "X"};
+  keys.Then([&] { ExpectShowing(1, false); })
+      .Extended(scan::kCtrlRight)
+      .Then([&] {
+        ExpectShowing(1, false, 11);
+        EXPECT_EQ(Row(4).substr(0, 7), "      X");
+      })
+      .Key(27);
+  EXPECT_EQ(View(8), 0);
+}
+
+TEST_F(ViewerTest, TabSizeMinusOneShowsTabCharacters) {
+  WriteRaw("a\tb\r\n");
+  keys.Then([&] { EXPECT_EQ(Row(1).substr(0, 4), "a\tb "); }).Key(27);
+  EXPECT_EQ(View(-1), 0);
+}
+
+TEST_F(ViewerTest, LongLineIsCutNotWrapped) {
+  const std::string longLine = std::string(73, 'L') + "TAIL";
+  WriteRaw(longLine + "\r\nnext\r\n");
+  lines = {longLine, "next"};
+  keys.Then([&] {
+        ExpectShowing(1, false);
+        EXPECT_EQ(Row(1), std::string(73, 'L'));
+        EXPECT_EQ(fake.video.CharAt(4, 77), ' ');  // the interior column stays blank
+      })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+TEST_F(ViewerTest, RefusedKeysOnlySoundTheTone) {
+  WriteLines(30);
+  Page before{};
+  int bellsBefore = 0;
+  uint32_t ticksBefore = 0;
+  keys.Then([&] {
+    before = fake.video.page();
+    bellsBefore = fake.video.bells;
+    ticksBefore = fake.clock.ticks;
+  });
+  keys.Key(13).Type("aZ5 ").Extended(scan::kF1).Extended(scan::kLeft).Extended(scan::kInsert);
+  keys.Then([&] {
+        EXPECT_EQ(fake.video.page(), before);
+        EXPECT_EQ(fake.video.bells - bellsBefore, 8);
+        EXPECT_EQ(fake.clock.ticks - ticksBefore, 8u);  // one tick each
+      })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+TEST_F(ViewerTest, MissingFileOpensNoWindow) {
+  const Page before = fake.video.page();
+  EXPECT_EQ(View(), -1);
+  EXPECT_EQ(fake.video.page(), before);
+  EXPECT_EQ(keys.keysRead, 0);
+}
+
+TEST_F(ViewerTest, EmptyFileOpensNoWindowAndIsClosed) {
+  WriteRaw("");
+  const Page before = fake.video.page();
+  EXPECT_EQ(View(), -2);
+  EXPECT_EQ(fake.video.page(), before);
+  EXPECT_EQ(keys.keysRead, 0);
+  EXPECT_EQ(services.files.LowestFreeNumber(), 1);
+}
+
+TEST_F(ViewerTest, EscLeavesTheScreenAsBeforeAndClosesTheFile) {
+  WriteLines(100);
+  const Page before = fake.video.page();
+  keys.Then([&] {
+        EXPECT_NE(fake.video.page(), before);
+        EXPECT_NE(fake.video.Text(3).find(kFileName), std::string::npos);  // the title
+        EXPECT_EQ(fake.video.AttrAt(4, 4), window.fillAttr);
+        EXPECT_EQ(fake.video.AttrAt(23, 76), window.frameAttr);
+      })
+      .Extended(scan::kPgDn, 3)
+      .Extended(scan::kAltL)
+      .Type("70")
+      .Key(13)
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+  EXPECT_EQ(fake.video.page(), before);
+  EXPECT_EQ(services.files.LowestFreeNumber(), 1);
+}
+
+TEST_F(ViewerTest, ScrollBarFollowsTheTopLine) {
+  WriteLines(200);
+  const auto thumbRow = [&] {
+    int thumb = 0;
+    for (int row = 4; row <= 22; ++row) {
+      const uint8_t c = fake.video.CharAt(row, 78);
+      if (c == 219) {
+        EXPECT_EQ(fake.video.AttrAt(row, 78), window.titleAttr);
+        thumb = row;
+      } else {
+        EXPECT_EQ(c, 177) << "row " << row;
+        EXPECT_EQ(fake.video.AttrAt(row, 78), window.frameAttr);
+      }
+    }
+    return thumb;
+  };
+  keys.Then([&] { EXPECT_EQ(thumbRow(), 4); })
+      .Extended(scan::kEnd)
+      .Then([&] {
+        EXPECT_EQ(thumbRow(), 22);
+        EXPECT_EQ(services.console.CurrentAttribute(), window.fillAttr);
+      })
+      .Key(27);
+  EXPECT_EQ(View(8, 1), 0);
+}
+
+TEST_F(ViewerTest, NoScrollBarLeavesTheFrame) {
+  WriteLines(200);
+  keys.Then([&] {
+        for (int row = 4; row <= 22; ++row) EXPECT_NE(fake.video.CharAt(row, 78), 177);
+      })
+      .Key(27);
+  EXPECT_EQ(View(8, 0), 0);
+}
+
+// Ctrl-Z first: a length but no line. The marker stands alone on row 1
+// whatever is pressed.
+TEST_F(ViewerTest, FileWithoutALineKeepsItsMarkerOnTop) {
+  WriteRaw("\x1A" "after the end\r\nmore\r\n");
+  const auto onlyMarker = [&] {
+    EXPECT_EQ(Row(1), VisibleSlice(kMarker, 1, kWidth));
+    for (int r = 2; r <= kRows; ++r) EXPECT_EQ(Row(r), std::string(kWidth, ' '));
+    EXPECT_FALSE(UpArrow());
+    EXPECT_FALSE(DownArrow());
+  };
+  keys.Then(onlyMarker);
+  for (uint8_t key : {scan::kDown, scan::kPgDn, scan::kUp, scan::kPgUp, scan::kHome}) {
+    keys.Extended(key).Then(onlyMarker);
+  }
+  keys.Extended(scan::kAltL).Type("5").Key(13).Then(onlyMarker);
+  keys.Extended(scan::kEnd).Then(onlyMarker);
+  keys.Extended(scan::kDown).Then(onlyMarker);
+  keys.Extended(scan::kAltL).Type("-3").Key(13).Then(onlyMarker);
+  keys.Key(27);
+  EXPECT_EQ(View(8, 1), 0);
+}
+
+// The table holds 32,767 starts: the file is cut after line 32,766 and the
+// marker takes the last entry.
+TEST_F(ViewerTest, FileLongerThanTheTableEndsAtItsLastEntry) {
+  const int count = 33000;
+  std::vector<std::string> all;
+  for (int n = 1; n <= count; ++n) all.push_back("L" + std::to_string(n));
+  WriteRaw(JoinLines(all));
+  lines.assign(all.begin(), all.begin() + 32766);
+  keys.Extended(scan::kAltL)
+      .Type("32760")
+      .Key(13)
+      .Then([&] { ExpectShowing(32760, false); })
+      .Extended(scan::kPgDn)
+      .Then([&] { ExpectShowing(32767, false); })
+      .Extended(scan::kHome)
+      .Extended(scan::kEnd)
+      .Then([&] { ExpectShowing(32767, false); })
+      .Extended(scan::kUp)
+      .Then([&] { ExpectShowing(32766, false); })
+      .Extended(scan::kPgUp, 2)
+      .Then([&] { ExpectShowing(32766 - 2 * kRows, true); })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+TEST_F(ViewerTest, EndOnAFileLongerThanTheTable) {
+  const int count = 40000;
+  std::vector<std::string> all;
+  for (int n = 1; n <= count; ++n) all.push_back("L" + std::to_string(n));
+  WriteRaw(JoinLines(all));
+  lines.assign(all.begin(), all.begin() + 32766);
+  keys.Extended(scan::kEnd)
+      .Then([&] { ExpectShowing(32767, false); })
+      .Extended(scan::kPgUp)
+      .Then([&] { ExpectShowing(32767 - kRows, true); })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+// The line model of the file services: CR ends a line and eats a following
+// LF, a lone LF stays, Ctrl-Z or the physical end ends the file.
+std::vector<std::string> LinesOf(const std::string& bytes, int16_t tabSize) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < bytes.size() && bytes[i] != '\x1A') {
+    std::string line;
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\x1A') line += bytes[i++];
+    if (i < bytes.size() && bytes[i] == '\r') {
+      ++i;
+      if (i < bytes.size() && bytes[i] == '\n') ++i;
+    }
+    out.push_back(ExpandTabs(line, tabSize));
+  }
+  return out;
+}
+
+TEST_F(ViewerTest, BinaryFileIsShownByteForByte) {
+  std::mt19937 random(7);
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) {
+    char c = static_cast<char>(random() % 256);
+    if (c == '\x1A') c = '\0';
+    bytes += c;
+  }
+  bytes += std::string("\x1A") + "ignored after Ctrl-Z\r\n";
+  WriteRaw(bytes);
+  lines = LinesOf(bytes, 8);
+  ASSERT_GT(lines.size(), 200u);
+  const int marker = static_cast<int>(lines.size()) + 1;
+  int top = 1;
+  keys.Then([&] { ExpectShowing(1, true); });
+  for (int i = 0; i < 15; ++i) {
+    top += kRows;
+    keys.Extended(scan::kPgDn).Then([&, top] { ExpectShowing(top, true); });
+  }
+  keys.Extended(scan::kCtrlRight, 3)
+      .Then([&, top] { ExpectShowing(top, true, 31); })
+      .Extended(scan::kEnd)
+      .Then([&] { ExpectShowing(marker, false, 31); })
+      .Extended(scan::kPgUp)
+      .Then([&] { ExpectShowing(marker - kRows, true, 31); })
+      .Extended(scan::kHome)
+      .Then([&] { ExpectShowing(1, true, 31); })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+TEST_F(ViewerTest, MegabytesWithoutACarriageReturnAreOneLine) {
+  std::string bytes(6 * 1024 * 1024, ' ');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 23);
+  WriteRaw(bytes);
+  lines = {bytes.substr(0, 40000)};
+  keys.Then([&] { ExpectShowing(1, false); })
+      .Extended(scan::kEnd)
+      .Then([&] { ExpectShowing(2, false); })
+      .Extended(scan::kHome)
+      .Extended(scan::kCtrlRight, 3276)
+      .Then([&] { ExpectShowing(1, false, 32761); })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+// The file is cut to 30 lines while the viewer stands far down it (well
+// past what the file services read ahead), then the viewer goes back.
+TEST_F(ViewerTest, FileThatShrinksWhileOpen) {
+  WriteLines(20000);
+  const std::string kept = JoinLines(std::vector<std::string>(lines.begin(), lines.begin() + 30));
+  keys.Extended(scan::kAltL)
+      .Type("19000")
+      .Key(13)
+      .Then([&] {
+        ExpectShowing(19000, true);
+        ASSERT_EQ(::truncate(HostPath().c_str(), static_cast<off_t>(kept.size())), 0);
+        lines.resize(30);
+      })
+      .Extended(scan::kPgDn, 5)  // whatever is still read ahead, or the marker
+      .Extended(scan::kHome)
+      .Then([&] { ExpectShowing(1, true); })
+      .Extended(scan::kEnd)
+      .Then([&] { ExpectShowing(31, false); })
+      .Extended(scan::kUp, 5)
+      .Then([&] { ExpectShowing(26, false); })
+      .Extended(scan::kAltL)
+      .Type("19000")
+      .Key(13)
+      .Then([&] { ExpectShowing(31, false); })
+      .Key(27);
+  const Page before = fake.video.page();
+  EXPECT_EQ(View(8, 1), 0);
+  EXPECT_EQ(fake.video.page(), before);
+}
+
+TEST_F(ViewerTest, FileThatDisappearsWhileOpen) {
+  WriteLines(300);
+  keys.Extended(scan::kPgDn)
+      .Then([&] { ASSERT_EQ(std::remove(HostPath().c_str()), 0); })
+      .Extended(scan::kPgDn, 20)
+      .Extended(scan::kHome)
+      .Extended(scan::kEnd)
+      .Extended(scan::kPgUp, 3)
+      .Extended(scan::kAltL)
+      .Type("150")
+      .Key(13)
+      .Extended(scan::kCtrlRight)
+      .Key(27);
+  const Page before = fake.video.page();
+  EXPECT_EQ(View(8, 1), 0);
+  EXPECT_EQ(fake.video.page(), before);
+}
+
+}  // namespace
+}  // namespace rorodir
