@@ -245,9 +245,9 @@ Text LongFileName(Machine& machine, std::string_view path, uint8_t options) {
   try {
     const ResolvedPath r = machine.disk.Resolve(path);
     if (!r.exists) return {};
-    std::optional<std::string> longPath = machine.disk.DosPathOf(r.drive, r.components, true);
-    if (!longPath) return {};
-    text = std::string(1, r.drive) + ":" + *longPath;
+    text = std::string(1, r.drive) + ":";
+    for (const std::string& name : r.longNames) text += "\\" + name;
+    if (r.longNames.empty()) text += '\\';
   } catch (const std::exception&) {
     return {};
   }

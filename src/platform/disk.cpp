@@ -172,18 +172,29 @@ std::string Disk::CurrentDriveAndDirectory() const {
 std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,
                                            std::string_view name) const {
   const bool showable = IsShowableName(name);
+  const std::string upper = DosUpper(name);
+  auto fromListing = [&](const FolderListing& listing) -> std::optional<Match> {
+    const DosEntry* e = showable ? listing.ByHostName(Cp437ToUtf8(name)) : nullptr;
+    if (!e) e = listing.ByShortName(upper);
+    if (!e && showable) e = listing.ByLongNameIgnoringCase(upper);
+    if (!e) return std::nullopt;
+    return Match{e->hostName, e->longName.empty() ? e->shortName : e->longName, e->kind};
+  };
+  // A listing in hand answers everything; without one an exact name costs
+  // one look, not a whole folder.
+  if (std::shared_ptr<const FolderListing> held = cache_.Get(hostFolder, false)) {
+    return fromListing(*held);
+  }
   if (showable) {
     const std::string host = Cp437ToUtf8(name);
     struct stat st {};
-    if (::stat(Join(hostFolder, host).c_str(), &st) == 0) return Match{host, KindOf(st)};
+    if (::stat(Join(hostFolder, host).c_str(), &st) == 0) {
+      return Match{host, std::string(name), KindOf(st)};
+    }
   }
   std::shared_ptr<const FolderListing> listing = Listing(hostFolder);
   if (!listing) return std::nullopt;
-  const std::string upper = DosUpper(name);
-  const DosEntry* e = listing->ByShortName(upper);
-  if (!e && showable) e = listing->ByLongNameIgnoringCase(upper);
-  if (!e) return std::nullopt;
-  return Match{e->hostName, e->kind};
+  return fromListing(*listing);
 }
 
 ResolvedPath Disk::Resolve(std::string_view dosPath) const {
@@ -196,7 +207,12 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
   if (!DriveExists(r.drive)) NoDrive();
   const int i = Index(r.drive);
   const bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
-  if (!absolute) r.components = current_[i];
+  if (!absolute) {
+    r.components = current_[i];
+    std::optional<std::string> here = DosPathOf(r.drive, r.components, true);
+    if (!here) NoPath();
+    r.longNames = SplitDosPath(*here);
+  }
   std::string folder = HostFolderOf(r.drive, r.components);
   r.exists = true;
   r.kind = EntryKind::kFolder;
@@ -207,7 +223,10 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
     if (r.kind != EntryKind::kFolder) NoPath();
     if (part == ".") continue;
     if (part == "..") {
-      if (!r.components.empty()) r.components.pop_back();
+      if (!r.components.empty()) {
+        r.components.pop_back();
+        r.longNames.pop_back();
+      }
       folder = HostFolderOf(r.drive, r.components);
       continue;
     }
@@ -215,12 +234,14 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
     if (!m) {
       if (!last) NoPath();
       r.components.push_back(Cp437ToUtf8(part));
+      r.longNames.push_back(part);
       r.exists = false;
       r.kind = EntryKind::kOther;
       folder = Join(folder, r.components.back());
       break;
     }
     r.components.push_back(m->hostName);
+    r.longNames.push_back(m->longName);
     r.kind = m->kind;
     folder = Join(folder, m->hostName);
   }

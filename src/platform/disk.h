@@ -26,6 +26,8 @@ DriveTable DriveTableFromEnvironment(
 struct ResolvedPath {
   char drive = 0;                       // 'A'..'Z'
   std::vector<std::string> components;  // host names below the drive's root
+  // Per component: its long name, or its short name when it has none.
+  std::vector<std::string> longNames;
   std::string hostPath;
   bool exists = false;  // false: the last component matched nothing and is
                         // the name as written, for a new file
@@ -82,6 +84,7 @@ class Disk {
   static int Index(char letter);
   struct Match {
     std::string hostName;
+    std::string longName;
     EntryKind kind;
   };
   std::optional<Match> FindEntry(const std::string& hostFolder, std::string_view name) const;

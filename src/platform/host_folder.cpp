@@ -90,7 +90,8 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   return std::make_shared<const FolderListing>(std::move(entries));
 }
 
-std::shared_ptr<const FolderListing> FolderCache::Get(const std::string& hostFolder) {
+std::shared_ptr<const FolderListing> FolderCache::Get(const std::string& hostFolder,
+                                                     bool readIfMissing) {
   struct stat st {};
   if (::stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     if (errno == 0) errno = ENOTDIR;
@@ -105,6 +106,7 @@ std::shared_ptr<const FolderListing> FolderCache::Get(const std::string& hostFol
     slot->lastUse = uses_;
     return slot->listing;
   }
+  if (!readIfMissing) return nullptr;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::shared_ptr<const FolderListing> listing = ReadFolder(hostFolder);

@@ -50,7 +50,8 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder);
 class FolderCache {
  public:
   explicit FolderCache(size_t capacity = 8) : capacity_(capacity) {}
-  std::shared_ptr<const FolderListing> Get(const std::string& hostFolder);
+  // readIfMissing false: only a listing already held and still valid.
+  std::shared_ptr<const FolderListing> Get(const std::string& hostFolder, bool readIfMissing = true);
   size_t reads() const { return reads_; }
 
  private:
