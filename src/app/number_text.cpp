@@ -26,21 +26,26 @@ Text NumberText(double value, int significantDigits) {
   std::string whole;
   std::string fraction;
   if (zero) {
-    whole = "0";
+    whole.push_back('0');
   } else if (exponent >= 0) {
     const size_t wholeDigits = static_cast<size_t>(exponent) + 1;
     if (digits.size() < wholeDigits) digits.append(wholeDigits - digits.size(), '0');
     whole = digits.substr(0, wholeDigits);
     fraction = digits.substr(wholeDigits);
   } else {
-    fraction = std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    fraction.assign(static_cast<size_t>(-exponent - 1), '0');
+    fraction += digits;
   }
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
 
-  Text text = !zero && value < 0 ? "-" : " ";
+  Text text(1, !zero && value < 0 ? '-' : ' ');
   text += whole;
-  if (!fraction.empty()) text += "." + fraction;
-  return text + " ";
+  if (!fraction.empty()) {
+    text.push_back('.');
+    text += fraction;
+  }
+  text.push_back(' ');
+  return text;
 }
 
 double FreeMegabytes(int64_t freeBytes) {
