@@ -1,0 +1,89 @@
+#include "app/main_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app_fixture.h"
+
+namespace rorodir {
+namespace {
+
+using testing::AppRun;
+
+// Drive C: with a small Quake 2 installation; the program starts in
+// C:\WORK so that the return to the start directory shows.
+class WholeRunTest : public ::testing::Test {
+ protected:
+  WholeRunTest() : run(MakeMachine()) {}
+
+  std::unique_ptr<FakeMachine> MakeMachine() {
+    cFolder = root.MakeFolder("c");
+    root.MakeFolder("c/WORK");
+    for (const char* map : {"base1.bsp", "Big Hall.bsp", "ZZZ.BSP"}) {
+      root.WriteFile(std::string("c/QUAKE2/BASEQ2/MAPS/") + map, "IBSP");
+    }
+    DriveTable drives;
+    drives[2] = cFolder;
+    return std::make_unique<FakeMachine>(drives, cFolder + "/WORK");
+  }
+  std::string Report() { return root.ReadFile("c/QUAKE2/RORODIR.TXT"); }
+
+  TempFolder root;
+  std::string cFolder;
+  AppRun run;
+};
+
+TEST_F(WholeRunTest, RunsFromStartToEnd) {
+  // QUAKE2, print YES, map list YES, view YES, C:\QUAKE2; Esc leaves the viewer.
+  run.keyboard.ChooseAll({2, 1, 1, 1, 2}).Esc();
+  EXPECT_EQ(RunMainSequence(run.services, run.state), SequenceEnd::kNormal);
+  EXPECT_TRUE(run.keyboard.script.empty());
+  EXPECT_EQ(run.state.mapCount, 3u);
+  EXPECT_EQ(run.state.gameDrive, "C:\\");
+  EXPECT_TRUE(std::filesystem::exists(root.path() + "/c/QUAKE2/BASEQ2/MAPS.LST"));
+  ASSERT_FALSE(Report().empty());
+  ASSERT_EQ(run.fake->printer.jobs.size(), 1u);
+  EXPECT_EQ(run.fake->printer.jobs[0], Report() + "\f\r\n");
+  // The viewer showed the report above the hint.
+  const Video::Page& viewer = run.keyboard.pages.back();
+  EXPECT_NE(testing::RowText(viewer, 3, 2, 78).find("RORODIR.TXT"), std::string::npos);
+  EXPECT_EQ(testing::RowText(viewer, 24, 31, 47), "PRESS ESC TO EXIT");
+  // Back where it started, the screen blank.
+  EXPECT_EQ(run.services.files.CurrentDriveAndDirectory(), "C:\\WORK");
+  EXPECT_TRUE(run.RowsBlank(1, 25));
+}
+
+TEST_F(WholeRunTest, FailingPrinterIsSkippedAndTheRunGoesOn) {
+  run.fake->printer.failing = true;
+  run.keyboard.ChooseAll({2, 1, 2, 2, 2});
+  EXPECT_EQ(RunMainSequence(run.services, run.state), SequenceEnd::kNormal);
+  EXPECT_TRUE(run.fake->printer.jobs.empty());
+  EXPECT_FALSE(Report().empty());
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/c/QUAKE2/BASEQ2/MAPS.LST"));
+  EXPECT_EQ(run.services.files.CurrentDriveAndDirectory(), "C:\\WORK");
+  EXPECT_TRUE(run.RowsBlank(1, 25));
+}
+
+TEST_F(WholeRunTest, MissingGameDirectoryStillEndsNormally) {
+  // QUAKE, print NO, NO, view YES, D:\QUAKE (no drive D:): no report, so the
+  // viewer opens no window and reads no key.
+  run.keyboard.ChooseAll({1, 2, 2, 1, 3});
+  EXPECT_EQ(RunMainSequence(run.services, run.state), SequenceEnd::kNormal);
+  EXPECT_TRUE(run.keyboard.script.empty());
+  EXPECT_EQ(run.state.freeBytes, 0);
+  EXPECT_TRUE(run.fake->printer.jobs.empty());
+  EXPECT_EQ(run.services.files.CurrentDriveAndDirectory(), "C:\\WORK");
+  EXPECT_TRUE(run.RowsBlank(1, 25));
+}
+
+TEST_F(WholeRunTest, TypedLinuxPathFindsTheGame) {
+  // "OTHER" with a lower-case drive letter and forward slashes.
+  run.keyboard.ChooseAll({2, 2, 2, 2, 5}).Type("c:/QUAKE2").Enter();
+  EXPECT_EQ(RunMainSequence(run.services, run.state), SequenceEnd::kNormal);
+  EXPECT_EQ(run.state.mapCount, 3u);
+  EXPECT_FALSE(Report().empty());
+}
+
+}  // namespace
+}  // namespace rorodir

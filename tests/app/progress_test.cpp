@@ -1,0 +1,165 @@
+#include "app/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "platform/fake_machine.h"
+
+namespace rorodir {
+namespace {
+
+struct BarCase {
+  int32_t value;
+  int32_t total;
+  int markColumn;
+};
+
+class DrawProgressBarTest : public ::testing::TestWithParam<BarCase> {};
+
+TEST_P(DrawProgressBarTest, PutsTheMarkOnTheTrack) {
+  FakeMachine fake;
+  Services services(fake.machine);
+  services.console.SetTextMode();
+  services.console.SetColour(14, 2);
+  DrawProgressBar(services, 23, 20, 60, GetParam().value, GetParam().total, 1, 1);
+  for (int column = 20; column <= 60; ++column) {
+    const uint8_t expected = column == GetParam().markColumn ? 219 : 177;
+    EXPECT_EQ(fake.video.CharAt(23, column), expected) << "column " << column;
+    EXPECT_EQ(fake.video.AttrAt(23, column), 1) << "column " << column;
+  }
+  EXPECT_EQ(fake.video.CharAt(23, 19), ' ');
+  EXPECT_EQ(fake.video.CharAt(23, 61), ' ');
+  EXPECT_EQ(services.console.CurrentAttribute(), 0x2E);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawProgressBarTest,
+                         ::testing::Values(BarCase{0, 4, 20}, BarCase{1, 4, 30}, BarCase{2, 4, 40},
+                                           BarCase{3, 4, 50}, BarCase{4, 4, 60},
+                                           BarCase{0, 0, 20}, BarCase{7, 0, 20},
+                                           BarCase{5, 4, 60}, BarCase{2000000000, 1, 60},
+                                           BarCase{-3, 4, 20}, BarCase{1, 2, 40}));
+
+TEST(DrawProgressBar, UsesItsOwnAttributesForTrackAndMark) {
+  FakeMachine fake;
+  Services services(fake.machine);
+  services.console.SetTextMode();
+  DrawProgressBar(services, 5, 10, 14, 5, 5, 0x1E, 0x4F);
+  EXPECT_EQ(fake.video.AttrAt(5, 10), 0x1E);
+  EXPECT_EQ(fake.video.CharAt(5, 14), 219);
+  EXPECT_EQ(fake.video.AttrAt(5, 14), 0x4F);
+  EXPECT_EQ(services.console.CurrentAttribute(), 7);
+}
+
+// A fake clock that notes where the mark stands each time the loop waits,
+// and refuses to run forever.
+class RecordingClock : public FakeClock {
+ public:
+  explicit RecordingClock(FakeVideo& video) : video_(video) {}
+  std::vector<int> marks;  // mark column at each wait, changes only
+
+  void WaitForNextTick() override {
+    const int mark = MarkColumn();
+    if (marks.empty() || marks.back() != mark) marks.push_back(mark);
+    if (waits > 100000) throw std::logic_error("progress loop does not end");
+    FakeClock::WaitForNextTick();
+  }
+  int MarkColumn() const {
+    for (int column = 20; column <= 60; ++column) {
+      if (video_.CharAt(23, column) == 219) return column;
+    }
+    return 0;
+  }
+
+ private:
+  FakeVideo& video_;
+};
+
+struct ProgressRun {
+  FakeMachine fake;
+  RecordingClock clock{fake.video};
+  Machine machine{fake.video, fake.keyboard, clock, *fake.disk, fake.printer};
+  Services services{machine};
+  AppState state;
+
+  ProgressRun(uint32_t mapCount, uint32_t startTicks) {
+    state.mapCount = mapCount;
+    clock.ticks = startTicks;
+    services.console.SetTextMode();
+  }
+  void Run() {
+    RunProgressDisplay(services, state);
+    const int mark = clock.MarkColumn();
+    if (clock.marks.empty() || clock.marks.back() != mark) clock.marks.push_back(mark);
+  }
+  double Seconds() const { return clock.waits * Clock::kSecondsPerTick; }
+};
+
+TEST(ProgressDisplay, HundredMapsTakeTwoSecondsAcrossTheBar) {
+  ProgressRun run(100, 0);
+  run.Run();
+  EXPECT_EQ(run.state.barTotal, 2);
+  EXPECT_EQ(run.state.barStart, 0);
+  EXPECT_EQ(run.state.barEnd, 2);
+  EXPECT_EQ(run.clock.marks, (std::vector<int>{20, 40, 60}));
+  // Ends on the first tick at or past two seconds.
+  EXPECT_GE(run.Seconds(), 2.0);
+  EXPECT_LT(run.Seconds() - Clock::kSecondsPerTick, 2.0);
+  EXPECT_EQ(run.state.barElapsed, 2);
+}
+
+TEST(ProgressDisplay, ScaleLineStandsUnderTheBar) {
+  ProgressRun run(0, 0);
+  run.Run();
+  EXPECT_EQ(run.fake.video.Text(24, 20, 60), kScaleLine);
+  EXPECT_EQ(run.fake.video.AttrAt(24, 20), 7);
+  for (int column : {23, 27, 31, 35, 39, 43, 47, 51, 55, 60}) {
+    EXPECT_EQ(run.fake.video.CharAt(24, column), '%') << column;
+  }
+  EXPECT_EQ(run.services.console.CurrentAttribute(), 7);
+}
+
+struct ShortCase {
+  uint32_t mapCount;
+  uint32_t startTicks;
+};
+
+class ShortDisplayTest : public ::testing::TestWithParam<ShortCase> {};
+
+// Fewer than 23 maps: the bar shows at least once, mark at the left end,
+// for at most half a second.
+TEST_P(ShortDisplayTest, DrawsAtLeastOnceAtTheLeftEnd) {
+  ProgressRun run(GetParam().mapCount, GetParam().startTicks);
+  run.Run();
+  EXPECT_EQ(run.state.barTotal, 0);
+  EXPECT_EQ(run.clock.marks, (std::vector<int>{20}));
+  EXPECT_LE(run.Seconds(), 0.5 + Clock::kSecondsPerTick);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShortDisplayTest,
+                         ::testing::Values(ShortCase{0, 0}, ShortCase{22, 0}, ShortCase{22, 10},
+                                           ShortCase{0, 9}, ShortCase{1, 1000000}));
+
+TEST(ProgressDisplay, EndsAfterItsLengthAcrossMidnight) {
+  // About 1.1 s before midnight.
+  ProgressRun run(100, Clock::kTicksPerDay - 20);
+  run.Run();
+  EXPECT_EQ(run.state.barTotal, 2);
+  EXPECT_EQ(run.state.barEnd - run.state.barStart, 2);
+  EXPECT_LT(run.clock.ticks, 100u);  // the clock did pass midnight
+  EXPECT_GE(run.Seconds(), 1.5);
+  EXPECT_LE(run.Seconds(), 2.5 + Clock::kSecondsPerTick);
+  EXPECT_EQ(run.clock.marks.back(), 60);
+}
+
+TEST(ProgressDisplay, LengthIsMapCountOver45Rounded) {
+  for (auto [maps, seconds] : {std::pair{67u, 1}, {68u, 2}, {112u, 2}, {113u, 3}, {450u, 10}}) {
+    ProgressRun run(maps, 0);
+    run.Run();
+    EXPECT_EQ(run.state.barTotal, seconds) << maps;
+  }
+}
+
+}  // namespace
+}  // namespace rorodir
