@@ -53,7 +53,9 @@ class Viewer {
         tabSize_(tabSize),
         showScrollBar_(showScrollBar),
         fileNumber_(fileNumber),
-        textRows_(window.bottom - window.top - 1),
+        // A record taller than the buffer (never a real one: the screen has
+        // 25 rows) would keep the read-ahead from ever reaching its rows.
+        textRows_(std::min(window.bottom - window.top - 1, kBufferLines)),
         textWidth_(window.right - window.left - 3),
         keepAtMost_(static_cast<size_t>(kMaxFirstColumn + std::max(textWidth_, 0))),
         lineStarts_(kTableSize + 1, 0) {}
@@ -271,7 +273,7 @@ class Viewer {
     });
     if (topLine_ > 1) PrintCharacter(w.bottom, w.right - 3, kUpArrow);
     if (topLine_ + textRows_ <= lastLine_) PrintCharacter(w.bottom, w.right - 2, kDownArrow);
-    if (showScrollBar_ != 0) {
+    if (showScrollBar_ != 0 && w.top + 1 <= w.bottom - 1) {
       Tolerant([&] {
         const int64_t length = files().Length(fileNumber_);
         if (length < 1) return;  // the bar needs a total above 0

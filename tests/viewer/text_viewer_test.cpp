@@ -504,3 +504,47 @@ TEST_F(ViewerTest, FileThatDisappearsWhileOpen) {
 
 }  // namespace
 }  // namespace rorodir
+
+namespace rorodir {
+namespace {
+
+struct OddWindowCase {
+  const char* name;
+  uint8_t top, left, bottom, right;
+};
+
+class OddWindowTest : public ViewerTest, public ::testing::WithParamInterface<OddWindowCase> {};
+
+// Windows with no text row, no text column, or rows past the screen: every
+// key still works and Esc leaves the screen as it was.
+TEST_P(OddWindowTest, KeysWorkAndEscRestores) {
+  const OddWindowCase& c = GetParam();
+  window.top = c.top;
+  window.left = c.left;
+  window.bottom = c.bottom;
+  window.right = c.right;
+  WriteLines(300);
+  keys.Extended(scan::kDown)
+      .Extended(scan::kPgDn, 3)
+      .Extended(scan::kEnd)
+      .Extended(scan::kHome)
+      .Extended(scan::kAltL)
+      .Type("40")
+      .Key(13)
+      .Extended(scan::kCtrlRight)
+      .Extended(scan::kUp)
+      .Key(27);
+  const Page before = fake.video.page();
+  EXPECT_EQ(View(8, 1), 0);
+  EXPECT_EQ(fake.video.page(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OddWindowTest,
+                         ::testing::Values(OddWindowCase{"OneCell", 10, 10, 10, 10},
+                                           OddWindowCase{"NoTextRow", 10, 10, 11, 12},
+                                           OddWindowCase{"WholeScreen", 1, 1, 25, 80},
+                                           OddWindowCase{"PastTheScreen", 1, 1, 200, 250}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir
