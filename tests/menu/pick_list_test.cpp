@@ -229,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"PageUpDoesNothing", &kYesNo, kGameWindow, {kDown, kPgUp}, "YES", 2, "", false, false, 0, 2},
         ScriptCase{"DownMovesTheBar", &kGame, kGameWindow, {kDown}, "QUAKE", 2, "", false, false, 0, 2},
         ScriptCase{"EndGoesToLastItem", &kGame, kGameWindow, {kEnd}, "QUAKE", 3, "", false, false, 0, 3},
-        ScriptCase{"HomeGoesToFirstItem", &kGame, kGameWindow, {kEnd, kHome}, "QUAKE", 1, "", false, false, 0, 1}),
+        ScriptCase{"HomeGoesToFirstItem", &kGame, kGameWindow, {kEnd, kHome}, "QUAKE", 1, "", false, false, 0, 1},
+        ScriptCase{"ExactFitPageKeysDoNothing", &kGame, kGameWindow, {kDown, kPgDn, kPgUp}, "QUAKE", 2, "", false, false, 0, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
