@@ -166,6 +166,15 @@ TEST_F(MapScanTest, MissingMapFolderScansTheCurrentOneAndGivesEmptyNames) {
   EXPECT_FALSE(std::filesystem::exists(fake.driveC->path() + "/QUAKE2/BASEQ2/MAPS.LST"));
 }
 
+TEST_F(MapScanTest, AFailedLookupWritesAnEmptyNameAsASingleSpace) {
+  // BASEQ2 is there but its MAPS folder is not: the root was scanned.
+  fake.driveC->WriteFile("ROOT1.BSP", "IBSP");
+  fake.driveC->MakeFolder("QUAKE2/BASEQ2");
+  Scan("QUAKE2", "YES", "C:\\QUAKE2", "");
+  EXPECT_EQ(state.mapNames, (Names{""}));
+  EXPECT_EQ(MapsList(), " \r\n");
+}
+
 TEST_F(MapScanTest, MapsListNotCreatableStillDerivesTheNames) {
   AddFiles("QUAKE2/BASEQ2/MAPS", {"b.bsp", "a.bsp"});
   fake.driveC->MakeFolder("QUAKE2/BASEQ2/MAPS.LST");  // a folder stands in its way
