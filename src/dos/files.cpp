@@ -75,7 +75,7 @@ namespace {
 // Every ordinary file of the pattern's folder whose short name matches.
 std::vector<Text> Search(Disk& disk, std::string_view pattern) {
   std::string full(pattern);
-  if (full.empty() || full.back() == ':' || full.back() == '\\' || full.back() == '/') full += "*.*";
+  if (!full.empty() && (full.back() == ':' || full.back() == '\\' || full.back() == '/')) full += "*.*";
   const std::string_view wildcard = LastComponent(full);
   const std::string folderPart = full.substr(0, full.size() - wildcard.size());
   const ResolvedPath folder = disk.Resolve(folderPart);

@@ -104,6 +104,15 @@ Disk::Disk(DriveTable drives, std::string hostWorkingDirectory)
       current_[i] = SplitHostPath(std::string_view(cwd).substr(root == "/" ? 1 : root.size()));
     }
   }
+  // Outside every drive: the first drive there is, at its root.
+  if (!best) {
+    for (int i = 0; i < 26; ++i) {
+      if (!drives_[i].empty()) {
+        currentDrive_ = static_cast<char>('A' + i);
+        break;
+      }
+    }
+  }
 }
 
 int Disk::Index(char letter) {
@@ -209,9 +218,12 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
   const bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
   if (!absolute) {
     r.components = current_[i];
-    std::optional<std::string> here = DosPathOf(r.drive, r.components, true);
-    if (!here) NoPath();
-    r.longNames = SplitDosPath(*here);
+    if (std::optional<std::string> here = DosPathOf(r.drive, r.components, true)) {
+      r.longNames = SplitDosPath(*here);
+    } else {
+      // A folder on the way cannot be listed: show the names as they are.
+      for (const std::string& c : r.components) r.longNames.push_back(Cp437FromUtf8(c).value_or(c));
+    }
   }
   std::string folder = HostFolderOf(r.drive, r.components);
   r.exists = true;

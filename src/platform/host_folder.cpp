@@ -125,11 +125,13 @@ std::shared_ptr<const FolderListing> FolderCache::Get(const std::string& hostFol
   slot->inode = st.st_ino;
   slot->modified = st.st_mtim;
   slot->changed = st.st_ctim;
-  // Trusted only when the read began at least a second after the last
+  // Trusted only when the read began trustAfter_ or more after the last
   // change, so that any later change must move the times.
-  const timespec& last = st.st_ctim.tv_sec > st.st_mtim.tv_sec ? st.st_ctim : st.st_mtim;
-  slot->trusted = now.tv_sec > last.tv_sec + 1 ||
-                  (now.tv_sec == last.tv_sec + 1 && now.tv_nsec >= last.tv_nsec);
+  auto nanos = [](const timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  };
+  const int64_t last = std::max(nanos(st.st_mtim), nanos(st.st_ctim));
+  slot->trusted = nanos(now) - last >= trustAfter_.count();
   slot->lastUse = uses_;
   slot->listing = listing;
   return listing;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -44,12 +45,14 @@ class FolderListing {
 std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder);
 
 // Listings keyed by host path, reused while the folder's identity and
-// modification times are unchanged. A listing read within a second of the
+// modification times are unchanged. A listing read within trustAfter of the
 // folder's last change is read again on its next use, since a change in the
 // same clock tick would leave the times as they were.
 class FolderCache {
  public:
-  explicit FolderCache(size_t capacity = 8) : capacity_(capacity) {}
+  explicit FolderCache(size_t capacity = 8,
+                       std::chrono::nanoseconds trustAfter = std::chrono::seconds(1))
+      : capacity_(capacity), trustAfter_(trustAfter) {}
   // readIfMissing false: only a listing already held and still valid.
   std::shared_ptr<const FolderListing> Get(const std::string& hostFolder, bool readIfMissing = true);
   size_t reads() const { return reads_; }
@@ -66,6 +69,7 @@ class FolderCache {
     std::shared_ptr<const FolderListing> listing;
   };
   size_t capacity_;
+  std::chrono::nanoseconds trustAfter_;
   uint64_t uses_ = 0;
   size_t reads_ = 0;
   std::vector<Slot> slots_;

@@ -108,6 +108,7 @@ TEST_F(FilesTest, FileExistsMeansASearchFindsAnOrdinaryFile) {
   EXPECT_FALSE(files.FileExists(".secret"));
   EXPECT_FALSE(files.FileExists("SUB"));
   EXPECT_FALSE(files.FileExists("NOPE.TXT"));
+  EXPECT_FALSE(files.FileExists(""));
   EXPECT_FALSE(files.FileExists("C:\\NOPE\\REPORT.TXT"));
 }
 
@@ -253,6 +254,16 @@ TEST_F(FilesTest, ReplacesTheFileUnderItsStoredNameKeepingItsMode) {
   EXPECT_EQ(ModeOf(Folder("baseq2/maps.lst")), 0640u);
   EXPECT_TRUE(HiddenEntries(Folder("baseq2")).empty());
   EXPECT_FALSE(std::filesystem::exists(Folder("baseq2/MAPS.LST")));
+}
+
+TEST_F(FilesTest, ALinkedFileIsReplacedBehindItsLink) {
+  temp().WriteFile("real.lst", "old");
+  ASSERT_EQ(::symlink("real.lst", Folder("MAPS.LST").c_str()), 0);
+  files.CreateForWriting("MAPS.LST", 1);
+  files.WriteText(1, "new");
+  files.Close(1);
+  EXPECT_TRUE(std::filesystem::is_symlink(Folder("MAPS.LST")));
+  EXPECT_EQ(temp().ReadFile("real.lst"), "new");
 }
 
 TEST_F(FilesTest, ANewFileGetsTheUsualMode) {

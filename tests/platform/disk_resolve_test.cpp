@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -135,6 +137,44 @@ TEST(DriveTable, ComesFromTheEnvironment) {
 
   const DriveTable none = DriveTableFromEnvironment([](const char*) { return nullptr; });
   EXPECT_EQ(none[25], "/");
+}
+
+}  // namespace
+}  // namespace rorodir
+
+namespace rorodir {
+namespace {
+
+TEST(FolderCache, ReadsAFolderOnceUntilItChanges) {
+  TempFolder temp;
+  temp.WriteFile("a.bsp", "");
+  FolderCache cache(2, std::chrono::nanoseconds(0));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(cache.Get(temp.path())->entries().size(), 1u);
+  EXPECT_EQ(cache.reads(), 1u);
+  temp.WriteFile("b.bsp", "");
+  const timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};  // a time of its own
+  ASSERT_EQ(::utimensat(AT_FDCWD, temp.path().c_str(), times, 0), 0);
+  EXPECT_EQ(cache.Get(temp.path())->entries().size(), 2u);
+  EXPECT_EQ(cache.reads(), 2u);
+  EXPECT_EQ(cache.Get(temp.path() + "/nope"), nullptr);
+}
+
+TEST(FolderCache, RereadsAListingTakenJustAfterAChange) {
+  TempFolder temp;
+  FolderCache cache;  // a change less than a second old is not trusted
+  const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, temp.path().c_str(), times, 0), 0);
+  cache.Get(temp.path());
+  cache.Get(temp.path());
+  EXPECT_EQ(cache.reads(), 2u);
+}
+
+TEST(DiskStart, OutsideEveryDriveStartsAtTheFirstDrivesRoot) {
+  TempFolder temp;
+  DriveTable t;
+  t[3] = temp.MakeFolder("d");
+  Disk disk(t, "/");
+  EXPECT_EQ(disk.CurrentDriveAndDirectory(), "D:\\");
 }
 
 }  // namespace
