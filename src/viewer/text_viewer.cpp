@@ -109,7 +109,9 @@ class Viewer {
       case scan::kAltL: GoToLine(); break;
       case scan::kCtrlLeft: firstColumn_ = ToInt16(std::max(firstColumn_ - kColumnStep, 1)); break;
       case scan::kCtrlRight:
-        if (firstColumn_ + kColumnStep <= kMaxFirstColumn) firstColumn_ = ToInt16(firstColumn_ + kColumnStep);
+        if (firstColumn_ + kColumnStep <= kMaxFirstColumn) {
+          firstColumn_ = ToInt16(firstColumn_ + kColumnStep);
+        }
         break;
       default: return false;
     }
@@ -207,10 +209,8 @@ class Viewer {
     uint8_t frameCharacter = ' ';
     Tolerant([&] { frameCharacter = console().ReadCharacter(bottom, window_.right - 5); });
     Text typed;
-    Tolerant([&] {
-      console().SetCursor(bottom, window_.left + 2);
-      typed = console().LineInput("Line number", false);
-    });
+    Tolerant([&] { console().SetCursor(bottom, window_.left + 2); });
+    Tolerant([&] { typed = console().LineInput("Line number", false); });
     const int16_t number = LineNumberFromAnswer(NumberAnswer(typed));
     const int count = window_.right - window_.left - 3;
     if (count > 0) {
@@ -256,8 +256,8 @@ class Viewer {
     const WindowRecord& w = window_;
     for (int row = 1; row <= textRows_; ++row) {
       const int slot = row + topLine_ - bufferFirst_;
-      const std::string_view line =
-          slot >= 1 && slot <= kBufferLines ? std::string_view(buffer_[slot - 1]) : std::string_view();
+      const bool inBuffer = slot >= 1 && slot <= kBufferLines;
+      const std::string_view line = inBuffer ? std::string_view(buffer_[slot - 1]) : "";
       const Text shown = VisibleSlice(line, firstColumn_, textWidth_);
       Tolerant([&] {
         console().SetCursor(w.top + row, w.left + 2);

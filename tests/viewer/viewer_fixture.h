@@ -147,7 +147,9 @@ struct ViewerTest : ::testing::Test {
 
   void ExpectShowing(int topLine, bool downArrow, int firstColumn = 1) const {
     SCOPED_TRACE("topLine " + std::to_string(topLine) + ", column " + std::to_string(firstColumn));
-    for (int r = 1; r <= kRows; ++r) EXPECT_EQ(Row(r), Expected(topLine, r, firstColumn)) << "row " << r;
+    for (int r = 1; r <= kRows; ++r) {
+      EXPECT_EQ(Row(r), Expected(topLine, r, firstColumn)) << "row " << r;
+    }
     EXPECT_EQ(UpArrow(), topLine > 1);
     EXPECT_EQ(DownArrow(), downArrow);
   }
