@@ -255,6 +255,12 @@ uint32_t HostMapCount(const std::filesystem::path& folder) {
   return count;
 }
 
+// The source tree: RORODIR_SOURCE, else the tree this file was compiled from.
+std::filesystem::path SourceRoot() {
+  if (const char* source = std::getenv("RORODIR_SOURCE"); source && *source) return source;
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
 struct DemoCase {
   const char* gameName;
   const char* gameDir;
@@ -268,10 +274,8 @@ class DemoTreeTest : public ::testing::TestWithParam<DemoCase> {};
 
 // The demo tree, copied, through the scan and the report as a run does it.
 TEST_P(DemoTreeTest, GivesAFullReportAndAWellFormedMapsList) {
-  const char* source = std::getenv("RORODIR_SOURCE");
-  ASSERT_NE(source, nullptr);
   TempFolder copy;
-  std::filesystem::copy(std::string(source) + "/demo/drive-c", copy.path(),
+  std::filesystem::copy(SourceRoot() / "demo" / "drive-c", copy.path(),
                         std::filesystem::copy_options::recursive);
   DriveTable drives;
   drives[2] = copy.path();
