@@ -120,6 +120,13 @@ void BM_OpenLargeFile(benchmark::State& state) {
   OpenToFirstFrame(state, TheFiles().large);
 }
 
+// No carriage return: the first line runs to the end, so the first load
+// reads the whole file (keeping only what can be shown).
+void BM_OpenNoCarriageReturn(benchmark::State& state) {
+  state.counters["MB"] = static_cast<double>(TheFiles().largeBytes >> 20);
+  OpenToFirstFrame(state, TheFiles().oneLine);
+}
+
 void BM_EndOnTableSizedFile(benchmark::State& state) {
   Run run(TheFiles().folder.path());
   for (auto _ : state) {
@@ -177,6 +184,7 @@ void BM_PeakMemoryNoCarriageReturn(benchmark::State& state) {
 
 BENCHMARK(BM_OpenOneKilobyte)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenLargeFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenNoCarriageReturn)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EndOnTableSizedFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemoryOrdinaryLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PeakMemoryNoCarriageReturn)->Unit(benchmark::kMillisecond)->Iterations(1);
