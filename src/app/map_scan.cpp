@@ -26,10 +26,7 @@ Text MapFolderOf(const AppState& state) {
 
 Text DisplayName(std::string_view longName) {
   Text name = UpperCase(longName);
-  while (name.size() >= kSuffix.size() &&
-         std::string_view(name).substr(name.size() - kSuffix.size()) == kSuffix) {
-    name.resize(name.size() - kSuffix.size());
-  }
+  while (name.ends_with(kSuffix)) name.resize(name.size() - kSuffix.size());
   return name;
 }
 
