@@ -233,12 +233,34 @@ TEST_F(FilesTest, OpeningAndCreatingFailWithTheirErrorNumbers) {
 }
 
 TEST_F(FilesTest, ReadOnlyPlacesRefuseTheFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   temp().WriteFile("locked/old.txt", "x");
+  temp().WriteFile("open/old.txt", "x");
   ::chmod(Folder("locked/old.txt").c_str(), 0444);
-  EXPECT_EQ(ErrorOf([&] { files.CreateForWriting("LOCKED\\OLD.TXT", 1); }), error::kPermissionDenied);
+  ::chmod(Folder("open/old.txt").c_str(), 0444);
   ::chmod(Folder("locked").c_str(), 0555);
-  EXPECT_EQ(ErrorOf([&] { files.CreateForWriting("LOCKED\\NEW.TXT", 1); }), error::kPermissionDenied);
+  ::chmod(Folder("open").c_str(), 0777);
+  ::chmod(Folder().c_str(), 0755);
+  const std::string folder = Folder();
+  // Root may write anywhere: the checks run in a child that is nobody.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+    DriveTable t;
+    t[2] = folder;
+    FakeMachine machine(t, folder);
+    FileServices childFiles(machine.machine);
+    const int intoLockedFolder = ErrorOf([&] { childFiles.CreateForWriting("LOCKED\\NEW.TXT", 1); });
+    const int overReadOnlyFile = ErrorOf([&] { childFiles.CreateForWriting("OPEN\\OLD.TXT", 2); });
+    ::_exit(intoLockedFolder == error::kPermissionDenied && overReadOnlyFile == error::kPermissionDenied
+                ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(temp().ReadFile("open/old.txt"), "x");
 }
 
 TEST_F(FilesTest, ReplacesTheFileUnderItsStoredNameKeepingItsMode) {
