@@ -321,6 +321,26 @@ TEST_F(ViewerTest, ScrollBarFollowsTheTopLine) {
   EXPECT_EQ(View(8, 1), 0);
 }
 
+// Line k of 3-byte lines starts at byte 3(k - 1): with 19 rows and 57
+// bytes the thumb stands on row k + 2, never above the first bar row.
+TEST_F(ViewerTest, ScrollBarCountsPositionsFromZero) {
+  WriteRaw(JoinLines(std::vector<std::string>(19, "a")));
+  const auto thumb = [&] {
+    for (int row = 4; row <= 22; ++row) {
+      if (fake.video.CharAt(row, 78) == 219) return row;
+    }
+    return 0;
+  };
+  keys.Extended(scan::kDown)
+      .Then([&] { EXPECT_EQ(thumb(), 4); })
+      .Extended(scan::kDown)
+      .Then([&] { EXPECT_EQ(thumb(), 5); })
+      .Extended(scan::kDown, 5)
+      .Then([&] { EXPECT_EQ(thumb(), 10); })
+      .Key(27);
+  EXPECT_EQ(View(8, 1), 0);
+}
+
 TEST_F(ViewerTest, NoScrollBarLeavesTheFrame) {
   WriteLines(200);
   keys.Then([&] {
