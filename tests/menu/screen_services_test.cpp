@@ -133,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawScrollBarTest,
                                            // Out of range positions stay on the bar.
                                            ScrollCase{5, 7, 3, -50, -1, 5},
                                            ScrollCase{5, 7, 3, 4, 40, 7},
+                                           // 21 * (1 / 20) - 0.05f in double precision is just
+                                           // below 1: the thumb stays on the first row.
+                                           ScrollCase{3, 23, 20, 1, 1, 3},
                                            // A total of 0 keeps the thumb on the first row.
                                            ScrollCase{5, 7, 0, 0, 3, 5}));
 
