@@ -1,0 +1,133 @@
+#pragma once
+
+// A small harness shared by the benchmark programs: wall and CPU times,
+// medians, a fixed command line run through /bin/sh, and one printed row
+// per figure with its baseline from the same run and the ratio.
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace rorodir::bench {
+
+inline double WallSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+inline double CpuSeconds(const rusage& u) {
+  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
+         u.ru_stime.tv_usec / 1e6;
+}
+
+inline double SelfCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return CpuSeconds(u);
+}
+
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// The median wall time of `runs` calls.
+inline double MedianSeconds(int runs, const std::function<void()>& work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const double start = WallSeconds();
+    work();
+    times.push_back(WallSeconds() - start);
+  }
+  return Median(times);
+}
+
+// Runs a fixed command line of our own through /bin/sh -c and waits for it;
+// returns the wall time, or a negative value when it could not run or failed.
+inline double ShellSeconds(const std::string& commandLine) {
+  const double start = WallSeconds();
+  pid_t pid = 0;
+  std::string shell = "/bin/sh", dashC = "-c", line = commandLine;
+  char* argv[] = {shell.data(), dashC.data(), line.data(), nullptr};
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  const double elapsed = WallSeconds() - start;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+}
+
+// Single quotes for a path in a command line of our own.
+inline std::string ShellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// One figure beside its baseline. goalRatio > 0: met when figure /
+// baseline <= goalRatio. Returns whether the goal was met.
+struct Row {
+  std::string name;
+  double figure = 0;
+  double baseline = 0;
+  std::string unit;          // of figure and baseline
+  std::string baselineName;
+  double goalRatio = 0;      // 0: no ratio goal
+};
+
+inline bool& AnyMissed() {
+  static bool missed = false;
+  return missed;
+}
+
+inline void PrintHeader(const char* title) {
+  std::printf("\n== %s\n%-44s %12s %12s %8s %8s  %s\n", title, "measurement", "figure",
+              "baseline", "ratio", "goal", "baseline is");
+}
+
+inline bool PrintRow(const Row& r) {
+  const bool valid = r.figure >= 0 && r.baseline > 0;
+  const double ratio = valid ? r.figure / r.baseline : -1;
+  const bool met = r.goalRatio <= 0 || (valid && ratio <= r.goalRatio);
+  char goal[32] = "-";
+  if (r.goalRatio > 0) std::snprintf(goal, sizeof goal, "<=%.2f", r.goalRatio);
+  std::printf("%-44s %9.3f %-2s %9.3f %-2s %8.3f %8s  %s%s\n", r.name.c_str(), r.figure,
+              r.unit.c_str(), r.baseline, r.unit.c_str(), ratio, goal, r.baselineName.c_str(),
+              met ? "" : "  MISSED");
+  if (!met) AnyMissed() = true;
+  std::fflush(stdout);
+  return met;
+}
+
+// A plain figure against an absolute limit (bytes, milliseconds, MB).
+inline bool PrintLimit(const std::string& name, double figure, const std::string& unit,
+                       double limit) {
+  const bool met = figure >= 0 && figure <= limit;
+  std::printf("%-44s %9.3f %-2s %12s %8s %8s  limit %.0f %s%s\n", name.c_str(), figure,
+              unit.c_str(), "", "", "", limit, unit.c_str(), met ? "" : "  MISSED");
+  if (!met) AnyMissed() = true;
+  std::fflush(stdout);
+  return met;
+}
+
+inline bool HasFlag(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], flag) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace rorodir::bench

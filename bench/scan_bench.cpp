@@ -1,0 +1,151 @@
+// The work phase's steps 16-18 (drive, free space, map directory, both
+// search passes, sort, the long-name lookups, MAPS.LST, the report) through
+// the real code on the real disk with a fake screen and keyboard, against
+// `find | sort` on the same folder. Also how the time per map grows.
+//
+// scan_bench [--smoke]
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/drive_steps.h"
+#include "app/map_scan.h"
+#include "app/report.h"
+#include "bench/bench_util.h"
+#include "dos/services.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir {
+namespace {
+
+using bench::Row;
+
+// A game tree with n maps in quake2/baseq2/maps, one in ten with a long
+// name that needs a ~N alias.
+struct GameTree {
+  TempFolder folder;
+  std::string maps;
+  int files = 0;
+
+  explicit GameTree(int n) : maps(folder.MakeFolder("quake2/baseq2/maps")), files(n) {
+    char name[64];
+    for (int i = 0; i < n; ++i) {
+      if (i % 10 == 9) {
+        std::snprintf(name, sizeof name, "/Long Map Name %05d.bsp", i);
+      } else {
+        std::snprintf(name, sizeof name, "/m%05d.bsp", i);
+      }
+      const int fd = ::open((maps + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      if (fd >= 0) ::close(fd);
+    }
+  }
+};
+
+// How much of the work phase one run covers.
+enum class Reach {
+  kSearch,   // steps 16 and the two search passes with the sort
+  kLookups,  // steps 16-17 without MAPS.LST
+  kAll,      // steps 16-18 with MAPS.LST: the measured figure
+};
+
+// One run on a fresh machine, as the program does once. Returns the wall
+// time; mapCount tells whether every map was found.
+double ScanOnce(const GameTree& tree, Reach reach, uint32_t& mapCount) {
+  DriveTable drives{};
+  drives['C' - 'A'] = tree.folder.path();
+  FakeMachine fake(drives, tree.folder.path());
+  Services services(fake.machine);
+  AppState state;
+  state.gameName = "QUAKE2";
+  state.printAnswer = "NO";
+  state.mapsListAnswer = reach == Reach::kAll ? "YES" : "NO";
+  state.viewAnswer = "NO";
+  state.gameDir = "C:\\QUAKE2";
+  const double start = bench::WallSeconds();
+  RunDriveSteps(services, state);
+  if (reach == Reach::kSearch) {
+    ListMapFiles(state, [&](bool restart) {
+      return restart ? services.files.FirstMatch("*.BSP") : services.files.NextMatch();
+    });
+  } else {
+    RunMapScan(services, state);
+  }
+  if (reach == Reach::kAll) WriteReport(services, state);
+  const double elapsed = bench::WallSeconds() - start;
+  mapCount = state.mapCount;
+  return elapsed;
+}
+
+}  // namespace
+}  // namespace rorodir
+
+int main(int argc, char** argv) {
+  using namespace rorodir;
+  const bool smoke = bench::HasFlag(argc, argv, "--smoke");
+  const std::vector<int> sizes = smoke ? std::vector<int>{200} : std::vector<int>{1000, 10000, 32767};
+  const int runs = smoke ? 1 : 5;
+
+  std::vector<std::unique_ptr<GameTree>> trees;
+  for (int n : sizes) trees.push_back(std::make_unique<GameTree>(n));
+
+  struct Times {
+    std::vector<double> search, lookups, all, baseline;
+  };
+  std::vector<Times> times(trees.size());
+  bool allFound = true;
+  for (int round = 0; round < runs; ++round) {
+    // A listing read within a few seconds of its folder's last change is
+    // not trusted (FAT keeps times to two seconds), and the last round
+    // wrote MAPS.LST and the report; a real installation's folders are
+    // older than that when the program starts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+    for (size_t k = 0; k < trees.size(); ++k) {
+      const GameTree& tree = *trees[k];
+      uint32_t found = 0;
+      // The baseline alternates with ours, so that a noisy moment hits both.
+      times[k].baseline.push_back(bench::ShellSeconds(
+          "find " + bench::ShellQuoted(tree.maps) +
+          " -maxdepth 1 -iname '*.bsp' | LC_ALL=C sort >/dev/null"));
+      times[k].search.push_back(ScanOnce(tree, Reach::kSearch, found));
+      times[k].lookups.push_back(ScanOnce(tree, Reach::kLookups, found));
+      times[k].all.push_back(ScanOnce(tree, Reach::kAll, found));
+      if (found != static_cast<uint32_t>(tree.files)) allFound = false;
+    }
+  }
+
+  bench::PrintHeader("scan: steps 16-18 against find | sort (median of rounds)");
+  std::vector<double> perMap;
+  for (size_t k = 0; k < trees.size(); ++k) {
+    const std::string n = std::to_string(trees[k]->files);
+    const double b = bench::Median(times[k].baseline) * 1e3;
+    bench::PrintRow({"  part: search passes and sort, " + n, bench::Median(times[k].search) * 1e3,
+                     b, "ms", "find | sort"});
+    bench::PrintRow({"  part: + long-name lookups, " + n, bench::Median(times[k].lookups) * 1e3, b,
+                     "ms", "find | sort"});
+    const double all = bench::Median(times[k].all);
+    perMap.push_back(all / trees[k]->files);
+    bench::PrintRow({"steps 16-18, " + n + " maps", all * 1e3, b, "ms", "find | sort", 1.5});
+  }
+  if (!allFound) {
+    std::printf("scan: not every map was found\n");
+    bench::AnyMissed() = true;
+  }
+  // Time per map over n log n, largest folder against the smallest.
+  if (sizes.size() > 1) {
+    const double nSmall = sizes.front(), nLarge = sizes.back();
+    const double small = perMap.front() / std::log2(nSmall);
+    const double large = perMap.back() / std::log2(nLarge);
+    bench::PrintRow({"per map / log n, " + std::to_string(sizes.back()) + " vs " +
+                         std::to_string(sizes.front()) + " (us)",
+                     large * 1e6, small * 1e6, "us", "same at the smallest size", 1.5});
+  }
+  return bench::AnyMissed() ? 1 : 0;
+}
