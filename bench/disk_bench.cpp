@@ -19,7 +19,7 @@ namespace {
 constexpr int kFiles = 32767;
 
 // A folder of 32,767 long-named maps (every one needs a ~N alias), made
-// once. Listings are trusted a second after a folder's last change.
+// once. Listings are trusted three seconds after a folder's last change.
 const TempFolder& CrowdedFolder() {
   static const std::unique_ptr<TempFolder> folder = [] {
     auto f = std::make_unique<TempFolder>();
@@ -30,7 +30,7 @@ const TempFolder& CrowdedFolder() {
       const int fd = ::open((maps + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
       if (fd >= 0) ::close(fd);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
     return f;
   }();
   return *folder;

@@ -47,11 +47,12 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder);
 // Listings keyed by host path, reused while the folder's identity and
 // modification times are unchanged. A listing read within trustAfter of the
 // folder's last change is read again on its next use, since a change in the
-// same clock tick would leave the times as they were.
+// same clock tick would leave the times as they were (FAT keeps times to
+// two seconds).
 class FolderCache {
  public:
   explicit FolderCache(size_t capacity = 8,
-                       std::chrono::nanoseconds trustAfter = std::chrono::seconds(1))
+                       std::chrono::nanoseconds trustAfter = std::chrono::seconds(3))
       : capacity_(capacity), trustAfter_(trustAfter) {}
   // readIfMissing false: only a listing already held and still valid.
   std::shared_ptr<const FolderListing> Get(const std::string& hostFolder, bool readIfMissing = true);

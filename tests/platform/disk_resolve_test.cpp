@@ -161,7 +161,7 @@ TEST(FolderCache, ReadsAFolderOnceUntilItChanges) {
 
 TEST(FolderCache, RereadsAListingTakenJustAfterAChange) {
   TempFolder temp;
-  FolderCache cache;  // a change less than a second old is not trusted
+  FolderCache cache;  // a change of the last seconds is not trusted
   const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 3600, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, temp.path().c_str(), times, 0), 0);
   cache.Get(temp.path());
