@@ -1,2 +1,52 @@
-// Placeholder until the terminal machine is wired.
-int main() { return 0; }
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/main_sequence.h"
+#include "dos/services.h"
+#include "platform/dos_error.h"
+#include "platform/linux_machine.h"
+
+namespace {
+
+// Exit statuses: 0 the normal and the immediate exit, 1 a failure that
+// ended the run, 2 no usable terminal; Ctrl+C gives 130 (signal guard).
+constexpr int kFailed = 1;
+constexpr int kNoTerminal = 2;
+
+void Say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+}  // namespace
+
+int main() {
+  using namespace rorodir;
+  std::setlocale(LC_ALL, "");
+  std::unique_ptr<LinuxMachine> host;
+  try {
+    host = std::make_unique<LinuxMachine>();
+  } catch (const TerminalUnavailable& e) {
+    Say(std::string("rorodir: ") + e.what());
+    return kNoTerminal;
+  } catch (const std::exception& e) {
+    Say(std::string("rorodir: ") + e.what());
+    return kFailed;
+  }
+  try {
+    Services services(host->machine());
+    AppState state;
+    RunMainSequence(services, state);
+  } catch (const DosError& e) {
+    // Only the question phase lets one out: the work phase is tolerant.
+    host->RestoreTerminal();
+    Say(ErrorExitMessage(e.number(), e.what()));
+    return kFailed;
+  } catch (const std::exception& e) {
+    host->RestoreTerminal();
+    Say(std::string("rorodir: ") + e.what());
+    return kFailed;
+  }
+  host->RestoreTerminal();
+  return 0;
+}

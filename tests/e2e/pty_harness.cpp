@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -145,6 +146,9 @@ void PtySession::Start(const PtyOptions& options) {
     }
     // Signals the test runner may have changed go back to their defaults.
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH}) signal(s, SIG_DFL);
+    // Crash and quit signals under test must not leave core files about.
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -261,7 +265,7 @@ PtySession::Position PtySession::Cursor() const {
 std::string PtySession::ScreenDump() const {
   std::string out;
   for (int r = 1; r <= rows_; ++r) {
-    char label[8];
+    char label[16];
     std::snprintf(label, sizeof label, "%2d|", r);
     out += label + RowText(r) + "|\n";
   }

@@ -1,0 +1,90 @@
+#pragma once
+
+// The real terminal under ncursesw: the page renderer (Video), the keys
+// (Keyboard) and the idle wait of the clock. One per process.
+
+#include <array>
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/linux_clock.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_style.h"
+#include "platform/video.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace rorodir {
+
+// Standard input or output is not a terminal, or one this program cannot
+// drive; what() says so in words for the user.
+class TerminalUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws TerminalUnavailable unless standard input and output are a
+// terminal and `term` (the TERM value, may be null) names a terminfo entry
+// that can place the cursor.
+void CheckTerminalUsable(const char* term);
+
+class TerminalSession : public Video, public Keyboard, public IdleWait {
+ public:
+  // Checks the terminal, installs the signal guard and the resize notice,
+  // and starts full-screen mode (alternate screen). TerminalUnavailable
+  // when the terminal will not do; nothing is changed then.
+  TerminalSession();
+  ~TerminalSession() override;
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Leaves full-screen mode and restores the terminal's modes; afterwards
+  // the session draws and reads nothing. Idempotent.
+  void Close();
+
+  bool HasColour() const override { return level_ != ColourLevel::kMonochrome; }
+  // Shows what changed on the page and puts the cursor at the DOS cursor;
+  // on a terminal smaller than 80 x 25 shows the size notice instead and
+  // waits until it is large enough.
+  void Present() override;
+  void Bell() override;
+
+  bool KeyWaiting() override;
+  std::optional<KeyStroke> ReadKey() override;
+
+  void Idle(std::chrono::microseconds limit) override;
+
+ private:
+  struct Glyph {
+    wchar_t wide = 0;       // shown as this character, else
+    char lineDrawing = 0;   // as this line-drawing character, else
+    char ascii = ' ';       // as this
+  };
+
+  void StartColours();
+  void BuildGlyphs();
+  void FindExtendedKeys();
+  void ApplySize();
+  void WaitUntilLargeEnough();
+  void DrawCell(int row, int column, uint8_t character, uint8_t attribute);
+  // Moves every key that has arrived from curses into keys_.
+  void ReadInput();
+
+  screen* screen_ = nullptr;
+  bool closed_ = false;
+  int resizeFd_ = -1;
+  ColourLevel level_ = ColourLevel::kMonochrome;
+  int pairs_ = 0;
+  std::array<Glyph, 256> glyphs_{};
+  ExtendedKeyCodes extendedKeys_;
+  std::deque<TerminalInput> pending_;
+  std::deque<KeyStroke> keys_;
+  Page shown_{};
+  bool redrawAll_ = true;
+};
+
+}  // namespace rorodir

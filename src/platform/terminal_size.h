@@ -1,0 +1,30 @@
+#pragma once
+
+// The 80 x 25 rule: the page is drawn only on a terminal that holds it.
+
+#include <string>
+#include <vector>
+
+namespace rorodir {
+
+inline constexpr int kPageRows = 25;
+inline constexpr int kPageColumns = 80;
+
+inline bool PageFits(int rows, int columns) {
+  return rows >= kPageRows && columns >= kPageColumns;
+}
+
+// xterm's request to resize the window to 25 rows of 80 columns.
+inline constexpr const char* kResizeRequest = "\033[8;25;80t";
+
+// The notice shown instead of the page on a terminal of rows x columns
+// that is too small: lines centred as a block, each cut to the width.
+// Positions are 0-based terminal cells.
+struct NoticeLine {
+  int row;
+  int column;
+  std::string text;
+};
+std::vector<NoticeLine> SizeNotice(int rows, int columns);
+
+}  // namespace rorodir

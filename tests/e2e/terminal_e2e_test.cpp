@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "app/app_state.h"
+#include "e2e/pty_harness.h"
+
+namespace rorodir::e2e {
+namespace {
+
+bool ScreenHolds(const PtySession& pty, const std::string& text) {
+  return pty.ScreenDump().find(text) != std::string::npos;
+}
+
+bool PageShown(PtySession& pty) { return pty.WaitForText(1, 21, kTitleLine); }
+
+// The full-screen state is undone: the alternate screen was used and left,
+// and the terminal's modes are what they were before the run.
+void ExpectTerminalRestored(const PtySession& pty) {
+  EXPECT_TRUE(pty.altScreenEntered());
+  EXPECT_FALSE(pty.altScreenActive());
+  EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+}
+
+TEST(Terminal, QuitLeavesTheTerminalAsItWas) {
+  PtySession pty;
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  // QUIT is the last entry of the first menu.
+  ASSERT_TRUE(pty.WaitForText(25, 65, kAuthorLine));
+  pty.SendKey(VTERM_KEY_END);
+  pty.SendKey(VTERM_KEY_ENTER);
+  ExitStatus status = pty.WaitForExit();
+  ASSERT_TRUE(status.exited) << status.Describe();
+  EXPECT_EQ(status.code, 0);
+  ExpectTerminalRestored(pty);
+  EXPECT_TRUE(pty.CursorVisible());
+}
+
+TEST(Terminal, CtrlCEndsWithStatus130AndTheTerminalRestored) {
+  PtySession pty;
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  pty.SendBytes("\x03");
+  ExitStatus status = pty.WaitForExit();
+  ASSERT_TRUE(status.exited) << status.Describe();
+  EXPECT_EQ(status.code, 130);
+  ExpectTerminalRestored(pty);
+  EXPECT_TRUE(pty.CursorVisible());
+}
+
+// Terminating and crash signals: the terminal comes back and the exit
+// status still names the signal.
+class SignalEnd : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalEnd, RestoresTheTerminalAndReportsTheSignal) {
+  PtySession pty;
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  pty.SendSignal(GetParam());
+  ExitStatus status = pty.WaitForExit();
+  ASSERT_TRUE(status.finished);
+  EXPECT_FALSE(status.exited) << status.Describe();
+  EXPECT_EQ(status.signal, GetParam()) << status.Describe();
+  ExpectTerminalRestored(pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(Terminal, SmallTerminalShowsTheNoticeUntilResized) {
+  PtyOptions options;
+  options.rows = 24;
+  PtySession pty(options);
+  ASSERT_TRUE(pty.WaitFor([&] { return ScreenHolds(pty, "at least 80 x 25"); })) << pty.ScreenDump();
+  EXPECT_NE(pty.BytesSince(0).find("\033[8;25;80t"), std::string::npos);  // asked to grow
+  EXPECT_FALSE(ScreenHolds(pty, kTitleLine));  // never a clipped page
+  pty.Resize(25, 80);
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  EXPECT_TRUE(pty.WaitForText(25, 65, kAuthorLine)) << pty.ScreenDump();
+  EXPECT_FALSE(ScreenHolds(pty, "at least 80 x 25"));
+}
+
+TEST(Terminal, ShrinkingShowsTheNoticeAndGrowingBringsThePageBack) {
+  PtySession pty;
+  ASSERT_TRUE(PageShown(pty));
+  ASSERT_TRUE(pty.WaitForText(25, 65, kAuthorLine));
+  pty.Resize(20, 70);
+  ASSERT_TRUE(pty.WaitFor([&] {
+    return ScreenHolds(pty, "at least 80 x 25") && ScreenHolds(pty, "It is 70 x 20 now.");
+  })) << pty.ScreenDump();
+  EXPECT_FALSE(ScreenHolds(pty, kTitleLine));
+  pty.Resize(25, 80);
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  EXPECT_TRUE(pty.WaitForText(25, 65, kAuthorLine)) << pty.ScreenDump();
+}
+
+TEST(Terminal, LargerTerminalShowsThePageTopLeftAndNothingElse) {
+  PtyOptions options;
+  options.rows = 30;
+  options.columns = 100;
+  PtySession pty(options);
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  ASSERT_TRUE(pty.WaitForText(25, 65, kAuthorLine)) << pty.ScreenDump();
+  for (int row = 1; row <= 30; ++row) EXPECT_EQ(pty.Text(row, 81, 20), std::string(20, ' ')) << row;
+  for (int row = 26; row <= 30; ++row) EXPECT_EQ(pty.RowText(row), std::string(100, ' ')) << row;
+}
+
+TEST(Terminal, ACharacterOutsideTheCodePageRingsOneBell) {
+  PtySession pty;
+  ASSERT_TRUE(PageShown(pty));
+  ASSERT_TRUE(pty.WaitForText(25, 65, kAuthorLine));
+  pty.SendText("\u20ac");  // the euro sign: not in code page 437
+  EXPECT_TRUE(pty.WaitFor([&] { return pty.bells() > 0; }));
+  pty.Drain(milliseconds(100));
+  EXPECT_EQ(pty.bells(), 1);
+}
+
+// Without colours the page looks as on the monochrome adapter: the title
+// (blue on black) is underlined.
+TEST(Terminal, MonochromeTerminalShowsAttributesWithoutColours) {
+  PtyOptions options;
+  options.environment["TERM"] = "vt100";
+  PtySession pty(options);
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  Cell cell = pty.CellAt(1, 21);
+  EXPECT_TRUE(cell.underline);
+  EXPECT_EQ(cell.foreground, Cell::kDefaultColour);
+  EXPECT_EQ(cell.background, Cell::kDefaultColour);
+  pty.SendSignal(SIGTERM);
+  EXPECT_EQ(pty.WaitForExit().signal, SIGTERM);
+  EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+}
+
+TEST(Terminal, EightColourTerminalKeepsTheTitleBlueOnBlack) {
+  PtyOptions options;
+  options.environment["TERM"] = "xterm";
+  PtySession pty(options);
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  EXPECT_EQ(pty.CellAt(1, 21).foreground, 4);
+  EXPECT_EQ(pty.CellAt(1, 21).background, 0);
+}
+
+// A locale that is not UTF-8: line drawing through the terminal's own set
+// (which the emulator shows as box characters) or ASCII, never raw bytes.
+TEST(Terminal, NonUtf8LocaleShowsNoGarbage) {
+  PtyOptions options;
+  options.environment["LANG"] = "C";
+  options.environment["LC_ALL"] = "C";
+  PtySession pty(options);
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  ASSERT_TRUE(pty.WaitForText(25, 65, kAuthorLine));
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      char32_t ch = pty.CellAt(row, column).character;
+      bool ascii = ch >= 0x20 && ch < 0x7F;
+      bool lineDrawing = (ch >= 0x2500 && ch <= 0x259F) || ch == 0x25C6 || ch == 0xB7;
+      EXPECT_TRUE(ascii || lineDrawing) << row << "," << column << ": U+" << std::hex << uint32_t(ch);
+    }
+  }
+}
+
+struct Refusal {
+  const char* name;
+  PtyOptions options;
+  const char* message;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class NoUsableTerminal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(NoUsableTerminal, ExitsWithStatus2AndSaysWhy) {
+  PtySession pty(GetParam().options);
+  ExitStatus status = pty.WaitForExit();
+  ASSERT_TRUE(status.exited) << status.Describe();
+  EXPECT_EQ(status.code, 2);
+  EXPECT_TRUE(pty.WaitFor([&] { return ScreenHolds(pty, GetParam().message); })) << pty.ScreenDump();
+  EXPECT_FALSE(pty.altScreenEntered());
+  EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+}
+
+PtyOptions With(void (*change)(PtyOptions&)) {
+  PtyOptions options;
+  change(options);
+  return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoUsableTerminal,
+    ::testing::Values(
+        Refusal{"StdinNotATerminal", With([](PtyOptions& o) { o.stdinNotTerminal = true; }),
+                "rorodir: standard input and output must be a terminal"},
+        Refusal{"StdoutNotATerminal", With([](PtyOptions& o) { o.stdoutNotTerminal = true; }),
+                "rorodir: standard input and output must be a terminal"},
+        Refusal{"TermDumb", With([](PtyOptions& o) { o.environment["TERM"] = "dumb"; }),
+                "\"dumb\" cannot show a full screen"},
+        Refusal{"TermUnset", With([](PtyOptions& o) { o.unset.push_back("TERM"); }),
+                "rorodir: TERM is not set"},
+        Refusal{"TermUnknown", With([](PtyOptions& o) { o.environment["TERM"] = "no-such-terminal"; }),
+                "\"no-such-terminal\" is unknown to terminfo"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir::e2e
