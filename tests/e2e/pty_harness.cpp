@@ -225,6 +225,16 @@ bool PtySession::WaitForText(int row, int column, std::string_view text, millise
   return WaitFor([&] { return Text(row, column, static_cast<int>(characters)) == text; }, limit);
 }
 
+bool PtySession::ScreenContains(std::string_view text) const {
+  for (int row = 1; row <= rows_; ++row)
+    if (RowText(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+bool PtySession::WaitForScreenText(std::string_view text, milliseconds limit) {
+  return WaitFor([&] { return ScreenContains(text); }, limit);
+}
+
 Cell PtySession::CellAt(int row, int column) const {
   Cell out;
   if (row < 1 || row > rows_ || column < 1 || column > columns_) return out;

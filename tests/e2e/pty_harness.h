@@ -81,6 +81,9 @@ class PtySession {
   // Waits until predicate() holds, reading the program's output meanwhile.
   bool WaitFor(const std::function<bool()>& predicate,
                milliseconds limit = kDefaultWait);
+  // Waits until the text (UTF-8) stands anywhere on the screen.
+  bool WaitForScreenText(std::string_view text, milliseconds limit = kDefaultWait);
+  bool ScreenContains(std::string_view text) const;
   // Reads whatever output comes within the time (no expectation).
   void Drain(milliseconds time);
 

@@ -9,10 +9,6 @@
 namespace rorodir::e2e {
 namespace {
 
-bool ScreenHolds(const PtySession& pty, const std::string& text) {
-  return pty.ScreenDump().find(text) != std::string::npos;
-}
-
 bool PageShown(PtySession& pty) { return pty.WaitForText(1, 21, kTitleLine); }
 
 // The full-screen state is undone: the alternate screen was used and left,
@@ -71,13 +67,13 @@ TEST(Terminal, SmallTerminalShowsTheNoticeUntilResized) {
   PtyOptions options;
   options.rows = 24;
   PtySession pty(options);
-  ASSERT_TRUE(pty.WaitFor([&] { return ScreenHolds(pty, "at least 80 x 25"); })) << pty.ScreenDump();
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.ScreenContains("at least 80 x 25"); })) << pty.ScreenDump();
   EXPECT_NE(pty.BytesSince(0).find("\033[8;25;80t"), std::string::npos);  // asked to grow
-  EXPECT_FALSE(ScreenHolds(pty, kTitleLine));  // never a clipped page
+  EXPECT_FALSE(pty.ScreenContains(kTitleLine));  // never a clipped page
   pty.Resize(25, 80);
   ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
   EXPECT_TRUE(pty.WaitForText(25, 65, kAuthorLine)) << pty.ScreenDump();
-  EXPECT_FALSE(ScreenHolds(pty, "at least 80 x 25"));
+  EXPECT_FALSE(pty.ScreenContains("at least 80 x 25"));
 }
 
 TEST(Terminal, ShrinkingShowsTheNoticeAndGrowingBringsThePageBack) {
@@ -86,9 +82,9 @@ TEST(Terminal, ShrinkingShowsTheNoticeAndGrowingBringsThePageBack) {
   ASSERT_TRUE(pty.WaitForText(25, 65, kAuthorLine));
   pty.Resize(20, 70);
   ASSERT_TRUE(pty.WaitFor([&] {
-    return ScreenHolds(pty, "at least 80 x 25") && ScreenHolds(pty, "It is 70 x 20 now.");
+    return pty.ScreenContains("at least 80 x 25") && pty.ScreenContains("It is 70 x 20 now.");
   })) << pty.ScreenDump();
-  EXPECT_FALSE(ScreenHolds(pty, kTitleLine));
+  EXPECT_FALSE(pty.ScreenContains(kTitleLine));
   pty.Resize(25, 80);
   ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
   EXPECT_TRUE(pty.WaitForText(25, 65, kAuthorLine)) << pty.ScreenDump();
@@ -174,7 +170,7 @@ TEST_P(NoUsableTerminal, ExitsWithStatus2AndSaysWhy) {
   ExitStatus status = pty.WaitForExit();
   ASSERT_TRUE(status.exited) << status.Describe();
   EXPECT_EQ(status.code, 2);
-  EXPECT_TRUE(pty.WaitFor([&] { return ScreenHolds(pty, GetParam().message); })) << pty.ScreenDump();
+  EXPECT_TRUE(pty.WaitFor([&] { return pty.ScreenContains(GetParam().message); })) << pty.ScreenDump();
   EXPECT_FALSE(pty.altScreenEntered());
   EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
 }

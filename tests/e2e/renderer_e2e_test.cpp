@@ -1,0 +1,227 @@
+// The terminal layer on its own, with a page of our choosing: this test
+// program starts itself in the pseudo-terminal as the child, which draws a
+// known page through TerminalSession and echoes the keys it reads.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "e2e/pty_harness.h"
+#include "platform/cp437.h"
+#include "platform/terminal_session.h"
+
+namespace rorodir::e2e {
+namespace {
+
+constexpr const char* kChildVariable = "RORODIR_RENDERER_CHILD";
+
+// The test page: all 256 codes in rows 1-16, columns 1-16 (code (row-1)*16
+// + column-1, grey on black); an 'X' in every foreground 0-15 (column 21 +
+// foreground) on every background 0-7 (row 1 + background); a blinking
+// 'B' at row 9, column 21. Keys read go to row 22 as "c<n> " or "x<n> ".
+void DrawTestPage(Video& video) {
+  auto& page = video.page();
+  auto put = [&](int row, int column, uint8_t ch, uint8_t attr) {
+    const int at = (row - 1) * 160 + (column - 1) * 2;
+    page[at] = ch;
+    page[at + 1] = attr;
+  };
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column) put(row, column, ' ', 0x07);
+  for (int code = 0; code < 256; ++code) put(1 + code / 16, 1 + code % 16, uint8_t(code), 0x07);
+  for (int bg = 0; bg < 8; ++bg)
+    for (int fg = 0; fg < 16; ++fg) put(1 + bg, 21 + fg, 'X', uint8_t(bg << 4 | fg));
+  put(9, 21, 'B', 0x87);
+  video.PlaceCursor(20, 40);
+}
+
+// Child side: skipped unless started by the tests below.
+TEST(RendererChild, DrawAndEchoKeys) {
+  if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs only as the child of a renderer test";
+  std::setlocale(LC_ALL, "");  // as main does
+  TerminalSession terminal;
+  DrawTestPage(terminal);
+  std::string echoed;
+  while (true) {
+    if (!terminal.KeyWaiting()) continue;
+    KeyStroke key = *terminal.ReadKey();
+    if (key == KeyStroke{'q', 0}) break;
+    if (key == KeyStroke{'b', 0}) terminal.Bell();
+    echoed += (key.extended() ? "x" + std::to_string(key.scanCode)
+                              : "c" + std::to_string(key.character)) + " ";
+    for (size_t i = 0; i < echoed.size() && i < 80; ++i)
+      terminal.page()[21 * 160 + i * 2] = uint8_t(echoed[i]);
+  }
+  terminal.Close();
+  std::_Exit(0);
+}
+
+std::string SelfPath() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, size_t(n)) : "";
+}
+
+PtyOptions ChildOptions(const std::string& term = "xterm-256color") {
+  PtyOptions options;
+  options.program = SelfPath();
+  options.arguments = {"--gtest_filter=RendererChild.DrawAndEchoKeys"};
+  options.environment[kChildVariable] = "1";
+  options.environment["TERM"] = term;
+  return options;
+}
+
+class Renderer : public ::testing::Test {
+ protected:
+  void StartChild(const std::string& term = "xterm-256color", const std::string& locale = "C.UTF-8") {
+    PtyOptions options = ChildOptions(term);
+    options.environment["LANG"] = options.environment["LC_ALL"] = locale;
+    pty = std::make_unique<PtySession>(std::move(options));
+    // The last cell drawn: the blinking B.
+    ASSERT_TRUE(pty->WaitForText(9, 21, "B")) << pty->ScreenDump();
+    ASSERT_TRUE(pty->WaitFor([&] { return pty->Cursor() == PtySession::Position{20, 40}; }));
+  }
+  void TearDown() override {
+    if (!pty) return;
+    pty->SendText("q");
+    ExitStatus status = pty->WaitForExit();
+    EXPECT_TRUE(status.exited) << status.Describe();
+    EXPECT_EQ(status.code, 0);
+    EXPECT_FALSE(pty->altScreenActive());
+  }
+  std::unique_ptr<PtySession> pty;
+};
+
+TEST_F(Renderer, AllCodesShowAsTheirCodePageCharacters) {
+  StartChild();
+  for (int code = 0; code < 256; ++code) {
+    const char32_t expected = code == 0 ? U' ' : Cp437ToUnicode(uint8_t(code));
+    EXPECT_EQ(pty->CellAt(1 + code / 16, 1 + code % 16).character, expected) << "code " << code;
+  }
+}
+
+// Without UTF-8: frames through the terminal's line-drawing set (double
+// lines as single ones), the rest as ASCII look-alikes.
+TEST_F(Renderer, NonUtf8LocaleFallsBackToLineDrawingAndAscii) {
+  StartChild("xterm-256color", "C");
+  auto at = [&](uint8_t code) { return pty->CellAt(1 + code / 16, 1 + code % 16).character; };
+  EXPECT_EQ(at(0xC9), U'\u250C');  // ╔ as ┌
+  EXPECT_EQ(at(0xDA), U'\u250C');
+  EXPECT_EQ(at(0xCD), U'\u2500');
+  EXPECT_EQ(at(0xB3), U'\u2502');
+  EXPECT_EQ(at(0xC5), U'\u253C');
+  EXPECT_EQ(at(0x82), U'e');       // é
+  EXPECT_EQ(at(0x41), U'A');
+  EXPECT_EQ(at(0x00), U' ');
+  for (int code = 0; code < 256; ++code) {
+    const char32_t ch = at(uint8_t(code));
+    const bool ascii = ch >= 0x20 && ch < 0x7F;
+    const bool drawn = ch >= 0x2500 && ch <= 0x25FF;  // boxes, blocks, the diamond
+    const bool decSymbol = ch == 0xB0 || ch == 0xB1 || ch == 0xB7 || ch == 0xA3 || ch == 0x3C0 ||
+                           (ch >= 0x2190 && ch <= 0x2265) || ch == 0x2A7D || ch == 0x2A7E;
+    EXPECT_TRUE(ascii || drawn || decSymbol) << "code " << code << ": U+" << std::hex << uint32_t(ch);
+  }
+}
+
+TEST_F(Renderer, SixteenForegroundsOnEightBackgrounds) {
+  StartChild();
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < 16; ++fg) {
+      Cell cell = pty->CellAt(1 + bg, 21 + fg);
+      EXPECT_EQ(cell.foreground, DosToAnsi(fg)) << fg << " on " << bg;
+      EXPECT_EQ(cell.background, DosToAnsi(bg)) << fg << " on " << bg;
+      EXPECT_FALSE(cell.bold);
+    }
+  }
+  EXPECT_TRUE(pty->CellAt(9, 21).blink);
+  EXPECT_FALSE(pty->CellAt(1, 21).blink);
+}
+
+TEST_F(Renderer, EightColoursShowBrightAsBold) {
+  StartChild("xterm");
+  Cell bright = pty->CellAt(2, 21 + 15);  // white on blue
+  EXPECT_EQ(bright.foreground, 7);
+  EXPECT_EQ(bright.background, 4);
+  EXPECT_TRUE(bright.bold);
+  Cell plain = pty->CellAt(2, 21 + 7);
+  EXPECT_EQ(plain.foreground, 7);
+  EXPECT_FALSE(plain.bold);
+}
+
+TEST_F(Renderer, MonochromeShowsPlainBoldUnderlineReverse) {
+  StartChild("vt100");
+  EXPECT_TRUE(pty->CellAt(1, 21 + 1).underline);  // blue on black
+  EXPECT_TRUE(pty->CellAt(1, 21 + 15).bold);
+  EXPECT_FALSE(pty->CellAt(1, 21 + 7).reverse);
+  EXPECT_TRUE(pty->CellAt(8, 21).reverse);      // black on grey
+  EXPECT_EQ(pty->CellAt(1, 21).character, U' ');  // black on black
+  EXPECT_EQ(pty->CellAt(1, 21 + 7).foreground, Cell::kDefaultColour);
+}
+
+struct KeyCase {
+  const char* name;
+  VTermKey key;  // VTERM_KEY_NONE: send `text` instead
+  VTermModifier modifiers;
+  const char* text;
+  const char* echoed;
+};
+
+class RendererKeys : public Renderer, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(RendererKeys, ArriveAsPcKeys) {
+  StartChild();
+  const KeyCase& c = GetParam();
+  if (c.key == VTERM_KEY_NONE) pty->SendText(c.text, c.modifiers);
+  else pty->SendKey(c.key, c.modifiers);
+  pty->SendText("!");  // a marker after the key: its echo is complete
+  const std::string expected = std::string(c.echoed) + "c33 ";
+  EXPECT_TRUE(pty->WaitForText(22, 1, expected)) << pty->RowText(22);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RendererKeys,
+    ::testing::Values(
+        KeyCase{"Up", VTERM_KEY_UP, VTERM_MOD_NONE, "", "x72 "},
+        KeyCase{"Right", VTERM_KEY_RIGHT, VTERM_MOD_NONE, "", "x77 "},
+        KeyCase{"CtrlLeft", VTERM_KEY_LEFT, VTERM_MOD_CTRL, "", "x115 "},
+        KeyCase{"CtrlRight", VTERM_KEY_RIGHT, VTERM_MOD_CTRL, "", "x116 "},
+        KeyCase{"Home", VTERM_KEY_HOME, VTERM_MOD_NONE, "", "x71 "},
+        KeyCase{"End", VTERM_KEY_END, VTERM_MOD_NONE, "", "x79 "},
+        KeyCase{"PageUp", VTERM_KEY_PAGEUP, VTERM_MOD_NONE, "", "x73 "},
+        KeyCase{"PageDown", VTERM_KEY_PAGEDOWN, VTERM_MOD_NONE, "", "x81 "},
+        KeyCase{"Insert", VTERM_KEY_INS, VTERM_MOD_NONE, "", "x82 "},
+        KeyCase{"Delete", VTERM_KEY_DEL, VTERM_MOD_NONE, "", "x83 "},
+        KeyCase{"Enter", VTERM_KEY_ENTER, VTERM_MOD_NONE, "", "c13 "},
+        KeyCase{"Backspace", VTERM_KEY_BACKSPACE, VTERM_MOD_NONE, "", "c8 "},
+        KeyCase{"Tab", VTERM_KEY_TAB, VTERM_MOD_NONE, "", "c9 "},
+        KeyCase{"Esc", VTERM_KEY_ESCAPE, VTERM_MOD_NONE, "", "c27 "},
+        KeyCase{"AltL", VTERM_KEY_NONE, VTERM_MOD_ALT, "l", "x38 "},
+        KeyCase{"Letter", VTERM_KEY_NONE, VTERM_MOD_NONE, "a", "c97 "},
+        KeyCase{"Accented", VTERM_KEY_NONE, VTERM_MOD_NONE, "\u00e9", "c130 "},
+        KeyCase{"EuroIsDropped", VTERM_KEY_NONE, VTERM_MOD_NONE, "\u20ac", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Renderer, FunctionKeysOneToTen) {
+  StartChild();
+  std::string expected;
+  for (int n = 1; n <= 10; ++n) {
+    pty->SendFunctionKey(n);
+    expected += "x" + std::to_string(58 + n) + " ";
+  }
+  EXPECT_TRUE(pty->WaitForText(22, 1, expected)) << pty->RowText(22);
+}
+
+TEST_F(Renderer, BellAndRefusedKeyRingTheTerminalBell) {
+  StartChild();
+  pty->SendText("b");
+  ASSERT_TRUE(pty->WaitFor([&] { return pty->bells() == 1; }));
+  pty->SendText("\u20ac!");
+  ASSERT_TRUE(pty->WaitForText(22, 1, "c98 c33 ")) << pty->RowText(22);
+  EXPECT_EQ(pty->bells(), 2);
+}
+
+}  // namespace
+}  // namespace rorodir::e2e
