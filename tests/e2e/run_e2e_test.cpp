@@ -1,0 +1,234 @@
+// Whole runs in the real terminal on a copy of the demo drive C:.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/pty_harness.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir {
+namespace {
+
+using e2e::PtyOptions;
+using e2e::PtySession;
+using std::chrono::milliseconds;
+namespace fs = std::filesystem;
+
+constexpr int kBlue = 4;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+// The display names the demo's map folder should give: ordinary visible
+// files named *.bsp, upper-cased, every trailing ".BSP" taken off. (The
+// demo's names are plain ASCII, so no alias stands in for a long name.)
+std::multiset<std::string> ExpectedNames(const fs::path& folder) {
+  std::multiset<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name[0] == '.') continue;
+    std::string upper = Upper(name);
+    if (upper.size() < 4 || upper.substr(upper.size() - 4) != ".BSP") continue;
+    while (upper.size() >= 4 && upper.substr(upper.size() - 4) == ".BSP") {
+      upper.resize(upper.size() - 4);
+    }
+    names.insert(upper);
+  }
+  return names;
+}
+
+std::vector<std::string> CrLfLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    const size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start) + "<no line end>");
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* source = ::getenv("RORODIR_SOURCE");
+    ASSERT_NE(source, nullptr) << "RORODIR_SOURCE is not set";
+    const fs::path demo = fs::path(source) / "demo" / "drive-c";
+    ASSERT_TRUE(fs::is_directory(demo)) << demo;
+    fs::copy(demo, driveC.path(), fs::copy_options::recursive);
+  }
+
+  PtyOptions Options() {
+    PtyOptions options;
+    options.workingDirectory = start.path();
+    options.environment["RORODIR_DRIVE_C"] = driveC.path();
+    options.unset = {"PRINTER", "LPDEST"};
+    return options;
+  }
+
+  // Waits for a question's menu, moves the bar down, chooses.
+  void Choose(PtySession& session, const std::string& title, int downs) {
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return session.RowText(3).find(title) != std::string::npos; }))
+        << "no menu " << title << "\n" << session.ScreenDump();
+    for (int i = 0; i < downs; ++i) session.SendKey(VTERM_KEY_DOWN);
+    session.SendKey(VTERM_KEY_ENTER);
+  }
+
+  void ExpectNormalEnd(PtySession& session) {
+    const e2e::ExitStatus status = session.WaitForExit(milliseconds(30000));
+    ASSERT_TRUE(status.finished) << session.ScreenDump();
+    EXPECT_TRUE(status.exited) << status.Describe();
+    EXPECT_EQ(status.code, 0);
+    EXPECT_TRUE(session.altScreenEntered());
+    EXPECT_FALSE(session.altScreenActive());
+    EXPECT_TRUE(session.CursorVisible());
+    EXPECT_EQ(e2e::TermiosDifference(session.termiosBefore(), session.TermiosNow()), "");
+  }
+
+  TempFolder driveC;
+  TempFolder start;
+};
+
+TEST_F(RunTest, Quake2RunWritesListAndReportShowsProgressAndViewer) {
+  const fs::path quake2 = fs::path(driveC.path()) / "quake2";
+  const std::multiset<std::string> names = ExpectedNames(quake2 / "baseq2" / "maps");
+  ASSERT_GT(names.size(), 45u);  // long enough for a visible progress display
+
+  PtySession session(Options());
+  Choose(session, "GAME", 1);                               // QUAKE2
+  Choose(session, "PRINT", 1);                              // NO
+  Choose(session, "CUSTOMIZE QUAKE2 MAPS.LST", 0);          // YES
+  Choose(session, "VIEW MAPS ON SCREEN", 0);                // YES
+  Choose(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 1);   // C:\QUAKE2
+
+  // The progress bar: blue track and one mark on row 23, the scale under it.
+  const auto barShown = [&] {
+    int marks = 0;
+    for (int column = 20; column <= 60; ++column) {
+      const std::string cell = session.Text(23, column, 1);
+      if (cell == "█") {
+        ++marks;
+      } else if (cell != "▒") {
+        return false;
+      }
+    }
+    return marks == 1;
+  };
+  ASSERT_TRUE(session.WaitFor(barShown, milliseconds(10000))) << session.ScreenDump();
+  EXPECT_EQ(session.CellAt(23, 40).foreground, kBlue);
+  EXPECT_TRUE(session.WaitForText(24, 20, " 10% 20% 30% 40% 50% 60% 70% 80% 90% 100%"))
+      << session.ScreenDump();
+
+  // The viewer over the report, the hint underneath.
+  const auto viewerShown = [&] {
+    return session.RowText(3).find(" RORODIR.TXT ") != std::string::npos &&
+           session.Text(3, 2, 1) == "┌" && session.Text(23, 78, 1) == "┘" &&
+           session.RowText(4).find("MERIDANE'S QUAKE & QUAKE 2 MAP PRINTER") != std::string::npos;
+  };
+  ASSERT_TRUE(session.WaitFor(viewerShown, milliseconds(15000))) << session.ScreenDump();
+  ASSERT_TRUE(session.WaitForText(24, 31, "PRESS ESC TO EXIT")) << session.ScreenDump();
+  EXPECT_EQ(session.Text(24, 30, 1), " ");
+  EXPECT_EQ(session.Text(24, 48, 1), " ");
+  EXPECT_EQ(session.Text(23, 20, 41).find("█"), std::string::npos);  // the bar is gone
+
+  // Both files on disk, correct.
+  const std::vector<std::string> list = CrLfLines(ReadBytes(quake2 / "baseq2" / "maps.lst"));
+  std::multiset<std::string> listed;
+  for (const std::string& line : list) {
+    const std::string name = line.substr(0, line.size() / 2);
+    EXPECT_EQ(line, name + " " + name);
+    listed.insert(name);
+  }
+  EXPECT_EQ(listed, names);
+  const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
+  const std::vector<std::string> lines = CrLfLines(report);
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "MERIDANE'S QUAKE & QUAKE 2 MAP PRINTER");
+  EXPECT_NE(report.find("\r\nQUAKE2 MAPS\r\n"), std::string::npos);
+  EXPECT_NE(report.find("THERE ARE " + std::to_string(names.size()) + " MAPS ON RECORD AS OF: "),
+            std::string::npos);
+  EXPECT_EQ(lines.back().rfind("C:\\ HAS ", 0), 0u) << lines.back();
+  for (const std::string& name : names) EXPECT_NE(report.find(name), std::string::npos) << name;
+  // The viewer shows the report from its first line: title, empty line,
+  // the first row of the map table.
+  EXPECT_EQ(session.RowText(5).find_first_not_of(" │"), std::string::npos) << session.RowText(5);
+  EXPECT_NE(session.RowText(6).find(lines[2].substr(0, 40)), std::string::npos)
+      << session.ScreenDump();
+
+  session.SendKey(VTERM_KEY_ESCAPE);
+  ExpectNormalEnd(session);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(session.RowText(row), std::string(80, ' '));
+  // The start folder got nothing.
+  EXPECT_TRUE(fs::is_empty(start.path()));
+}
+
+struct MissingCase {
+  const char* name;
+  int directoryItem;  // downs in the directory menu
+  const char* typed;  // after "OTHER"
+};
+
+class MissingGameDirectoryTest : public RunTest,
+                                 public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingGameDirectoryTest, RunStillEndsNormally) {
+  const auto before = [&] {
+    std::set<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(driveC.path())) {
+      paths.insert(entry.path().string());
+    }
+    return paths;
+  };
+  const std::set<std::string> filesBefore = before();
+
+  PtySession session(Options());
+  Choose(session, "GAME", 1);                               // QUAKE2
+  Choose(session, "PRINT", 1);                              // NO
+  Choose(session, "CUSTOMIZE QUAKE2 MAPS.LST", 0);          // YES
+  Choose(session, "VIEW MAPS ON SCREEN", 0);                // YES
+  Choose(session, "SELECT QUAKE or QUAKE2 DIRECTORY", GetParam().directoryItem);
+  if (*GetParam().typed) {
+    ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
+        << session.ScreenDump();
+    session.SendText(GetParam().typed);
+    session.SendKey(VTERM_KEY_ENTER);
+  }
+  ExpectNormalEnd(session);
+  // No report anywhere, nothing else written, the old map list untouched.
+  EXPECT_EQ(before(), filesBefore);
+  EXPECT_EQ(ReadBytes(fs::path(driveC.path()) / "quake2/baseq2/maps.lst").substr(0, 15),
+            "bunker1 Old bun");
+  EXPECT_TRUE(fs::is_empty(start.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MissingGameDirectoryTest,
+                         ::testing::Values(MissingCase{"NoSuchDrive", 3, ""},
+                                           MissingCase{"NoSuchFolder", 4, "C:\\NOWHERE"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir
