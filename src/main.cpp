@@ -29,6 +29,9 @@ int main() {
   } catch (const TerminalUnavailable& e) {
     Say(std::string("rorodir: ") + e.what());
     return kNoTerminal;
+  } catch (const DosError& e) {
+    Say(ErrorExitMessage(e.number(), e.what()));
+    return kFailed;
   } catch (const std::exception& e) {
     Say(std::string("rorodir: ") + e.what());
     return kFailed;
@@ -45,6 +48,10 @@ int main() {
   } catch (const std::exception& e) {
     host->RestoreTerminal();
     Say(std::string("rorodir: ") + e.what());
+    return kFailed;
+  } catch (...) {
+    host->RestoreTerminal();
+    Say("rorodir: unexpected failure");
     return kFailed;
   }
   host->RestoreTerminal();

@@ -76,6 +76,18 @@ TEST(Terminal, SmallTerminalShowsTheNoticeUntilResized) {
   EXPECT_FALSE(pty.ScreenContains("at least 80 x 25"));
 }
 
+TEST(Terminal, CtrlCLeavesTheSizeNotice) {
+  PtyOptions options;
+  options.rows = 24;
+  PtySession pty(options);
+  ASSERT_TRUE(pty.WaitForScreenText("at least 80 x 25")) << pty.ScreenDump();
+  pty.SendBytes("\x03");
+  ExitStatus status = pty.WaitForExit();
+  ASSERT_TRUE(status.exited) << status.Describe();
+  EXPECT_EQ(status.code, 130);
+  ExpectTerminalRestored(pty);
+}
+
 TEST(Terminal, ShrinkingShowsTheNoticeAndGrowingBringsThePageBack) {
   PtySession pty;
   ASSERT_TRUE(PageShown(pty));
