@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawProgressBarTest,
                                            BarCase{3, 4, 50}, BarCase{4, 4, 60},
                                            BarCase{0, 0, 20}, BarCase{7, 0, 20},
                                            BarCase{5, 4, 60}, BarCase{2000000000, 1, 60},
-                                           BarCase{-3, 4, 20}, BarCase{1, 2, 40}));
+                                           BarCase{-3, 4, 20}, BarCase{1, 2, 40},
+                                           // w * quotient just above a whole number: the
+                                           // single-precision offset takes it below.
+                                           BarCase{21, 820, 20}, BarCase{1, 20, 21}));
 
 TEST(DrawProgressBar, UsesItsOwnAttributesForTrackAndMark) {
   FakeMachine fake;
