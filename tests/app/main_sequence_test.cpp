@@ -77,7 +77,19 @@ TEST_F(WholeRunTest, MissingGameDirectoryStillEndsNormally) {
   EXPECT_TRUE(run.RowsBlank(1, 25));
 }
 
-TEST_F(WholeRunTest, TypedLinuxPathFindsTheGame) {
+TEST_F(WholeRunTest, QuakeLeavesAMapListAloneWhateverTheAnswer) {
+  root.WriteFile("c/QUAKE/ID1/MAPS/E1M1.BSP", "IBSP");
+  root.WriteFile("c/QUAKE/BASEQ2/MAPS.LST", "OLD OLD\r\n");
+  // QUAKE, print NO, map list YES, view NO, C:\QUAKE.
+  run.keyboard.ChooseAll({1, 2, 1, 2, 1});
+  EXPECT_EQ(RunMainSequence(run.services, run.state), SequenceEnd::kNormal);
+  EXPECT_EQ(run.state.mapsListAnswer, "N");
+  EXPECT_EQ(run.state.mapCount, 1u);
+  EXPECT_EQ(root.ReadFile("c/QUAKE/BASEQ2/MAPS.LST"), "OLD OLD\r\n");
+  EXPECT_FALSE(root.ReadFile("c/QUAKE/RORODIR.TXT").empty());
+}
+
+TEST_F(WholeRunTest, TypedPathWithSlashesFindsTheGame) {
   // "OTHER" with a lower-case drive letter and forward slashes.
   run.keyboard.ChooseAll({2, 2, 2, 2, 5}).Type("c:/QUAKE2").Enter();
   EXPECT_EQ(RunMainSequence(run.services, run.state), SequenceEnd::kNormal);
