@@ -1,0 +1,132 @@
+// A whole run in the real terminal that prints through the private spooler.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e/cups_spooler.h"
+#include "e2e/pty_harness.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir {
+namespace {
+
+using e2e::PtyOptions;
+using e2e::PtySession;
+using std::chrono::milliseconds;
+namespace fs = std::filesystem;
+
+enum class Lp { kSpooler, kMissing, kNoScheduler };
+
+struct PrintRunCase {
+  const char* name;
+  bool print;  // the answer to "PRINT"
+  Lp lp;
+  bool expectJob;
+};
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class PrintEndToEndTest : public ::testing::TestWithParam<PrintRunCase> {
+ protected:
+  void SetUp() override {
+    if (!spooler.ready()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.whyNot();
+    const char* source = ::getenv("RORODIR_SOURCE");
+    ASSERT_NE(source, nullptr) << "RORODIR_SOURCE is not set";
+    const fs::path demo = fs::path(source) / "demo/drive-c/quake";
+    ASSERT_TRUE(fs::is_directory(demo)) << demo;
+    // A copy, so that the run writes its report there and not in the tree.
+    fs::copy(demo, games.path() + "/quake", fs::copy_options::recursive);
+    gameDir = games.path() + "/quake";
+    spooler.RemoveOutput();
+    jobsBefore = spooler.CompletedJobs().size();
+  }
+
+  // Waits for a question's menu, moves the bar down, chooses.
+  void Choose(PtySession& session, const std::string& title, int downs) {
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return session.RowText(3).find(title) != std::string::npos; }))
+        << "no menu " << title << "\n" << session.ScreenDump();
+    for (int i = 0; i < downs; ++i) session.SendKey(VTERM_KEY_DOWN);
+    session.SendKey(VTERM_KEY_ENTER);
+  }
+
+  CupsSpooler& spooler = CupsSpooler::Shared();
+  TempFolder games;
+  TempFolder start;
+  std::string gameDir;
+  size_t jobsBefore = 0;
+};
+
+TEST_P(PrintEndToEndTest, QuakeRunWithAPathTypedAfterOther) {
+  const PrintRunCase& c = GetParam();
+  PtyOptions options;
+  options.workingDirectory = start.path();
+  options.unset = {"RORODIR_DRIVE_C", "PRINTER", "LPDEST"};
+  switch (c.lp) {
+    case Lp::kSpooler:
+      options.environment["CUPS_SERVER"] = spooler.server();
+      break;
+    case Lp::kMissing:
+      options.environment["CUPS_SERVER"] = spooler.server();
+      options.environment["PATH"] = start.MakeFolder("no-programs");
+      break;
+    case Lp::kNoScheduler:
+      options.environment["CUPS_SERVER"] = start.path() + "/no-scheduler.sock";
+      break;
+  }
+  PtySession session(options);
+
+  Choose(session, "GAME", 0);                               // QUAKE
+  Choose(session, "PRINT", c.print ? 0 : 1);                // YES / NO
+  Choose(session, "CUSTOMIZE QUAKE2 MAPS.LST", 1);          // NO
+  Choose(session, "VIEW MAPS ON SCREEN", 1);                // NO
+  Choose(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);   // OTHER
+  ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
+      << session.ScreenDump();
+  // No drive C: here, so Z: is "/" and a Linux path reaches the game.
+  session.SendText(gameDir);
+  session.SendKey(VTERM_KEY_ENTER);
+
+  e2e::ExitStatus status = session.WaitForExit(milliseconds(30000));
+  ASSERT_TRUE(status.finished) << session.ScreenDump();
+  EXPECT_TRUE(status.exited && status.code == 0) << status.Describe();
+  EXPECT_FALSE(session.altScreenActive());
+
+  const std::string report = ReadBytes(gameDir + "/RORODIR.TXT");
+  ASSERT_FALSE(report.empty()) << "no report in " << gameDir;
+  ASSERT_TRUE(spooler.WaitForJobs()) << "the job did not finish";
+  if (c.expectJob) {
+    EXPECT_EQ(spooler.CompletedJobs().size(), jobsBefore + 1);
+    EXPECT_TRUE(spooler.Output() == report + "\f\r\n")
+        << "printed " << spooler.Output().size() << " bytes, report " << report.size();
+  } else {
+    EXPECT_EQ(spooler.CompletedJobs().size(), jobsBefore);
+    EXPECT_EQ(spooler.Output(), "");
+  }
+  // Nothing lp says reaches the terminal.
+  const std::string output = session.BytesSince(0);
+  EXPECT_EQ(output.find("request id"), std::string::npos);
+  EXPECT_EQ(output.find("lp:"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PrintEndToEndTest,
+    ::testing::Values(PrintRunCase{"PrintsTheReportThenFormFeedCrLf", true, Lp::kSpooler, true},
+                      PrintRunCase{"PrintNoSendsNothing", false, Lp::kSpooler, false},
+                      PrintRunCase{"MissingLpIsSkipped", true, Lp::kMissing, false},
+                      PrintRunCase{"FailingLpIsSkipped", true, Lp::kNoScheduler, false}),
+    [](const ::testing::TestParamInfo<PrintRunCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir
