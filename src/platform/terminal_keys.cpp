@@ -33,6 +33,7 @@ const std::array kKeyCodes{
     KeyCodeEntry{KEY_F(7), Extended(65)},            KeyCodeEntry{KEY_F(8), Extended(66)},
     KeyCodeEntry{KEY_F(9), Extended(67)},            KeyCodeEntry{KEY_F(10), Extended(68)},
     KeyCodeEntry{KEY_ENTER, Plain(13)},              KeyCodeEntry{KEY_BACKSPACE, Plain(8)},
+    KeyCodeEntry{KEY_BTAB, Extended(15)},  // Shift+Tab
 };
 
 // Characters that are keys of their own rather than text.

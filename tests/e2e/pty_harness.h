@@ -5,7 +5,19 @@
 // and the terminal's modes afterwards. Every wait has a time limit; the
 // child is killed and reaped when the session ends, whatever happened.
 //
-// Rows and columns are 1-based, as on the DOS screen.
+// Rows and columns are 1-based, as on the DOS screen. A typical test:
+//
+//   PtySession pty;                                   // $RORODIR_BINARY, 80 x 25
+//   ASSERT_TRUE(pty.WaitForText(1, 21, kTitleLine)) << pty.ScreenDump();
+//   pty.SendKey(VTERM_KEY_END);
+//   pty.SendKey(VTERM_KEY_ENTER);
+//   ExitStatus status = pty.WaitForExit();
+//   EXPECT_TRUE(status.exited && status.code == 0) << status.Describe();
+//   EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+//
+// Output arrives in pieces: wait for the text a check needs (WaitForText,
+// WaitForScreenText, WaitFor) before reading cells, and wait for the first
+// frame before sending keys.
 
 #include <termios.h>
 #include <vterm.h>

@@ -204,6 +204,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EuroIsDropped", VTERM_KEY_NONE, VTERM_MOD_NONE, "\u20ac", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Only what changed goes out: one key's echo is a few cells, not a page.
+TEST_F(Renderer, APresentSendsOnlyWhatChanged) {
+  StartChild();
+  const size_t mark = pty->Mark();
+  pty->SendText("a");
+  ASSERT_TRUE(pty->WaitForText(22, 1, "c97 "));
+  EXPECT_LT(pty->BytesSince(mark).size(), 64u);
+}
+
 TEST_F(Renderer, FunctionKeysOneToTen) {
   StartChild();
   std::string expected;

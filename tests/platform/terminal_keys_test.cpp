@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Enter", {C(U'\r'), C(U'\n'), K(KEY_ENTER)}, {"c13", "c13", "c13"}},
         Case{"Backspace", {C(0x7F), C(0x08), K(KEY_BACKSPACE)}, {"c8", "c8", "c8"}},
         Case{"Tab", {C(U'\t')}, {"c9"}},
+        Case{"ShiftTab", {K(KEY_BTAB)}, {"x15"}},
         Case{"LoneEsc", {C(27)}, {"c27"}},
         Case{"AltL", {C(27), C(U'l')}, {"x38"}},
         Case{"AltUpperL", {C(27), C(U'L')}, {"x38"}},
