@@ -53,7 +53,12 @@ void InstallSignalGuard(SignalRestore restore) {
   sigemptyset(&action.sa_mask);
   // A second ending signal waits until the first has restored the terminal.
   for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
-  for (int s : kEndingSignals) sigaction(s, &action, nullptr);
+  for (int s : kEndingSignals) {
+    // A signal ignored from the start (nohup) stays ignored, as the user asked.
+    struct sigaction old {};
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(s, &action, nullptr);
+  }
   for (int s : kCrashSignals) sigaction(s, &action, nullptr);
 }
 

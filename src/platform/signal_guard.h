@@ -11,7 +11,8 @@ using SignalRestore = void (*)();
 // (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL): it calls `restore` once (a
 // signal inside `restore` skips it), then ends the process the way the
 // signal would have, so the exit status tells the truth. SIGINT (Ctrl+C)
-// instead exits with status 130. Install it before the curses library
+// instead exits with status 130. An ending signal that is ignored when
+// this is called (nohup) stays ignored. Install it before the curses library
 // starts, so that the library leaves these signals alone.
 void InstallSignalGuard(SignalRestore restore);
 

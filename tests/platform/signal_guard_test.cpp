@@ -109,6 +109,18 @@ TEST(SignalGuardInterrupt, DisarmedRestoreWritesNothing) {
   EXPECT_EQ(out.written.find("<restored>"), std::string::npos);
 }
 
+TEST(SignalGuardInterrupt, ASignalIgnoredFromTheStartStaysIgnored) {
+  Outcome out = RunChild([] {
+    signal(SIGHUP, SIG_IGN);
+    InstallSignalGuard(&RestoreTerminalNow);
+    raise(SIGHUP);
+    RestoreTerminalNow();
+    _exit(7);
+  });
+  ASSERT_TRUE(WIFEXITED(out.status)) << out.status;
+  EXPECT_EQ(WEXITSTATUS(out.status), 7);
+}
+
 TEST(ResizeNotifier, ASignalBecomesOneNotice) {
   int fd = InstallResizeNotifier();
   ASSERT_GE(fd, 0);
