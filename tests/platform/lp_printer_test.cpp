@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -185,6 +186,28 @@ TEST_F(LpPrinterTest, FailedJobIsDiscardedAndTheNextStandsAlone) {
   printer.PrintBytes("second");
   printer.EndJob();
   EXPECT_EQ(Read("stdin"), "second");
+}
+
+// Gone, or a zombie no one has reaped yet.
+bool ProcessEnded(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+TEST_F(LpPrinterTest, TimeOutEndsLpAndWhatItStarted) {
+  const std::string d = folder.path();
+  LpPrinter printer({FakeLp("lp", "cat >/dev/null; sleep 30 & echo $! > '" + d + "/sleeper'; wait")},
+                    milliseconds(300));
+  printer.PrintBytes("report");
+  EXPECT_THROW(printer.EndJob(), DosError);
+  const int sleeper = std::atoi(Read("sleeper").c_str());
+  ASSERT_GT(sleeper, 0);
+  bool ended = false;
+  for (int i = 0; i < 500 && !(ended = ProcessEnded(sleeper)); ++i) ::usleep(10000);
+  EXPECT_TRUE(ended) << "pid " << sleeper << " still runs";
 }
 
 struct FailureCase {
