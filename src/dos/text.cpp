@@ -3,27 +3,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/dos_names.h"
+
 namespace rorodir {
 
-uint8_t UpperCaseChar(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-  switch (c) {
-    case 0x84: return 0x8E;
-    case 0x94: return 0x99;
-    case 0x81: return 0x9A;
-    case 0x82: return 0x90;
-    case 0xA4: return 0xA5;
-    case 0x86: return 0x8F;
-    case 0x87: return 0x80;
-    default: return c;
-  }
-}
+// One upper-casing for names on the disk and for texts.
+uint8_t UpperCaseChar(uint8_t c) { return DosUpperChar(c); }
 
-Text UpperCase(std::string_view text) {
-  Text out(text);
-  for (char& c : out) c = static_cast<char>(UpperCaseChar(static_cast<uint8_t>(c)));
-  return out;
-}
+Text UpperCase(std::string_view text) { return DosUpper(text); }
 
 int CompareText(std::string_view a, std::string_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
