@@ -379,6 +379,20 @@ TEST_F(FaultyRun, TheMapFolderRemovedBeforeTheReportEndsNormally) {
   EXPECT_NE(root.ReadFile("c/QUAKE2/RORODIR.TXT").find("THERE ARE 2 MAPS"), std::string::npos);
 }
 
+// The folder the program started in goes: the way back fails silently and
+// the run still ends on the start drive with a blank screen.
+TEST_F(FaultyRun, TheStartFolderRemovedMidRunEndsNormally) {
+  HookClock clock;
+  clock.onDate = [&] { fs::remove_all(Host("WORK")); };
+  const RunEnd end = RunWholeSequence(cFolder, &clock);
+  EXPECT_FALSE(end.threw);
+  EXPECT_TRUE(end.normal);
+  EXPECT_TRUE(end.keysUsed);
+  EXPECT_FALSE(end.backInStart);
+  EXPECT_TRUE(end.screenBlank);
+  EXPECT_NE(root.ReadFile("c/QUAKE2/RORODIR.TXT"), kOldReport);
+}
+
 struct UnreadableCase {
   const char* name;
   const char* folder;  // below drive C:
