@@ -175,6 +175,8 @@ std::string Disk::CurrentDirectory(char drive) const {
 }
 
 std::string Disk::CurrentDriveAndDirectory() const {
+  // With every drive removed there is no current drive to name.
+  if (!DriveExists(currentDrive_)) NoDrive();
   return std::string(1, currentDrive_) + ":" + CurrentDirectory();
 }
 

@@ -49,7 +49,8 @@ class Disk {
   // "\" or "\GAMES\QUAKE2" in short names (no drive letter) for the drive,
   // or the current drive when drive is 0.
   std::string CurrentDirectory(char drive = 0) const;
-  // "C:\GAMES": the current drive and its directory.
+  // "C:\GAMES": the current drive and its directory. DosError when there
+  // is no drive at all.
   std::string CurrentDriveAndDirectory() const;
   // Changes the current directory of the drive the path names (the current
   // drive when it names none) without selecting it. DosError when missing.
