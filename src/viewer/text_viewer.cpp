@@ -209,8 +209,12 @@ class Viewer {
     uint8_t frameCharacter = ' ';
     Tolerant([&] { frameCharacter = console().ReadCharacter(bottom, window_.right - 5); });
     Text typed;
+    // A long answer runs past the frame line, onto the rows below and can
+    // scroll the whole page: put back what the prompt and its echo covered.
+    const ScreenImage beforePrompt = SaveScreen(services_);
     Tolerant([&] { console().SetCursor(bottom, window_.left + 2); });
     Tolerant([&] { typed = console().LineInput("Line number", false); });
+    CloseWindow(services_, beforePrompt);
     const int16_t number = LineNumberFromAnswer(NumberAnswer(typed));
     const int count = window_.right - window_.left - 3;
     if (count > 0) {

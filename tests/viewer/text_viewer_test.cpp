@@ -568,3 +568,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, OddWindowTest,
 
 }  // namespace
 }  // namespace rorodir
+
+namespace rorodir {
+namespace {
+
+struct LongAnswerCase {
+  const char* name;
+  uint8_t top, left, bottom, right;
+  size_t zeros;  // leading zeros typed before 120, so the number stays 120
+};
+
+class LongAnswerTest : public ViewerTest, public ::testing::WithParamInterface<LongAnswerCase> {};
+
+// "" when the pages are alike, else the first cell that differs.
+std::string FirstDifference(const Page& a, const Page& b) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      const size_t cell = i / 2;
+      return "row " + std::to_string(cell / 80 + 1) + ", column " + std::to_string(cell % 80 + 1);
+    }
+  }
+  return "";
+}
+
+// An answer that runs past the frame line, onto the rows below or off the
+// bottom of the screen, leaves the same screen as a short one.
+TEST_P(LongAnswerTest, LeavesTheScreenAsAShortAnswerDoes) {
+  const LongAnswerCase& c = GetParam();
+  window.top = c.top;
+  window.left = c.left;
+  window.bottom = c.bottom;
+  window.right = c.right;
+  WriteLines(200);
+  const Page before = fake.video.page();
+  const auto goTo = [&](const std::string& typed, Page& afterEnter, Page& afterDown) {
+    keys.Extended(scan::kAltL)
+        .Type(typed)
+        .Key(13)
+        .Then([&] { afterEnter = fake.video.page(); })
+        .Extended(scan::kDown)
+        .Then([&] { afterDown = fake.video.page(); })
+        .Key(27);
+    EXPECT_EQ(View(), 0);
+    EXPECT_EQ(FirstDifference(fake.video.page(), before), "");
+  };
+  Page shortEnter{}, shortDown{}, longEnter{}, longDown{};
+  goTo("120", shortEnter, shortDown);
+  goTo(std::string(c.zeros, '0') + "120", longEnter, longDown);
+  EXPECT_EQ(FirstDifference(longEnter, shortEnter), "");
+  EXPECT_EQ(FirstDifference(longDown, shortDown), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongAnswerTest,
+    ::testing::Values(LongAnswerCase{"PastTheCorner", 3, 2, 23, 78, 60},
+                      LongAnswerCase{"OntoTheRowsBelow", 3, 2, 23, 78, 200},
+                      LongAnswerCase{"ScrollsTheScreen", 3, 2, 23, 78, 252},
+                      LongAnswerCase{"WholeScreenScrolls", 1, 1, 25, 80, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir
