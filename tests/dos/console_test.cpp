@@ -168,6 +168,40 @@ TEST_F(ConsoleTest, LineInputBackspaceOnEmptyLineDoesNothing) {
   EXPECT_EQ(fake.video.Text(3, 1, 3), "P? ");
 }
 
+// Erasing follows the echo back across a row wrap and across the scroll
+// that an echo at row 25, column 80 causes. Backspace is \b, Esc \x1b.
+struct EraseCase {
+  const char* name;
+  int row, column;
+  std::string keys;
+  std::string answer;
+  int checkRow, checkColumn;
+  std::string shown;  // from (checkRow, checkColumn) on
+  std::string nextRow;  // row checkRow + 1 from column 1
+};
+
+class LineInputEraseTest : public ConsoleTest, public ::testing::WithParamInterface<EraseCase> {};
+
+TEST_P(LineInputEraseTest, ErasesWhereTheCharactersWereEchoed) {
+  const EraseCase& c = GetParam();
+  console.SetCursor(c.row, c.column);
+  fake.keyboard.Type(c.keys).Enter();
+  EXPECT_EQ(console.LineInput("P", false), c.answer);
+  const int last = c.checkColumn + static_cast<int>(c.shown.size()) - 1;
+  EXPECT_EQ(fake.video.Text(c.checkRow, c.checkColumn, last), c.shown);
+  EXPECT_EQ(fake.video.Text(c.checkRow + 1, 1, static_cast<int>(c.nextRow.size())), c.nextRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineInputEraseTest,
+    ::testing::Values(
+        EraseCase{"BackAcrossTheWrap", 10, 75, "abcde\b\b\bZ", "abZ", 10, 75, "P? abZ", "   "},
+        EraseCase{"BackAcrossTheScroll", 25, 70, "abcdefghi\b\bX", "abcdefgX", 24, 70,
+                  "P? abcdefgX", "   "},
+        EraseCase{"EscAfterTheScroll", 25, 70, "abcdefghijk\x1b", "", 24, 70,
+                  "P?         ", "   "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct AnswerCase {
   std::string line;
   std::string text;
