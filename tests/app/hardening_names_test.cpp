@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_sequence.h"
 #include "app/map_scan.h"
 #include "app/report.h"
 #include "app_fixture.h"
@@ -67,8 +68,11 @@ std::vector<std::string> Tokens(const std::string& line) {
 
 constexpr uint32_t kGenerated = 32'800;
 
+// A whole run over the folder: QUAKE2, print NO, map list YES, view YES,
+// C:\QUAKE2; in the viewer End, then Esc.
 TEST(HostileMapFolder, EveryNameBecomesAWellFormedLineAndRow) {
-  FakeMachine fake;
+  testing::AppRun run;
+  FakeMachine& fake = *run.fake;
   const std::string maps = fake.driveC->MakeFolder("QUAKE2/BASEQ2/MAPS");
   const std::vector<std::string> hostile = {
       "new\nline.bsp", "carriage\rreturn.bsp", "both\r\n.bsp", "tab\tname.bsp",
@@ -88,15 +92,10 @@ TEST(HostileMapFolder, EveryNameBecomesAWellFormedLineAndRow) {
   Touch(maps, generated);
   fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", "old old\r\n");
 
-  Services services(fake.machine);
-  AppState state;
-  state.gameName = "QUAKE2";
-  state.mapsListAnswer = "YES";
-  state.gameDir = "C:\\QUAKE2";
-  state.gameDrive = "C:\\";
-  services.files.ChangeDirectory("C:\\QUAKE2\\BASEQ2\\MAPS");
-  RunMapScan(services, state);
-  WriteReport(services, state);
+  run.keyboard.ChooseAll({2, 2, 1, 1, 2}).Extended(scan::kEnd).Esc();
+  ASSERT_EQ(RunMainSequence(run.services, run.state), SequenceEnd::kNormal);
+  EXPECT_TRUE(run.keyboard.script.empty());
+  const AppState& state = run.state;
 
   // Every map is counted and listed, past 32,767 too; ".bsp.bsp" is hidden.
   const uint32_t total = static_cast<uint32_t>(hostile.size()) - 1 + kGenerated;
@@ -135,6 +134,11 @@ TEST(HostileMapFolder, EveryNameBecomesAWellFormedLineAndRow) {
   ASSERT_EQ(report.size(), 2 + rows + 6);
   for (const std::string& line : report) EXPECT_FALSE(HasControl(line)) << line;
   EXPECT_TRUE(report[2 + rows + 3].starts_with("THERE ARE " + std::to_string(total) + " MAPS"));
+  // The progress display ran its mapCount / 45 seconds; the viewer showed
+  // the report to its end.
+  EXPECT_EQ(state.barTotal, 729);
+  EXPECT_NE(testing::RowText(run.keyboard.pages.back(), 4).find("<End of File>"), std::string::npos);
+  EXPECT_TRUE(run.RowsBlank(1, 25));
 }
 
 // The report of more maps than the viewer's line table holds: the viewer
