@@ -207,9 +207,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Only what changed goes out: one key's echo is a few cells, not a page.
 TEST_F(Renderer, APresentSendsOnlyWhatChanged) {
   StartChild();
-  const size_t mark = pty->Mark();
+  // One key first, so that nothing of the first frame is still on its way.
   pty->SendText("a");
   ASSERT_TRUE(pty->WaitForText(22, 1, "c97 "));
+  ASSERT_TRUE(pty->WaitFor([&] { return pty->Cursor() == PtySession::Position{20, 40}; }));
+  const size_t mark = pty->Mark();
+  pty->SendText("a");
+  ASSERT_TRUE(pty->WaitForText(22, 1, "c97 c97 "));
   EXPECT_LT(pty->BytesSince(mark).size(), 64u);
 }
 
