@@ -82,6 +82,9 @@ std::vector<Text> Search(Disk& disk, std::string_view pattern) {
   if (!folder.exists || folder.kind != EntryKind::kFolder) return {};
   std::shared_ptr<const FolderListing> listing = disk.Listing(folder.hostPath);
   if (!listing) return {};
+  // The map scan looks up every name found here; a folder written moments
+  // ago would otherwise be read again for each one.
+  disk.HoldListing(folder.hostPath);
   std::vector<Text> found;
   for (const DosEntry& e : listing->entries()) {
     if (e.kind == EntryKind::kFile && !e.hidden && MatchesDosPattern(wildcard, e.shortName)) {
@@ -126,6 +129,8 @@ void FileServices::CreateForWriting(std::string_view name, int number) {
   if (r.exists && r.kind == EntryKind::kFolder) {
     throw DosError(error::kPathFileAccessError, "Path/File access error");
   }
+  // A file of ours may appear within the held listing's clock tick.
+  machine_.disk.ReleaseListing();
   auto file = std::make_unique<OpenFile>();
   file->writer = std::make_unique<ReplacingWriter>(r.hostPath, machine_.disk.writeFault);
   state_->files[number] = std::move(file);
@@ -194,7 +199,10 @@ void FileServices::Close(int number) {
   std::unique_ptr<OpenFile> file = std::move(state_->files[number]);
   // A file whose write failed keeps the old one in place; that failure was
   // reported by the write itself.
-  if (f.writer) file->writer->Commit();
+  if (f.writer) {
+    machine_.disk.ReleaseListing();
+    file->writer->Commit();
+  }
 }
 
 void FileServices::CloseAll() {

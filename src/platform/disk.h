@@ -76,6 +76,14 @@ class Disk {
   // The folder's listing, read once and reused while the folder is
   // unchanged; nullptr when it cannot be read.
   std::shared_ptr<const FolderListing> Listing(const std::string& hostFolder) const;
+  // The listings a directory search just read (its folder and those above
+  // it) answer the lookups through them, even while too fresh to trust,
+  // until the next hold, a new read, or ReleaseListing (this program
+  // writing a file).
+  void HoldListing(const std::string& hostFolder) const { cache_.Hold(hostFolder); }
+  void ReleaseListing() const { cache_.ReleaseHold(); }
+  // How many folder listings have been read from the host.
+  size_t ListingReads() const { return cache_.reads(); }
   std::string HostFolderOf(char drive, const std::vector<std::string>& components) const;
 
   // Every file written through this disk obeys it (tests inject failures).

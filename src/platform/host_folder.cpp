@@ -100,7 +100,8 @@ std::shared_ptr<const FolderListing> FolderCache::Get(const std::string& hostFol
   ++uses_;
   auto slot = std::find_if(slots_.begin(), slots_.end(),
                            [&](const Slot& s) { return s.hostFolder == hostFolder; });
-  if (slot != slots_.end() && slot->trusted && slot->device == st.st_dev &&
+  if (slot != slots_.end() && (slot->trusted || (slot->held && !readIfMissing)) &&
+      slot->device == st.st_dev &&
       slot->inode == st.st_ino && SameTime(slot->modified, st.st_mtim) &&
       SameTime(slot->changed, st.st_ctim)) {
     slot->lastUse = uses_;
@@ -132,9 +133,24 @@ std::shared_ptr<const FolderListing> FolderCache::Get(const std::string& hostFol
   };
   const int64_t last = std::max(nanos(st.st_mtim), nanos(st.st_ctim));
   slot->trusted = nanos(now) - last >= trustAfter_.count();
+  slot->held = false;
   slot->lastUse = uses_;
   slot->listing = listing;
   return listing;
+}
+
+void FolderCache::Hold(const std::string& hostFolder) {
+  // The folders on the way there too: every lookup passes through them.
+  for (Slot& s : slots_) {
+    const std::string& f = s.hostFolder;
+    s.held = f == hostFolder || f == "/" ||
+             (hostFolder.size() > f.size() && hostFolder.compare(0, f.size(), f) == 0 &&
+              hostFolder[f.size()] == '/');
+  }
+}
+
+void FolderCache::ReleaseHold() {
+  for (Slot& s : slots_) s.held = false;
 }
 
 }  // namespace rorodir

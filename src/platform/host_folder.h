@@ -56,6 +56,13 @@ class FolderCache {
       : capacity_(capacity), trustAfter_(trustAfter) {}
   // readIfMissing false: only a listing already held and still valid.
   std::shared_ptr<const FolderListing> Get(const std::string& hostFolder, bool readIfMissing = true);
+  // Lets lookups (readIfMissing false) reuse the listings last read of this
+  // folder and of the folders above it, trusted or not, while their times
+  // stay as they were: the names a directory search gave are looked up in
+  // the listing they came from, not in a new read per name. One hold at a
+  // time; a new read of a folder drops its part.
+  void Hold(const std::string& hostFolder);
+  void ReleaseHold();
   size_t reads() const { return reads_; }
 
  private:
@@ -66,6 +73,7 @@ class FolderCache {
     timespec modified{};
     timespec changed{};
     bool trusted = false;
+    bool held = false;
     uint64_t lastUse = 0;
     std::shared_ptr<const FolderListing> listing;
   };

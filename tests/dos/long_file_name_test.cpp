@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dos/files.h"
 #include "platform/fake_machine.h"
@@ -88,6 +89,38 @@ TEST_F(LongFileNameTest, EverySearchResultHasALongName) {
     ++found;
   }
   EXPECT_EQ(found, 6);
+}
+
+// Folders written moments ago are not trusted to be unchanged; the lookups
+// of a search's names still use the listings that search read, instead of
+// reading a folder of thousands of names again for each one.
+TEST_F(LongFileNameTest, AFreshFolderIsNotReadAgainForEachNameASearchGave) {
+  for (int i = 0; i < 50; ++i) temp().WriteFile("Quake2/baseq2/maps/m" + std::to_string(i) + ".bsp", "");
+  FileServices files(fake.machine);
+  files.ChangeDirectory("C:\\QUAKE2\\BASEQ2\\MAPS");
+  std::vector<Text> names;
+  for (Text name = files.FirstMatch("*.BSP"); !name.empty(); name = files.NextMatch()) {
+    names.push_back(name);
+  }
+  ASSERT_EQ(names.size(), 56u);
+  const size_t reads = fake.disk->ListingReads();
+  for (const Text& name : names) {
+    EXPECT_FALSE(LongFileName(fake.machine, "C:\\QUAKE2\\BASEQ2\\MAPS\\" + name, 2).empty());
+  }
+  EXPECT_EQ(fake.disk->ListingReads(), reads);
+}
+
+// Writing a file ends the hold: what this program wrote is found at once.
+TEST_F(LongFileNameTest, AFileWrittenAfterASearchIsFound) {
+  FileServices files(fake.machine);
+  files.ChangeDirectory("C:\\QUAKE2\\BASEQ2\\MAPS");
+  ASSERT_FALSE(files.FirstMatch("*.BSP").empty());
+  files.CreateForWriting("new map.bsp", 1);
+  files.WriteText(1, "IBSP");
+  files.Close(1);
+  EXPECT_EQ(LongFileName(fake.machine, "C:\\QUAKE2\\BASEQ2\\MAPS\\NEWMAP~1.BSP", 2), "new map.bsp");
+  files.OpenForReading("NEWMAP~1.BSP", 2);
+  EXPECT_EQ(files.ReadLine(2), "IBSP");
 }
 
 }  // namespace

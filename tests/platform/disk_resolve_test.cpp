@@ -169,6 +169,35 @@ TEST(FolderCache, RereadsAListingTakenJustAfterAChange) {
   EXPECT_EQ(cache.reads(), 2u);
 }
 
+TEST(FolderCache, AHeldListingAnswersLookupsUntilItOrItsFolderChanges) {
+  TempFolder temp;
+  const std::string maps = temp.MakeFolder("baseq2/maps");
+  FolderCache cache;  // both folders changed just now: nothing is trusted
+  cache.Get(temp.path() + "/baseq2");
+  cache.Get(maps);
+  EXPECT_EQ(cache.Get(maps, false), nullptr);
+  cache.Hold(maps);
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_NE(cache.Get(maps, false), nullptr);
+    ASSERT_NE(cache.Get(temp.path() + "/baseq2", false), nullptr);  // on the way
+  }
+  EXPECT_EQ(cache.reads(), 2u);
+
+  // A search reads afresh; its new listing is held only when it says so.
+  cache.Get(maps);
+  EXPECT_EQ(cache.reads(), 3u);
+  EXPECT_EQ(cache.Get(maps, false), nullptr);
+  cache.Hold(maps);
+  cache.ReleaseHold();
+  EXPECT_EQ(cache.Get(maps, false), nullptr);
+
+  // A held listing whose folder has changed since is not used.
+  cache.Hold(maps);
+  const timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, maps.c_str(), times, 0), 0);
+  EXPECT_EQ(cache.Get(maps, false), nullptr);
+}
+
 TEST(DiskStart, OutsideEveryDriveStartsAtTheFirstDrivesRoot) {
   TempFolder temp;
   DriveTable t;
