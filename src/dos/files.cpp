@@ -246,9 +246,9 @@ FreeSpace DriveFreeSpace(Machine& machine, int driveNumber) {
 }
 
 Text LongFileName(Machine& machine, std::string_view path, uint8_t options) {
+  if (path.size() > 66) return "*Error*";
   // The service reads its input as an ASCIIZ string.
   path = path.substr(0, path.find('\0'));
-  if (path.size() > 66) return "*Error*";
   Text text;
   try {
     const ResolvedPath r = machine.disk.Resolve(path);

@@ -58,7 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"missing_file", kMaps + "NOPE.BSP", 2, ""},
         LookupCase{"missing_folder", "C:\\NOPE\\E1M1.BSP", 0, ""},
         LookupCase{"missing_drive", "Q:\\E1M1.BSP", 0, ""},
-        LookupCase{"too_long", "C:\\" + std::string(64, 'A'), 2, "*Error*"}),
+        LookupCase{"too_long", "C:\\" + std::string(64, 'A'), 2, "*Error*"},
+        // A typed directory may hold a zero byte (an extended key): the
+        // length counts all of it, the lookup stops at the zero.
+        LookupCase{"zero_byte_ends_the_lookup", std::string("C:\\QUAKE2\0\\X.BSP", 16), 0,
+                   "C:\\Quake2"},
+        LookupCase{"zero_byte_counts_in_the_length",
+                   std::string("C:\\QUAKE2\0", 10) + std::string(57, 'A'), 0, "*Error*"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(LongFileNameTest, LooksUpSixtySixCharactersButNotSixtySeven) {
