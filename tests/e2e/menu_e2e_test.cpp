@@ -2,21 +2,45 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "e2e/pty_harness.h"
+#include "e2e/screen_checks.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir {
 namespace {
 
-using e2e::Cell;
+using e2e::kBlack;
+using e2e::kBlue;
+using e2e::kCyan;
+using e2e::kLightGrey;
+using e2e::kWhite;
 using e2e::PtyOptions;
 using e2e::PtySession;
+using e2e::ScreenChecks;
+using e2e::WaitUntilShown;
 
-// ANSI colour numbers as the terminal shows them.
-constexpr int kBlack = 0;
-constexpr int kBlue = 4;
-constexpr int kCyan = 6;
-constexpr int kLightGrey = 7;
+// The whole GAME menu, rows 3-7 and columns 5-15: frame, title, items, the
+// bar on list row `barRow` (1-3) and the search text on the bottom line.
+void GameMenu(ScreenChecks& check, int barRow, const std::string& search = "") {
+  check.Text(3, 5, "┌─ GAME ──┐");
+  check.Text(4, 5, "│ QUAKE   │");
+  check.Text(5, 5, "│ QUAKE2  │");
+  check.Text(6, 5, "│ QUIT    │");
+  std::string bottom = "└" + search;
+  for (size_t i = search.size(); i < 9; ++i) bottom += "─";
+  check.Text(7, 5, bottom + "┘");
+  check.Colours(3, 5, 6, kWhite, kBlack);
+  check.Colours(3, 7, 12, kCyan, kBlack);
+  check.Colours(3, 13, 15, kWhite, kBlack);
+  for (int row = 4; row <= 6; ++row) {
+    check.Colours(row, 5, 5, kWhite, kBlack);
+    check.Colours(row, 6, 14, kLightGrey, row - 3 == barRow ? kBlue : kBlack);
+    check.Colours(row, 15, 15, kWhite, kBlack);
+  }
+  check.Colours(7, 5, 15, kWhite, kBlack);
+}
 
 class GameMenuTest : public ::testing::Test {
  protected:
@@ -27,18 +51,9 @@ class GameMenuTest : public ::testing::Test {
     options.workingDirectory = start.path();
     return options;
   }
-  bool MenuShown() {
-    // The frame's last cell is drawn last.
-    return session.WaitForText(3, 7, " GAME ") && session.WaitForText(6, 7, "QUIT") &&
-           session.WaitForText(7, 15, "┘");
-  }
-  // The interior of the row a highlight bar would cover.
-  bool Highlighted(int row) {
-    for (int column = 6; column <= 14; ++column) {
-      const Cell cell = session.CellAt(row, column);
-      if (cell.foreground != kLightGrey || cell.background != kBlue) return false;
-    }
-    return true;
+  // Waits for the whole menu; "" once it stands as expected.
+  std::string MenuShown(int barRow, const std::string& search = "") {
+    return WaitUntilShown(session, [&](ScreenChecks& check) { GameMenu(check, barRow, search); });
   }
 
   TempFolder start;
@@ -46,45 +61,26 @@ class GameMenuTest : public ::testing::Test {
 };
 
 TEST_F(GameMenuTest, FramedWithTitleAndBarOnTheFirstItem) {
-  ASSERT_TRUE(MenuShown()) << session.ScreenDump();
-  EXPECT_EQ(session.Text(3, 5, 11), "┌─ GAME ──┐");
-  for (int row = 4; row <= 6; ++row) {
-    EXPECT_EQ(session.Text(row, 5, 1), "│") << row;
-    EXPECT_EQ(session.Text(row, 15, 1), "│") << row;
-  }
-  EXPECT_EQ(session.Text(7, 5, 11), "└─────────┘");
-  EXPECT_EQ(session.Text(4, 6, 9), " QUAKE   ");
-  EXPECT_EQ(session.Text(5, 6, 9), " QUAKE2  ");
-  EXPECT_EQ(session.Text(6, 6, 9), " QUIT    ");
-  for (int column = 7; column <= 12; ++column) {
-    EXPECT_EQ(session.CellAt(3, column).foreground, kCyan) << column;
-    EXPECT_EQ(session.CellAt(3, column).background, kBlack) << column;
-  }
-  EXPECT_TRUE(Highlighted(4)) << session.ScreenDump();
-  EXPECT_FALSE(Highlighted(5));
-  EXPECT_EQ(session.CellAt(5, 7).foreground, kLightGrey);
-  EXPECT_EQ(session.CellAt(5, 7).background, kBlack);
+  EXPECT_EQ(MenuShown(1), "") << session.ScreenDump();
 }
 
 TEST_F(GameMenuTest, DownMovesTheBar) {
-  ASSERT_TRUE(MenuShown()) << session.ScreenDump();
+  ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
   session.SendKey(VTERM_KEY_DOWN);
-  EXPECT_TRUE(session.WaitFor([&] { return Highlighted(5) && !Highlighted(4); }))
-      << session.ScreenDump();
+  EXPECT_EQ(MenuShown(2), "") << session.ScreenDump();
 }
 
 TEST_F(GameMenuTest, TypedSearchShowsOnTheBottomFrameLine) {
-  ASSERT_TRUE(MenuShown()) << session.ScreenDump();
+  ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
   session.SendText("qu");
-  EXPECT_TRUE(session.WaitForText(7, 6, "QU")) << session.ScreenDump();
-  EXPECT_TRUE(Highlighted(4));
+  EXPECT_EQ(MenuShown(1, "QU"), "") << session.ScreenDump();
 }
 
 TEST_F(GameMenuTest, QuitEndsWithStatusZeroAndTheTerminalRestored) {
-  ASSERT_TRUE(MenuShown()) << session.ScreenDump();
+  ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
   session.SendKey(VTERM_KEY_DOWN);
   session.SendKey(VTERM_KEY_DOWN);
-  ASSERT_TRUE(session.WaitFor([&] { return Highlighted(6); })) << session.ScreenDump();
+  ASSERT_EQ(MenuShown(3), "") << session.ScreenDump();
   session.SendKey(VTERM_KEY_ENTER);
   const e2e::ExitStatus status = session.WaitForExit();
   ASSERT_TRUE(status.finished) << session.ScreenDump();
@@ -97,7 +93,7 @@ TEST_F(GameMenuTest, QuitEndsWithStatusZeroAndTheTerminalRestored) {
 }
 
 TEST_F(GameMenuTest, EscEndsLikeQuit) {
-  ASSERT_TRUE(MenuShown()) << session.ScreenDump();
+  ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
   session.SendKey(VTERM_KEY_ESCAPE);
   const e2e::ExitStatus status = session.WaitForExit();
   ASSERT_TRUE(status.finished) << session.ScreenDump();

@@ -11,6 +11,7 @@
 
 #include "dos/services.h"
 #include "e2e/pty_harness.h"
+#include "e2e/screen_checks.h"
 #include "menu/screen_services.h"
 #include "platform/fake_machine.h"
 #include "platform/linux_machine.h"
@@ -19,52 +20,37 @@
 namespace rorodir {
 namespace {
 
-using e2e::Cell;
+using e2e::kBlack;
+using e2e::kBlue;
+using e2e::kLightGrey;
+using e2e::kYellow;
 using e2e::PtyOptions;
 using e2e::PtySession;
-
-// ANSI colour numbers as the terminal shows them.
-constexpr int kBlack = 0;
-constexpr int kBlue = 4;
-constexpr int kYellow = 11;
-constexpr int kLightGrey = 7;
+using e2e::ScreenChecks;
+using e2e::WaitUntilShown;
 
 constexpr char kChildVariable[] = "RORODIR_WINDOW_E2E_CHILD";
 
-::testing::AssertionResult ColoursAre(const PtySession& session, int row, int column,
-                                      int foreground, int background) {
-  const Cell cell = session.CellAt(row, column);
-  if (cell.foreground == foreground && cell.background == background) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "row " << row << " column " << column << ": "
-                                       << cell.foreground << " on " << cell.background;
-}
-
 // The first question of the program: a style 1 window at rows 3-7, columns
 // 5-15 with a type 2 shadow of attribute 7.
+void GameWindow(ScreenChecks& check) {
+  check.Text(3, 5, "┌─ GAME ──┐");
+  for (int row = 4; row <= 6; ++row) {
+    check.Text(row, 5, "│");
+    check.Text(row, 15, "│");
+  }
+  check.Text(7, 5, "└─────────┘");
+  // Columns 16-17 of rows 4-8 and columns 7-16 of row 8.
+  for (int row = 4; row <= 8; ++row) check.Colours(row, 16, 17, kLightGrey, kBlack);
+  check.Colours(8, 7, 16, kLightGrey, kBlack);
+}
+
 TEST(WindowE2e, GameMenuHasSingleLinesAndAGreyShadow) {
   TempFolder start;
   PtyOptions options;
   options.workingDirectory = start.path();
   PtySession session(options);
-  // The page arrives top to bottom: the bottom edge comes after the rest.
-  ASSERT_TRUE(session.WaitForText(3, 7, " GAME ")) << session.ScreenDump();
-  ASSERT_TRUE(session.WaitForText(7, 5, "└─────────┘")) << session.ScreenDump();
-  EXPECT_EQ(session.Text(3, 5, 2), "┌─");
-  EXPECT_EQ(session.Text(3, 13, 3), "──┐");
-  for (int row = 4; row <= 6; ++row) {
-    EXPECT_EQ(session.Text(row, 5, 1), "│") << row;
-    EXPECT_EQ(session.Text(row, 15, 1), "│") << row;
-  }
-  // Columns 16-17 of rows 4-8 and columns 7-16 of row 8.
-  for (int row = 4; row <= 8; ++row) {
-    EXPECT_TRUE(ColoursAre(session, row, 16, kLightGrey, kBlack));
-    EXPECT_TRUE(ColoursAre(session, row, 17, kLightGrey, kBlack));
-  }
-  for (int column = 7; column <= 16; ++column) {
-    EXPECT_TRUE(ColoursAre(session, 8, column, kLightGrey, kBlack));
-  }
+  EXPECT_EQ(WaitUntilShown(session, GameWindow), "") << session.ScreenDump();
   session.SendKey(VTERM_KEY_ESCAPE);
   const e2e::ExitStatus status = session.WaitForExit();
   EXPECT_TRUE(status.exited) << status.Describe();
@@ -79,6 +65,27 @@ std::string ThisProgram() {
   return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
+// The child's window (rows 5-12, columns 20-50, style 2, type 2 shadow of
+// attribute 7) over a page of '#' in yellow on blue.
+void DoubleWindow(ScreenChecks& check) {
+  check.Text(5, 20, "╔══════════ DOUBLE ═══════════╗");
+  for (int row = 6; row <= 11; ++row) check.Text(row, 20, "║" + std::string(29, ' ') + "║");
+  check.Text(12, 20, "╚═════════════════════════════╝");
+  // The shadow keeps the text under it and shows it light grey on black;
+  // next to it the text keeps its yellow on blue.
+  for (int row = 6; row <= 13; ++row) {
+    check.Text(row, 51, "##");
+    check.Colours(row, 51, 52, kLightGrey, kBlack);
+    check.Colours(row, 53, 53, kYellow, kBlue);
+  }
+  check.Text(13, 22, std::string(31, '#'));
+  check.Colours(13, 22, 52, kLightGrey, kBlack);
+  check.Colours(13, 21, 21, kYellow, kBlue);
+  check.Colours(14, 30, 30, kYellow, kBlue);
+  check.Text(24, 1, std::string(80, '#'));
+  check.Colours(24, 1, 80, kYellow, kBlue);
+}
+
 TEST(WindowE2e, DoubleLineWindowOverTextWithAttributeShadow) {
   PtyOptions options;
   options.program = ThisProgram();
@@ -87,34 +94,7 @@ TEST(WindowE2e, DoubleLineWindowOverTextWithAttributeShadow) {
                        "--gtest_color=no"};
   options.environment[kChildVariable] = "1";
   PtySession session(options);
-  // The whole page comes in one refresh, top to bottom: row 24 is its end.
-  ASSERT_TRUE(session.WaitForText(5, 31, " DOUBLE ")) << session.ScreenDump();
-  ASSERT_TRUE(session.WaitFor([&] {
-    return session.Text(24, 1, 80) == std::string(80, '#') &&
-           session.CellAt(24, 80).background == kBlue;
-  })) << session.ScreenDump();
-  EXPECT_EQ(session.Text(5, 20, 3), "╔══");
-  EXPECT_EQ(session.Text(5, 48, 3), "══╗");
-  for (int row = 6; row <= 11; ++row) {
-    EXPECT_EQ(session.Text(row, 20, 1), "║") << row;
-    EXPECT_EQ(session.Text(row, 50, 1), "║") << row;
-    EXPECT_EQ(session.Text(row, 21, 29), std::string(29, ' ')) << row;
-  }
-  EXPECT_EQ(session.Text(12, 20, 31), "╚═════════════════════════════╝");
-  // The shadow keeps the text under it and shows it light grey on black;
-  // next to it the text keeps its yellow on blue.
-  for (int row = 6; row <= 13; ++row) {
-    EXPECT_EQ(session.Text(row, 51, 2), "##") << row;
-    EXPECT_TRUE(ColoursAre(session, row, 51, kLightGrey, kBlack));
-    EXPECT_TRUE(ColoursAre(session, row, 52, kLightGrey, kBlack));
-    EXPECT_TRUE(ColoursAre(session, row, 53, kYellow, kBlue));
-  }
-  for (int column = 22; column <= 52; ++column) {
-    EXPECT_EQ(session.Text(13, column, 1), "#") << column;
-    EXPECT_TRUE(ColoursAre(session, 13, column, kLightGrey, kBlack));
-  }
-  EXPECT_TRUE(ColoursAre(session, 13, 21, kYellow, kBlue));
-  EXPECT_TRUE(ColoursAre(session, 14, 30, kYellow, kBlue));
+  EXPECT_EQ(WaitUntilShown(session, DoubleWindow), "") << session.ScreenDump();
   session.SendBytes("x");
   const e2e::ExitStatus status = session.WaitForExit();
   EXPECT_TRUE(status.exited) << status.Describe();
