@@ -74,9 +74,11 @@ void RunMapScan(Services& services, AppState& state) {
     return restart ? files.FirstMatch(kPattern) : files.NextMatch();
   });
 
-  // Every name is looked up before MAPS.LST's temporary file appears in
-  // BASEQ2, which each lookup passes through: a folder changed moments ago
-  // is listed again on every use. The lookups find the same names either way.
+  if (writeList) {
+    RunTolerantStep(
+        [&] { files.CreateForWriting(state.gameDir + "\\BASEQ2\\MAPS.LST", kListFile); });
+  }
+
   const Text mapFolder = MapFolderOf(state);
   for (uint32_t i = 0; i < state.mapCount; ++i) {
     RunTolerantStep([&] {
@@ -85,21 +87,14 @@ void RunMapScan(Services& services, AppState& state) {
       // An entry the filling pass never reached names no file; looking up
       // the bare folder path would give the folder's own name.
       if (!entry.empty()) entry = DisplayName(LongFileName(services.machine, mapFolder + entry, 2));
+      if (writeList) {
+        files.WriteText(kListFile, entry + " " + entry);
+        files.EndLine(kListFile);
+      }
     });
   }
 
-  if (!writeList) return;
-  RunTolerantStep(
-      [&] { files.CreateForWriting(state.gameDir + "\\BASEQ2\\MAPS.LST", kListFile); });
-  for (uint32_t i = 0; i < state.mapCount; ++i) {
-    RunTolerantStep([&] {
-      if (i >= state.mapNames.size()) PastTheList();
-      const Text& entry = state.mapNames[i];
-      files.WriteText(kListFile, entry + " " + entry);
-      files.EndLine(kListFile);
-    });
-  }
-  RunTolerantStep([&] { files.Close(kListFile); });
+  if (writeList) RunTolerantStep([&] { files.Close(kListFile); });
 }
 
 }  // namespace rorodir

@@ -180,12 +180,18 @@ std::string Disk::CurrentDriveAndDirectory() const {
   return std::string(1, currentDrive_) + ":" + CurrentDirectory();
 }
 
+std::unique_ptr<ReplacingWriter> Disk::OpenReplacing(const std::string& hostPath) const {
+  return std::make_unique<ReplacingWriter>(
+      hostPath, writeFault, [this](const std::string& folder) { NoteOwnChange(folder); });
+}
+
 std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,
                                            std::string_view name) const {
   const bool showable = IsShowableName(name);
   const std::string upper = DosUpper(name);
+  const std::string host = showable ? Cp437ToUtf8(name) : std::string();
   auto fromListing = [&](const FolderListing& listing) -> std::optional<Match> {
-    const DosEntry* e = showable ? listing.ByHostName(Cp437ToUtf8(name)) : nullptr;
+    const DosEntry* e = showable ? listing.ByHostName(host) : nullptr;
     if (!e) e = listing.ByShortName(upper);
     if (!e && showable) e = listing.ByLongNameIgnoringCase(upper);
     if (!e) return std::nullopt;
@@ -197,7 +203,6 @@ std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,
     return fromListing(*held);
   }
   if (showable) {
-    const std::string host = Cp437ToUtf8(name);
     struct stat st {};
     if (::stat(Join(hostFolder, host).c_str(), &st) == 0) {
       return Match{host, std::string(name), KindOf(st)};

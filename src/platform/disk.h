@@ -88,6 +88,11 @@ class Disk {
 
   // Every file written through this disk obeys it (tests inject failures).
   WriteFault writeFault;
+  // A writer that replaces hostPath and tells this disk of each entry it
+  // makes, renames or removes, so that its listings stay current.
+  std::unique_ptr<ReplacingWriter> OpenReplacing(const std::string& hostPath) const;
+  // This program changed an entry of the folder (see FolderCache).
+  void NoteOwnChange(const std::string& hostFolder) const { cache_.NoteOwnChange(hostFolder); }
 
  private:
   static int Index(char letter);
@@ -102,7 +107,8 @@ class Disk {
   // Per drive: the current directory as host components below the root.
   std::array<std::vector<std::string>, 26> current_{};
   char currentDrive_ = 'Z';
-  mutable FolderCache cache_;
+  // Host times move at least once a clock tick; 55 ms is the DOS tick.
+  mutable FolderCache cache_{8, std::chrono::milliseconds(100), std::chrono::milliseconds(55)};
 };
 
 }  // namespace rorodir

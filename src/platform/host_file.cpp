@@ -100,8 +100,9 @@ int RemoveStaleTemporaries(const std::string& hostFolder, std::chrono::seconds m
   return removed;
 }
 
-ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault& fault)
-    : target_(targetPath), fault_(fault) {
+ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault& fault,
+                                 FolderChanged folderChanged)
+    : target_(targetPath), fault_(fault), folderChanged_(std::move(folderChanged)) {
   struct stat st {};
   if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     // Replace the file the link names, not the link.
@@ -117,22 +118,28 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
     mode_ = st.st_mode & 07777;
   }
   const std::string folder = FolderOf(target_);
-  RemoveStaleTemporaries(folder);
+  if (RemoveStaleTemporaries(folder) > 0) Changed();
   std::string name = NameOf(target_).substr(0, 200);
   std::string pattern = folder + "/" + std::string(kTemporaryPrefix) + name + "-XXXXXX";
   fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) ThrowHostError(errno, false);
   temporary_ = pattern;
+  Changed();
   ::flock(fd_, LOCK_EX);
 }
 
 ReplacingWriter::~ReplacingWriter() { Abandon(); }
+
+void ReplacingWriter::Changed() const {
+  if (folderChanged_) folderChanged_(FolderOf(target_));
+}
 
 void ReplacingWriter::Abandon() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
     ::unlink(temporary_.c_str());
+    Changed();
   }
 }
 
@@ -175,8 +182,10 @@ bool ReplacingWriter::Commit() {
   if (!problem && ::rename(temporary_.c_str(), target_.c_str()) != 0) problem = errno;
   if (problem) {
     ::unlink(temporary_.c_str());
+    Changed();
     ThrowHostError(problem);
   }
+  Changed();
   return true;
 }
 

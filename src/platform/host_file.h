@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,11 @@ int RemoveStaleTemporaries(const std::string& hostFolder,
 // removes the temporary.
 class ReplacingWriter {
  public:
-  ReplacingWriter(const std::string& targetPath, const WriteFault& fault);
+  // folderChanged: told the host folder each time this writer makes,
+  // renames or removes an entry in it.
+  using FolderChanged = std::function<void(const std::string& hostFolder)>;
+  ReplacingWriter(const std::string& targetPath, const WriteFault& fault,
+                  FolderChanged folderChanged = {});
   ~ReplacingWriter();
   ReplacingWriter(const ReplacingWriter&) = delete;
   ReplacingWriter& operator=(const ReplacingWriter&) = delete;
@@ -68,6 +73,8 @@ class ReplacingWriter {
   int64_t written_ = 0;
   int failedErrno_ = 0;
   const WriteFault& fault_;
+  FolderChanged folderChanged_;
+  void Changed() const;
 };
 
 // Buffered reading of an open host file.

@@ -22,6 +22,14 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+int64_t Nanos(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+int64_t MonotonicNanos() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return Nanos(now);
+}
+
 }  // namespace
 
 FolderListing::FolderListing(std::vector<DosEntry> entries) : entries_(std::move(entries)) {
@@ -40,12 +48,12 @@ const DosEntry* FolderListing::ByHostName(std::string_view hostName) const {
 }
 
 const DosEntry* FolderListing::ByShortName(std::string_view upperShort) const {
-  auto it = byShort_.find(std::string(upperShort));
+  auto it = byShort_.find(upperShort);
   return it == byShort_.end() ? nullptr : &entries_[it->second];
 }
 
 const DosEntry* FolderListing::ByLongNameIgnoringCase(std::string_view upperLong) const {
-  auto it = byLongUpper_.find(std::string(upperLong));
+  auto it = byLongUpper_.find(upperLong);
   return it == byLongUpper_.end() ? nullptr : &entries_[it->second];
 }
 
@@ -90,53 +98,99 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   return std::make_shared<const FolderListing>(std::move(entries));
 }
 
+FolderCache::Slot* FolderCache::SlotFor(const std::string& hostFolder) {
+  for (Slot& s : slots_) {
+    if (s.hostFolder == hostFolder) return &s;
+  }
+  return nullptr;
+}
+
+FolderCache::Slot& FolderCache::NewSlot() {
+  if (slots_.size() < capacity_) return slots_.emplace_back();
+  Slot& oldest = *std::min_element(slots_.begin(), slots_.end(),
+                                   [](const Slot& a, const Slot& b) { return a.lastUse < b.lastUse; });
+  oldest = Slot{};
+  return oldest;
+}
+
 std::shared_ptr<const FolderListing> FolderCache::Get(const std::string& hostFolder,
                                                      bool readIfMissing) {
+  ++uses_;
+  Slot* slot = SlotFor(hostFolder);
+  // The program is the only writer it cares about during a run, and tells
+  // the cache of its own changes: another writer's change may go unseen for
+  // recheckAfter_, one clock tick, in exchange for a stat per folder and
+  // lookup.
+  int64_t now = 0;
+  if (slot && slot->listing && slot->trusted && slot->confirmedAt && recheckAfter_.count() > 0) {
+    now = MonotonicNanos();
+    if (now - slot->confirmedAt < recheckAfter_.count()) {
+      slot->lastUse = uses_;
+      return slot->listing;
+    }
+  }
   struct stat st {};
   if (::stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     if (errno == 0) errno = ENOTDIR;
     return nullptr;
   }
-  ++uses_;
-  auto slot = std::find_if(slots_.begin(), slots_.end(),
-                           [&](const Slot& s) { return s.hostFolder == hostFolder; });
-  if (slot != slots_.end() && (slot->trusted || (slot->held && !readIfMissing)) &&
-      slot->device == st.st_dev &&
-      slot->inode == st.st_ino && SameTime(slot->modified, st.st_mtim) &&
-      SameTime(slot->changed, st.st_ctim)) {
+  if (slot && slot->listing && (slot->trusted || (slot->held && !readIfMissing)) &&
+      slot->device == st.st_dev && slot->inode == st.st_ino &&
+      SameTime(slot->modified, st.st_mtim) && SameTime(slot->changed, st.st_ctim)) {
     slot->lastUse = uses_;
+    if (slot->trusted) slot->confirmedAt = now ? now : MonotonicNanos();
     return slot->listing;
   }
   if (!readIfMissing) return nullptr;
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  timespec wall{};
+  ::clock_gettime(CLOCK_REALTIME, &wall);
   std::shared_ptr<const FolderListing> listing = ReadFolder(hostFolder);
   ++reads_;
   if (!listing) return nullptr;
-  if (slot == slots_.end()) {
-    if (slots_.size() < capacity_) {
-      slot = slots_.insert(slots_.end(), Slot{});
-    } else {
-      slot = std::min_element(slots_.begin(), slots_.end(),
-                              [](const Slot& a, const Slot& b) { return a.lastUse < b.lastUse; });
-    }
-  }
+  if (!slot) slot = &NewSlot();
+  const bool own = slot->ownTimesKnown && slot->device == st.st_dev &&
+                   slot->inode == st.st_ino && SameTime(slot->ownModified, st.st_mtim) &&
+                   SameTime(slot->ownChanged, st.st_ctim);
   slot->hostFolder = hostFolder;
   slot->device = st.st_dev;
   slot->inode = st.st_ino;
   slot->modified = st.st_mtim;
   slot->changed = st.st_ctim;
-  // Trusted only when the read began trustAfter_ or more after the last
-  // change, so that any later change must move the times.
-  auto nanos = [](const timespec& t) {
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-  };
-  const int64_t last = std::max(nanos(st.st_mtim), nanos(st.st_ctim));
-  slot->trusted = nanos(now) - last >= trustAfter_.count();
+  // Trusted when the read began trustAfter_ or more after the last change,
+  // so that any later change must move the times; or when that change was
+  // this program's own, read after it was made.
+  const bool coarse = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+  const int64_t window = std::max(trustAfter_, coarse ? kCoarseTrustAfter : trustAfter_).count();
+  const int64_t last = std::max(Nanos(st.st_mtim), Nanos(st.st_ctim));
+  slot->trusted = own || Nanos(wall) - last >= window;
   slot->held = false;
+  slot->confirmedAt = 0;
   slot->lastUse = uses_;
   slot->listing = listing;
   return listing;
+}
+
+void FolderCache::NoteOwnChange(const std::string& hostFolder) {
+  struct stat st {};
+  const bool known = ::stat(hostFolder.c_str(), &st) == 0;
+  Slot* named = SlotFor(hostFolder);
+  // The same folder may be cached under another path (a linked drive).
+  for (Slot& s : slots_) {
+    if (&s == named || (known && s.device == st.st_dev && s.inode == st.st_ino)) {
+      s.listing = nullptr;
+      s.held = false;
+      s.ownTimesKnown = false;
+    }
+  }
+  if (!known) return;
+  Slot& slot = named ? *named : NewSlot();
+  slot.hostFolder = hostFolder;
+  slot.device = st.st_dev;
+  slot.inode = st.st_ino;
+  slot.ownTimesKnown = true;
+  slot.ownModified = st.st_mtim;
+  slot.ownChanged = st.st_ctim;
+  slot.lastUse = ++uses_;
 }
 
 void FolderCache::Hold(const std::string& hostFolder) {

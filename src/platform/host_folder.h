@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,8 +38,14 @@ class FolderListing {
 
  private:
   std::vector<DosEntry> entries_;
-  std::unordered_map<std::string, size_t> byShort_;
-  std::unordered_map<std::string, size_t> byLongUpper_;
+  // Looked up by string_view without building a key string.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using Index = std::unordered_map<std::string, size_t, Hash, std::equal_to<>>;
+  Index byShort_;
+  Index byLongUpper_;
 };
 
 // Reads a folder once; nullptr (errno set) when it cannot be read.
@@ -47,13 +54,18 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder);
 // Listings keyed by host path, reused while the folder's identity and
 // modification times are unchanged. A listing read within trustAfter of the
 // folder's last change is read again on its next use, since a change in the
-// same clock tick would leave the times as they were (FAT keeps times to
-// two seconds).
+// same clock tick would leave the times as they were. Folders whose times
+// carry no fraction of a second (FAT keeps them to two seconds) wait
+// kCoarseTrustAfter instead.
 class FolderCache {
  public:
+  static constexpr std::chrono::nanoseconds kCoarseTrustAfter = std::chrono::seconds(3);
+  // recheckAfter: a trusted listing that a stat confirmed less than this
+  // long ago is used without another stat. Zero: every use checks.
   explicit FolderCache(size_t capacity = 8,
-                       std::chrono::nanoseconds trustAfter = std::chrono::seconds(3))
-      : capacity_(capacity), trustAfter_(trustAfter) {}
+                       std::chrono::nanoseconds trustAfter = kCoarseTrustAfter,
+                       std::chrono::nanoseconds recheckAfter = std::chrono::nanoseconds(0))
+      : capacity_(capacity), trustAfter_(trustAfter), recheckAfter_(recheckAfter) {}
   // readIfMissing false: only a listing already held and still valid.
   std::shared_ptr<const FolderListing> Get(const std::string& hostFolder, bool readIfMissing = true);
   // Lets lookups (readIfMissing false) reuse the listings last read of this
@@ -63,6 +75,10 @@ class FolderCache {
   // time; a new read of a folder drops its part.
   void Hold(const std::string& hostFolder);
   void ReleaseHold();
+  // This program has just created, renamed or removed an entry in the
+  // folder: its listing is read again on the next use, and that reading is
+  // trusted at once while the folder's times stay those of this change.
+  void NoteOwnChange(const std::string& hostFolder);
   size_t reads() const { return reads_; }
 
  private:
@@ -75,10 +91,20 @@ class FolderCache {
     bool trusted = false;
     bool held = false;
     uint64_t lastUse = 0;
-    std::shared_ptr<const FolderListing> listing;
+    // Monotonic nanoseconds of the last stat that found the listing valid;
+    // 0 when none has since it was read.
+    int64_t confirmedAt = 0;
+    // The folder's times right after this program's last change in it.
+    bool ownTimesKnown = false;
+    timespec ownModified{};
+    timespec ownChanged{};
+    std::shared_ptr<const FolderListing> listing;  // nullptr: read on next use
   };
+  Slot* SlotFor(const std::string& hostFolder);
+  Slot& NewSlot();
   size_t capacity_;
   std::chrono::nanoseconds trustAfter_;
+  std::chrono::nanoseconds recheckAfter_;
   uint64_t uses_ = 0;
   size_t reads_ = 0;
   std::vector<Slot> slots_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos/files.h"
@@ -127,6 +129,38 @@ TEST_F(LongFileNameTest, AFileWrittenAfterASearchIsFound) {
   EXPECT_EQ(LongFileName(fake.machine, "C:\\QUAKE2\\BASEQ2\\MAPS\\NEWMAP~1.BSP", 2), "new map.bsp");
   files.OpenForReading("NEWMAP~1.BSP", 2);
   EXPECT_EQ(files.ReadLine(2), "IBSP");
+}
+
+// Folders older than the trust window, whose listings a stat has just
+// confirmed, are used without a stat for a clock tick: what this program
+// writes there must still be seen at once, and must not make every lookup
+// read the folder again.
+TEST_F(LongFileNameTest, OwnNewFilesAreSeenAtOnceWithoutReadingTheFolderPerLookup) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  FileServices files(fake.machine);
+  const std::string maps = "C:\\QUAKE2\\BASEQ2\\MAPS\\";
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(LongFileName(fake.machine, maps + "MYBIGM~1.BSP", 2), "my big map.bsp");
+  ASSERT_TRUE(files.FileExists(maps + "*.BSP"));
+  ASSERT_FALSE(files.FileExists(maps + "NEW.BSP"));
+
+  files.CreateForWriting(maps + "new map.bsp", 1);  // its temporary is in MAPS now
+  const size_t reads = fake.disk->ListingReads();
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(LongFileName(fake.machine, maps + "MYBIGM~1.BSP", 2), "my big map.bsp");
+  EXPECT_LE(fake.disk->ListingReads(), reads + 3);  // once per folder at most
+
+  files.WriteText(1, "IBSP");
+  files.Close(1);
+  EXPECT_EQ(LongFileName(fake.machine, maps + "NEWMAP~1.BSP", 2), "new map.bsp");
+  bool found = false;
+  for (Text name = files.FirstMatch(maps + "*.BSP"); !name.empty(); name = files.NextMatch()) {
+    found = found || name == "NEWMAP~1.BSP";
+  }
+  EXPECT_TRUE(found);
+
+  files.CreateForWriting(maps + "NEW.BSP", 2);
+  files.Close(2);
+  EXPECT_TRUE(files.FileExists(maps + "NEW.BSP"));
+  EXPECT_EQ(LongFileName(fake.machine, maps + "new.bsp", 2), "NEW.BSP");
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "platform/disk.h"
 #include "platform/dos_error.h"
@@ -121,6 +125,39 @@ TEST_F(DiskTest, SeesEntriesMadeRightAfterAListingWasRead) {
   EXPECT_FALSE(disk.Resolve("C:\\QUAKE2\\NEWFIL~1.TXT").exists);
   temp.WriteFile("quake2/new file.txt", "x");
   EXPECT_TRUE(disk.Resolve("C:\\QUAKE2\\NEWFIL~1.TXT").exists);
+}
+
+// Another writer's change may wait out one clock tick, but no longer.
+TEST_F(DiskTest, SeesAnotherWritersChangeAfterAClockTick) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // past the trust window
+  Disk disk(Table(), temp.path());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(disk.Resolve("C:\\QUAKE2\\BASEQ2\\MAPS\\E1M1.BSP").exists);
+  temp.WriteFile("quake2/baseq2/maps/other map.bsp", "x");
+  ::unlink((temp.path() + "/quake2/baseq2/maps/e1m1.bsp").c_str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_TRUE(disk.Resolve("C:\\QUAKE2\\BASEQ2\\MAPS\\OTHERM~1.BSP").exists);
+  EXPECT_FALSE(disk.Resolve("C:\\QUAKE2\\BASEQ2\\MAPS\\E1M1.BSP").exists);
+}
+
+TEST(FolderCache, TrustsItsOwnChangeAtOnceAndAnotherAfterTheWindow) {
+  TempFolder temp;
+  FolderCache cache;  // the folder changed just now: not trusted
+  cache.Get(temp.path());
+  cache.Get(temp.path());
+  ASSERT_EQ(cache.reads(), 2u);
+
+  temp.WriteFile("mine.txt", "");
+  cache.NoteOwnChange(temp.path());
+  for (int i = 0; i < 10; ++i) ASSERT_NE(cache.Get(temp.path())->ByHostName("mine.txt"), nullptr);
+  EXPECT_EQ(cache.reads(), 3u);
+
+  temp.WriteFile("theirs.txt", "");
+  const timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};  // moved, even within a tick
+  ASSERT_EQ(::utimensat(AT_FDCWD, temp.path().c_str(), times, 0), 0);
+  // read again, and not trusted: it was not this program's change
+  ASSERT_NE(cache.Get(temp.path())->ByHostName("theirs.txt"), nullptr);
+  cache.Get(temp.path());
+  EXPECT_EQ(cache.reads(), 5u);
 }
 
 TEST(DriveTable, ComesFromTheEnvironment) {
