@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ namespace rorodir {
 namespace {
 
 constexpr size_t kBufferBytes = 64 * 1024;
+constexpr int64_t kReserveBytes = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
 
 std::string FolderOf(const std::string& path) {
@@ -126,6 +128,10 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
   temporary_ = pattern;
   Changed();
   ::flock(fd_, LOCK_EX);
+  // Reserved space does not count against a size limit: under one, every
+  // write goes to the host and meets the limit where it is.
+  rlimit size{};
+  mayReserve_ = ::getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur == RLIM_INFINITY;
 }
 
 ReplacingWriter::~ReplacingWriter() { Abandon(); }
@@ -138,6 +144,7 @@ void ReplacingWriter::Abandon() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
+    pending_.clear();
     ::unlink(temporary_.c_str());
     Changed();
   }
@@ -152,9 +159,58 @@ void ReplacingWriter::Write(std::string_view bytes) {
     allowed = static_cast<size_t>(std::max<int64_t>(0, fault_.failAtByte - written_));
     injected = fault_.hostError;
   }
+  const std::string_view stored = bytes.substr(0, allowed);
+  if (Hold(stored)) {
+    // A finished line is on the host even if this process is killed next.
+    if (stored.ends_with('\n')) Flush();
+  } else {
+    Flush();
+    if (!failedErrno_) WriteThrough(stored);
+  }
+  if (!failedErrno_ && injected) failedErrno_ = injected;
+  if (failedErrno_) ThrowHostError(failedErrno_);
+}
+
+// One write call per text would cost more than the scan it records.
+bool ReplacingWriter::Hold(std::string_view bytes) {
+  if (!mayReserve_) return false;
+  if (pending_.empty()) {
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) return false;
+    if (at < reservedFrom_ || at > reservedTo_) reservedTo_ = at;
+    reservedFrom_ = at;
+  }
+  const int64_t end = reservedFrom_ + static_cast<int64_t>(pending_.size() + bytes.size());
+  if (end > reservedTo_) {
+    // Space from the end of what is due; the file's length is left alone.
+    Flush();
+    if (failedErrno_) return false;
+    const int64_t from = reservedFrom_;
+    const int64_t length = std::max<int64_t>(kReserveBytes, static_cast<int64_t>(bytes.size()));
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, length) != 0) {
+      if (errno == EOPNOTSUPP || errno == ENOSYS) mayReserve_ = false;
+      return false;
+    }
+    reservedTo_ = from + length;
+  }
+  pending_.append(bytes);
+  written_ += static_cast<int64_t>(bytes.size());
+  return true;
+}
+
+void ReplacingWriter::Flush() {
+  if (pending_.empty() || failedErrno_) return;
+  const std::string due = std::move(pending_);
+  pending_.clear();
+  written_ -= static_cast<int64_t>(due.size());
+  WriteThrough(due);
+  if (!failedErrno_) reservedFrom_ += static_cast<int64_t>(due.size());
+}
+
+void ReplacingWriter::WriteThrough(std::string_view bytes) {
   size_t done = 0;
-  while (done < allowed) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, allowed - done);
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failedErrno_ = n < 0 ? errno : ENOSPC;
@@ -163,17 +219,19 @@ void ReplacingWriter::Write(std::string_view bytes) {
     done += static_cast<size_t>(n);
     written_ += n;
   }
-  if (!failedErrno_ && injected) failedErrno_ = injected;
-  if (failedErrno_) ThrowHostError(failedErrno_);
 }
 
 bool ReplacingWriter::Commit() {
   if (fd_ < 0) return false;
+  Flush();
   if (failedErrno_) {
     Abandon();
     return false;
   }
   int problem = 0;
+  // Space reserved past the end goes back.
+  struct stat st {};
+  if (reservedTo_ > 0 && ::fstat(fd_, &st) == 0 && ::ftruncate(fd_, st.st_size) != 0) problem = errno;
   if (::fchmod(fd_, keepMode_ ? mode_ : CreationMode()) != 0) problem = errno;
   if (!problem && ::fdatasync(fd_) != 0 && errno != EINVAL) problem = errno;
   const int fd = fd_;
@@ -191,16 +249,19 @@ bool ReplacingWriter::Commit() {
 
 int64_t ReplacingWriter::Position() const {
   const off_t at = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR);
-  return at < 0 ? written_ : at;
+  return at < 0 ? written_ : at + static_cast<int64_t>(pending_.size());
 }
 
 int64_t ReplacingWriter::Length() const {
   struct stat st {};
-  return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? st.st_size : written_;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return written_;
+  return std::max<int64_t>(st.st_size, Position());
 }
 
 void ReplacingWriter::SetPosition(int64_t position) {
   if (position < 0) throw DosError(error::kIllegalFunctionCall, "Illegal function call");
+  Flush();
+  if (failedErrno_) ThrowHostError(failedErrno_);
   if (fd_ < 0 || ::lseek(fd_, position, SEEK_SET) < 0) ThrowHostError(errno);
 }
 

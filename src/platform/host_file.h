@@ -39,7 +39,11 @@ int RemoveStaleTemporaries(const std::string& hostFolder,
 
 // Writes a file as a hidden temporary beside the target, locked while it is
 // written, and renames it over the target on Commit, keeping the old file's
-// permission bits. After a failed write every further write fails and
+// permission bits. A write that cannot be stored fails at that call: the
+// bytes of an unfinished line are held in memory only within space already
+// reserved for the file; a finished line goes to the host at once, and so
+// does every write where space cannot be reserved or a file size limit is
+// set. After a failed write every further write fails and
 // Commit leaves the old file alone. Destroying an uncommitted writer
 // removes the temporary.
 class ReplacingWriter {
@@ -74,7 +78,14 @@ class ReplacingWriter {
   int failedErrno_ = 0;
   const WriteFault& fault_;
   FolderChanged folderChanged_;
+  bool mayReserve_ = false;
+  std::string pending_;       // bytes due at the file position
+  int64_t reservedFrom_ = 0;  // [reservedFrom_, reservedTo_) has its space
+  int64_t reservedTo_ = 0;
   void Changed() const;
+  bool Hold(std::string_view bytes);
+  void Flush();
+  void WriteThrough(std::string_view bytes);
 };
 
 // Buffered reading of an open host file.
