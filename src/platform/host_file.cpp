@@ -175,10 +175,8 @@ void ReplacingWriter::Write(std::string_view bytes) {
 bool ReplacingWriter::Hold(std::string_view bytes) {
   if (!mayReserve_) return false;
   if (pending_.empty()) {
-    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    if (at < 0) return false;
-    if (at < reservedFrom_ || at > reservedTo_) reservedTo_ = at;
-    reservedFrom_ = at;
+    if (at_ < reservedFrom_ || at_ > reservedTo_) reservedTo_ = at_;
+    reservedFrom_ = at_;
   }
   const int64_t end = reservedFrom_ + static_cast<int64_t>(pending_.size() + bytes.size());
   if (end > reservedTo_) {
@@ -218,6 +216,7 @@ void ReplacingWriter::WriteThrough(std::string_view bytes) {
     }
     done += static_cast<size_t>(n);
     written_ += n;
+    at_ += n;
   }
 }
 
@@ -263,6 +262,7 @@ void ReplacingWriter::SetPosition(int64_t position) {
   Flush();
   if (failedErrno_) ThrowHostError(failedErrno_);
   if (fd_ < 0 || ::lseek(fd_, position, SEEK_SET) < 0) ThrowHostError(errno);
+  at_ = position;
 }
 
 HostReader::HostReader(const std::string& hostPath) {

@@ -79,7 +79,8 @@ class ReplacingWriter {
   const WriteFault& fault_;
   FolderChanged folderChanged_;
   bool mayReserve_ = false;
-  std::string pending_;       // bytes due at the file position
+  int64_t at_ = 0;            // the descriptor's file position
+  std::string pending_;       // bytes due at at_
   int64_t reservedFrom_ = 0;  // [reservedFrom_, reservedTo_) has its space
   int64_t reservedTo_ = 0;
   void Changed() const;
