@@ -45,6 +45,19 @@ std::vector<std::string> SplitDosPath(std::string_view path) {
   return parts;
 }
 
+// The same split as views into path, which must outlive them.
+std::vector<std::string_view> SplitDosPathViews(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+      if (i > start) parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
 std::vector<std::string> SplitHostPath(std::string_view rel) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -59,6 +72,11 @@ std::vector<std::string> SplitHostPath(std::string_view rel) {
 
 std::string Join(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+void AppendName(std::string& folder, std::string_view name) {
+  if (folder != "/") folder += '/';
+  folder += name;
 }
 
 EntryKind KindOf(const struct stat& st) {
@@ -235,9 +253,11 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
   std::string folder = HostFolderOf(r.drive, r.components);
   r.exists = true;
   r.kind = EntryKind::kFolder;
-  const std::vector<std::string> parts = SplitDosPath(dosPath);
+  const std::vector<std::string_view> parts = SplitDosPathViews(dosPath);
+  r.components.reserve(r.components.size() + parts.size());
+  r.longNames.reserve(r.longNames.size() + parts.size());
   for (size_t k = 0; k < parts.size(); ++k) {
-    const std::string& part = parts[k];
+    const std::string_view part = parts[k];
     const bool last = k + 1 == parts.size();
     if (r.kind != EntryKind::kFolder) NoPath();
     if (part == ".") continue;
@@ -253,16 +273,16 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
     if (!m) {
       if (!last) NoPath();
       r.components.push_back(Cp437ToUtf8(part));
-      r.longNames.push_back(part);
+      r.longNames.emplace_back(part);
       r.exists = false;
       r.kind = EntryKind::kOther;
-      folder = Join(folder, r.components.back());
+      AppendName(folder, r.components.back());
       break;
     }
-    r.components.push_back(m->hostName);
-    r.longNames.push_back(m->longName);
+    AppendName(folder, m->hostName);
+    r.components.push_back(std::move(m->hostName));
+    r.longNames.push_back(std::move(m->longName));
     r.kind = m->kind;
-    folder = Join(folder, m->hostName);
   }
   r.hostPath = folder;
   return r;
