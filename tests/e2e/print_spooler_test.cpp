@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
+#include "common/scoped_env.h"
 #include "app/closing_steps.h"
 #include "dos/services.h"
 #include "e2e/cups_spooler.h"
@@ -19,23 +20,6 @@
 
 namespace rorodir {
 namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class PrintSpoolerTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/scoped_env.h"
 #include "platform/dos_error.h"
 #include "platform/fake_machine.h"
 
@@ -23,23 +24,6 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds kGenerous{10000};
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 std::string AllByteValues() {
   std::string bytes;
