@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error_of.h"
 #include "dos/files.h"
 #include "platform/dos_error.h"
 #include "platform/fake_machine.h"
@@ -17,15 +18,6 @@
 
 namespace rorodir {
 namespace {
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const DosError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 std::vector<std::string> HiddenEntries(const std::string& folder) {
   std::vector<std::string> out;

@@ -9,21 +9,13 @@
 #include <string>
 #include <thread>
 
+#include "common/error_of.h"
 #include "platform/disk.h"
 #include "platform/dos_error.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir {
 namespace {
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const DosError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 class DiskTest : public testing::Test {
  protected:
