@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +15,7 @@
 
 #include "app/app_state.h"
 #include "e2e/pty_harness.h"
+#include "e2e/run_checks.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir::e2e {
@@ -160,16 +160,11 @@ class ExitTest : public ::testing::TestWithParam<ExitCase> {
   void SetUp() override {
     // The bar lasts a second per 45 maps: long enough to be caught at the
     // progress stage, short elsewhere.
-    const int count = GetParam().stage == Stage::kProgress ? 90 : 4;
-    const fs::path maps = fs::path(driveC.path()) / "quake2" / "baseq2" / "maps";
-    fs::create_directories(maps);
-    for (int i = 1; i <= count; ++i) std::ofstream(maps / ("m" + std::to_string(i) + ".bsp")) << "x";
+    WriteQuake2Maps(driveC.path(), GetParam().stage == Stage::kProgress ? 90 : 4);
   }
 
   PtyOptions Options() {
-    PtyOptions options;
-    options.workingDirectory = start.path();
-    options.unset = {"PRINTER", "LPDEST"};
+    PtyOptions options = ProgramOptions(start.path());
     switch (GetParam().setup) {
       case Setup::kDriveC:
         options.environment["RORODIR_DRIVE_C"] = driveC.path();

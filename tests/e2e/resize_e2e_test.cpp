@@ -5,7 +5,6 @@
 // once it is back all act.
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 
 #include "app/app_state.h"
 #include "e2e/pty_harness.h"
+#include "e2e/run_checks.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir::e2e {
@@ -80,19 +80,10 @@ class ResizeStormTest : public ::testing::TestWithParam<StormCase> {
   void SetUp() override {
     // The bar lasts a second per 45 maps: three seconds leave room for the
     // storm while it runs.
-    const int count = GetParam().stage == Stage::kProgress ? 135 : 4;
-    const fs::path maps = fs::path(driveC.path()) / "quake2" / "baseq2" / "maps";
-    fs::create_directories(maps);
-    for (int i = 1; i <= count; ++i) std::ofstream(maps / ("m" + std::to_string(i) + ".bsp")) << "x";
+    WriteQuake2Maps(driveC.path(), GetParam().stage == Stage::kProgress ? 135 : 4);
   }
 
-  PtyOptions Options() {
-    PtyOptions options;
-    options.workingDirectory = start.path();
-    options.environment["RORODIR_DRIVE_C"] = driveC.path();
-    options.unset = {"PRINTER", "LPDEST"};
-    return options;
-  }
+  PtyOptions Options() { return ProgramOptions(start.path(), driveC.path()); }
 
   // QUAKE2, print NO, map list NO, view YES, C:\QUAKE2.
   static void Reach(PtySession& pty, Stage stage) {

@@ -1,0 +1,30 @@
+#pragma once
+
+// The setting-up that runs of the program share.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "e2e/pty_harness.h"
+
+namespace rorodir::e2e {
+
+// The program started in `start` with no printer chosen; drive C is
+// `driveC` when one is given.
+inline PtyOptions ProgramOptions(const std::string& start, const std::string& driveC = "") {
+  PtyOptions options;
+  options.workingDirectory = start;
+  if (!driveC.empty()) options.environment["RORODIR_DRIVE_C"] = driveC;
+  options.unset = {"PRINTER", "LPDEST"};
+  return options;
+}
+
+// `count` one-byte maps m1.bsp ... in QUAKE2\BASEQ2\MAPS of the drive.
+inline void WriteQuake2Maps(const std::string& driveC, int count) {
+  const std::filesystem::path maps = std::filesystem::path(driveC) / "quake2" / "baseq2" / "maps";
+  std::filesystem::create_directories(maps);
+  for (int i = 1; i <= count; ++i) std::ofstream(maps / ("m" + std::to_string(i) + ".bsp")) << "x";
+}
+
+}  // namespace rorodir::e2e
