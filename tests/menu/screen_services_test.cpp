@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/busy_screen.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir {
@@ -14,12 +15,7 @@ struct ScreenServicesTest : ::testing::Test {
   Services services{fake.machine};
   void SetUp() override {
     services.console.SetTextMode();
-    // Each cell a distinct character so that a stray write shows.
-    auto& page = fake.video.page();
-    for (size_t i = 0; i < page.size(); i += 2) {
-      page[i] = static_cast<uint8_t>('A' + (i / 2) % 26);
-      page[i + 1] = 0x11;
-    }
+    FillWithLetters(fake.video, 'A', 0x11);
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/busy_screen.h"
 #include "menu/screen_services.h"
 #include "platform/fake_machine.h"
 
@@ -17,12 +18,7 @@ struct WindowsTest : ::testing::Test {
   Services services{fake.machine};
   void SetUp() override {
     services.console.SetTextMode();
-    // Each cell a distinct character and attribute so that a stray write shows.
-    auto& page = fake.video.page();
-    for (size_t i = 0; i < page.size(); i += 2) {
-      page[i] = static_cast<uint8_t>('a' + (i / 2) % 26);
-      page[i + 1] = kBackground;
-    }
+    FillWithLetters(fake.video, 'a', kBackground);
     SetAttribute(services, 0x5B);
   }
   static WindowRecord Window(int top, int left, int bottom, int right, int shadowType) {
