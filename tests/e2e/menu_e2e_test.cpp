@@ -5,6 +5,7 @@
 #include <string>
 
 #include "e2e/pty_harness.h"
+#include "e2e/run_checks.h"
 #include "e2e/screen_checks.h"
 #include "platform/fake_machine.h"
 
@@ -82,14 +83,7 @@ TEST_F(GameMenuTest, QuitEndsWithStatusZeroAndTheTerminalRestored) {
   session.SendKey(VTERM_KEY_DOWN);
   ASSERT_EQ(MenuShown(3), "") << session.ScreenDump();
   session.SendKey(VTERM_KEY_ENTER);
-  const e2e::ExitStatus status = session.WaitForExit();
-  ASSERT_TRUE(status.finished) << session.ScreenDump();
-  EXPECT_TRUE(status.exited) << status.Describe();
-  EXPECT_EQ(status.code, 0);
-  EXPECT_TRUE(session.altScreenEntered());
-  EXPECT_FALSE(session.altScreenActive());
-  EXPECT_TRUE(session.CursorVisible());
-  EXPECT_EQ(e2e::TermiosDifference(session.termiosBefore(), session.TermiosNow()), "");
+  e2e::ExpectNormalEnd(session);
 }
 
 TEST_F(GameMenuTest, EscEndsLikeQuit) {

@@ -1,10 +1,12 @@
 #pragma once
 
-// The setting-up that runs of the program share.
+// The setting-up and the closing checks that runs of the program share.
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "e2e/pty_harness.h"
 
@@ -25,6 +27,18 @@ inline void WriteQuake2Maps(const std::string& driveC, int count) {
   const std::filesystem::path maps = std::filesystem::path(driveC) / "quake2" / "baseq2" / "maps";
   std::filesystem::create_directories(maps);
   for (int i = 1; i <= count; ++i) std::ofstream(maps / ("m" + std::to_string(i) + ".bsp")) << "x";
+}
+
+// The program ended by itself with status 0 and left the terminal as it was.
+inline void ExpectNormalEnd(PtySession& session, milliseconds limit = kDefaultWait) {
+  const ExitStatus status = session.WaitForExit(limit);
+  ASSERT_TRUE(status.finished) << session.ScreenDump();
+  EXPECT_TRUE(status.exited) << status.Describe();
+  EXPECT_EQ(status.code, 0);
+  EXPECT_TRUE(session.altScreenEntered());
+  EXPECT_FALSE(session.altScreenActive());
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_EQ(TermiosDifference(session.termiosBefore(), session.TermiosNow()), "");
 }
 
 }  // namespace rorodir::e2e

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/pty_harness.h"
+#include "e2e/run_checks.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir {
@@ -81,13 +82,7 @@ class RunTest : public ::testing::Test {
     fs::copy(demo, driveC.path(), fs::copy_options::recursive);
   }
 
-  PtyOptions Options() {
-    PtyOptions options;
-    options.workingDirectory = start.path();
-    options.environment["RORODIR_DRIVE_C"] = driveC.path();
-    options.unset = {"PRINTER", "LPDEST"};
-    return options;
-  }
+  PtyOptions Options() { return e2e::ProgramOptions(start.path(), driveC.path()); }
 
   // Waits for a question's menu, moves the bar down, chooses.
   void Choose(PtySession& session, const std::string& title, int downs) {
@@ -96,17 +91,6 @@ class RunTest : public ::testing::Test {
         << "no menu " << title << "\n" << session.ScreenDump();
     for (int i = 0; i < downs; ++i) session.SendKey(VTERM_KEY_DOWN);
     session.SendKey(VTERM_KEY_ENTER);
-  }
-
-  void ExpectNormalEnd(PtySession& session) {
-    const e2e::ExitStatus status = session.WaitForExit(milliseconds(30000));
-    ASSERT_TRUE(status.finished) << session.ScreenDump();
-    EXPECT_TRUE(status.exited) << status.Describe();
-    EXPECT_EQ(status.code, 0);
-    EXPECT_TRUE(session.altScreenEntered());
-    EXPECT_FALSE(session.altScreenActive());
-    EXPECT_TRUE(session.CursorVisible());
-    EXPECT_EQ(e2e::TermiosDifference(session.termiosBefore(), session.TermiosNow()), "");
   }
 
   TempFolder driveC;
@@ -180,7 +164,7 @@ TEST_F(RunTest, Quake2RunWritesListAndReportShowsProgressAndViewer) {
       << session.ScreenDump();
 
   session.SendKey(VTERM_KEY_ESCAPE);
-  ExpectNormalEnd(session);
+  e2e::ExpectNormalEnd(session, milliseconds(30000));
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(session.RowText(row), std::string(80, ' '));
   // The start folder got nothing.
   EXPECT_TRUE(fs::is_empty(start.path()));
@@ -217,7 +201,7 @@ TEST_P(MissingGameDirectoryTest, RunStillEndsNormally) {
     session.SendText(GetParam().typed);
     session.SendKey(VTERM_KEY_ENTER);
   }
-  ExpectNormalEnd(session);
+  e2e::ExpectNormalEnd(session, milliseconds(30000));
   // No report anywhere, nothing else written, the old map list untouched.
   EXPECT_EQ(before(), filesBefore);
   EXPECT_EQ(ReadBytes(fs::path(driveC.path()) / "quake2/baseq2/maps.lst").substr(0, 15),
