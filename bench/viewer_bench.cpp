@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench/bench_util.h"
+#include "common/app_viewer_window.h"
 #include "dos/services.h"
 #include "platform/fake_machine.h"
 #include "viewer/text_viewer.h"
@@ -29,20 +30,6 @@ namespace rorodir {
 namespace {
 
 constexpr int64_t kMB = int64_t{1} << 20;
-
-WindowRecord AppViewerWindow() {
-  WindowRecord w;
-  w.top = 3;
-  w.left = 2;
-  w.bottom = 23;
-  w.right = 78;
-  w.frameStyle = 1;
-  w.titlePos = 2;
-  w.shadowType = 2;
-  w.frameAttr = 15;
-  w.titleAttr = 3;
-  return w;
-}
 
 // Writes in 1 MB pieces so the benchmark itself never holds the file.
 void WriteFile(const std::string& path, int64_t bytes, bool carriageReturns) {

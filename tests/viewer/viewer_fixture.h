@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/app_viewer_window.h"
 #include "dos/services.h"
 #include "platform/fake_machine.h"
 #include "viewer/text_viewer.h"
@@ -66,25 +67,6 @@ class SteppedKeyboard : public Keyboard {
 
 inline constexpr char kFileName[] = "REPORT.TXT";
 inline constexpr char kMarker[] = "<End of File>";
-
-// The application's viewer window: rows 3-23, columns 2-78; 19 text rows of
-// 73 characters at columns 4-76, arrows at columns 75 and 76 of row 23.
-inline WindowRecord AppViewerWindow() {
-  WindowRecord w;
-  w.top = 3;
-  w.left = 2;
-  w.bottom = 23;
-  w.right = 78;
-  w.frameStyle = 1;
-  w.titlePos = 2;
-  w.closeBox = 0;
-  w.shadowType = 2;
-  w.shadowAttr = 7;
-  w.fillAttr = 7;
-  w.frameAttr = 15;
-  w.titleAttr = 3;
-  return w;
-}
 
 // Numbered lines of varied lengths, some longer than a text row.
 inline std::vector<std::string> NumberedLines(int count) {
