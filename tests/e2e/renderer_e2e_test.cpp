@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <string>
@@ -207,14 +208,28 @@ INSTANTIATE_TEST_SUITE_P(
 // Only what changed goes out: one key's echo is a few cells, not a page.
 TEST_F(Renderer, APresentSendsOnlyWhatChanged) {
   StartChild();
-  // One key first, so that nothing of the first frame is still on its way.
+  // An update ends with an attribute reset that may trail its cells: count
+  // one key's update from a quiet terminal to a quiet terminal.
+  const auto settle = [&] {
+    size_t seen = pty->Mark();
+    auto since = std::chrono::steady_clock::now();
+    return pty->WaitFor([&] {
+      const auto now = std::chrono::steady_clock::now();
+      if (pty->Mark() != seen) {
+        seen = pty->Mark();
+        since = now;
+      }
+      return now - since >= std::chrono::milliseconds(60);
+    });
+  };
   pty->SendText("a");
   ASSERT_TRUE(pty->WaitForText(22, 1, "c97 "));
-  ASSERT_TRUE(pty->WaitFor([&] { return pty->Cursor() == PtySession::Position{20, 40}; }));
+  ASSERT_TRUE(settle());
   const size_t mark = pty->Mark();
   pty->SendText("a");
   ASSERT_TRUE(pty->WaitForText(22, 1, "c97 c97 "));
-  EXPECT_LT(pty->BytesSince(mark).size(), 64u);
+  ASSERT_TRUE(settle());
+  EXPECT_LT(pty->BytesSince(mark).size(), 64u) << pty->BytesSince(mark).size();
 }
 
 TEST_F(Renderer, FunctionKeysOneToTen) {
