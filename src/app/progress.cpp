@@ -65,12 +65,17 @@ void RunProgressDisplay(Services& services, AppState& state) {
   state.barEnd = static_cast<int32_t>(RoundHalfEven(seconds + state.barStart));
   PrintAt(services.console, 24, 20, kScaleLine);
   const double length = state.barEnd - state.barStart;
-  for (;;) {
+  for (bool waited = false;; waited = true) {
     const double elapsed = dayClock.Now() - state.barStart;
     state.barElapsed = static_cast<int32_t>(RoundHalfEven(elapsed));
     DrawProgressBar(services, state.barRow, state.barLeft, state.barRight, state.barElapsed,
                     state.barTotal, 1, 1);
-    if (elapsed >= length) break;
+    if (elapsed >= length) {
+      // The page reaches the terminal at waits; a display over before its
+      // first wait would otherwise never be seen.
+      if (!waited) services.machine.video.Present();
+      break;
+    }
     // Nothing on the screen can change before the next tick.
     clock.WaitForNextTick();
   }

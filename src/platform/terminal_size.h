@@ -18,7 +18,8 @@ inline bool PageFits(int rows, int columns) {
 inline constexpr const char* kResizeRequest = "\033[8;25;80t";
 
 // The notice shown instead of the page on a terminal of rows x columns
-// that is too small: lines centred as a block, each cut to the width.
+// that is too small: lines centred as a block, wrapped at blanks to the
+// width (the whole notice fits down to 20 x 5).
 // Positions are 0-based terminal cells.
 struct NoticeLine {
   int row;

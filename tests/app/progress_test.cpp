@@ -56,13 +56,14 @@ TEST(DrawProgressBar, UsesItsOwnAttributesForTrackAndMark) {
 }
 
 // A fake clock that notes where the mark stands each time the loop waits,
-// and refuses to run forever.
+// and refuses to run forever. Its wait shows the page, as the real one does.
 class RecordingClock : public FakeClock {
  public:
   explicit RecordingClock(FakeVideo& video) : video_(video) {}
   std::vector<int> marks;  // mark column at each wait, changes only
 
   void WaitForNextTick() override {
+    video_.Present();
     const int mark = MarkColumn();
     if (marks.empty() || marks.back() != mark) marks.push_back(mark);
     if (waits > 100000) throw std::logic_error("progress loop does not end");
@@ -79,10 +80,25 @@ class RecordingClock : public FakeClock {
   FakeVideo& video_;
 };
 
+// A page that notes where the mark stood each time it was shown.
+class ShownMarks : public FakeVideo {
+ public:
+  std::vector<int> shown;
+  void Present() override {
+    FakeVideo::Present();
+    int mark = 0;
+    for (int column = 20; column <= 60; ++column) {
+      if (CharAt(23, column) == 219) mark = column;
+    }
+    shown.push_back(mark);
+  }
+};
+
 struct ProgressRun {
   FakeMachine fake;
-  RecordingClock clock{fake.video};
-  Machine machine{fake.video, fake.keyboard, clock, *fake.disk, fake.printer};
+  ShownMarks video;
+  RecordingClock clock{video};
+  Machine machine{video, fake.keyboard, clock, *fake.disk, fake.printer};
   Services services{machine};
   AppState state;
 
@@ -115,10 +131,10 @@ TEST(ProgressDisplay, HundredMapsTakeTwoSecondsAcrossTheBar) {
 TEST(ProgressDisplay, ScaleLineStandsUnderTheBar) {
   ProgressRun run(0, 0);
   run.Run();
-  EXPECT_EQ(run.fake.video.Text(24, 20, 60), kScaleLine);
-  EXPECT_EQ(run.fake.video.AttrAt(24, 20), 7);
+  EXPECT_EQ(run.video.Text(24, 20, 60), kScaleLine);
+  EXPECT_EQ(run.video.AttrAt(24, 20), 7);
   for (int column : {23, 27, 31, 35, 39, 43, 47, 51, 55, 60}) {
-    EXPECT_EQ(run.fake.video.CharAt(24, column), '%') << column;
+    EXPECT_EQ(run.video.CharAt(24, column), '%') << column;
   }
   EXPECT_EQ(run.services.console.CurrentAttribute(), 7);
 }
@@ -138,6 +154,9 @@ TEST_P(ShortDisplayTest, DrawsAtLeastOnceAtTheLeftEnd) {
   EXPECT_EQ(run.state.barTotal, 0);
   EXPECT_EQ(run.clock.marks, (std::vector<int>{20}));
   EXPECT_LE(run.Seconds(), 0.5 + Clock::kSecondsPerTick);
+  // Shown, not only drawn: also when the display ends before its first wait.
+  ASSERT_FALSE(run.video.shown.empty());
+  EXPECT_EQ(run.video.shown.front(), 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShortDisplayTest,

@@ -170,6 +170,30 @@ TEST_F(RunTest, Quake2RunWritesListAndReportShowsProgressAndViewer) {
   EXPECT_TRUE(fs::is_empty(start.path()));
 }
 
+// Fewer than 23 maps: the display can end before its first wait; the bar
+// reaches the terminal all the same. Whether it does depends on where in
+// its second the display starts, so a few runs cover both halves.
+TEST(ShortRunTest, ProgressBarReachesTheTerminalWithFewMaps) {
+  std::string bar = "█";
+  for (int i = 0; i < 40; ++i) bar += "▒";
+  for (int run = 0; run < 6; ++run) {
+    TempFolder driveC, start;
+    e2e::WriteQuake2Maps(driveC.path(), 4);
+    PtySession session(e2e::ProgramOptions(start.path(), driveC.path()));
+    for (auto [title, downs] : {std::pair{"GAME", 1}, {"PRINT", 1}, {"CUSTOMIZE QUAKE2 MAPS.LST", 1},
+                                {"VIEW MAPS ON SCREEN", 1},
+                                {"SELECT QUAKE or QUAKE2 DIRECTORY", 1}}) {
+      ASSERT_TRUE(session.WaitFor(
+          [&] { return session.RowText(3).find(title) != std::string::npos; }))
+          << "no menu " << title << "\n" << session.ScreenDump();
+      for (int i = 0; i < downs; ++i) session.SendKey(VTERM_KEY_DOWN);
+      session.SendKey(VTERM_KEY_ENTER);
+    }
+    e2e::ExpectNormalEnd(session, milliseconds(10000));
+    EXPECT_NE(session.BytesSince(0).find(bar), std::string::npos) << "run " << run;
+  }
+}
+
 struct MissingCase {
   const char* name;
   int directoryItem;  // downs in the directory menu

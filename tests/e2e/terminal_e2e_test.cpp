@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "e2e/pty_harness.h"
@@ -75,6 +76,50 @@ TEST(Terminal, SmallTerminalShowsTheNoticeUntilResized) {
   EXPECT_TRUE(pty.WaitForText(25, 65, kAuthorLine)) << pty.ScreenDump();
   EXPECT_FALSE(pty.ScreenContains("at least 80 x 25"));
 }
+
+struct SmallCase {
+  int rows;
+  int columns;
+  std::vector<std::string> lines;  // the notice, top to bottom, centred
+};
+
+class SmallTerminal : public ::testing::TestWithParam<SmallCase> {};
+
+// The whole notice, each line whole and centred, however small the
+// terminal (down to 20 x 5).
+TEST_P(SmallTerminal, ShowsTheWholeNoticeCentred) {
+  const SmallCase& c = GetParam();
+  PtyOptions options;
+  options.rows = c.rows;
+  options.columns = c.columns;
+  PtySession pty(options);
+  const int top = (c.rows - static_cast<int>(c.lines.size())) / 2 + 1;
+  const auto shown = [&] {
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      const std::string& line = c.lines[i];
+      const int left = (c.columns - static_cast<int>(line.size())) / 2 + 1;
+      const std::string row = pty.RowText(top + static_cast<int>(i));
+      const std::string blanks(static_cast<size_t>(left - 1), ' ');
+      if (row != blanks + line + std::string(c.columns - left + 1 - line.size(), ' ')) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(pty.WaitFor(shown)) << pty.ScreenDump();
+  pty.SendBytes("\x03");
+  EXPECT_EQ(pty.WaitForExit().code, 130);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SmallTerminal,
+    ::testing::Values(SmallCase{5, 20,
+                                {"Please make this", "terminal at least", "80 x 25.",
+                                 "It is 20 x 5 now.", "Ctrl+C leaves."}},
+                      SmallCase{24, 80,
+                                {"Please make this terminal at least 80 x 25.",
+                                 "It is 80 x 24 now.", "Ctrl+C leaves."}}),
+    [](const auto& info) {
+      return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
+    });
 
 TEST(Terminal, CtrlCLeavesTheSizeNotice) {
   PtyOptions options;
