@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "dos/text.h"
@@ -8,8 +9,19 @@
 
 namespace rorodir {
 
+// Answers given on the command line, in the form the questions store them;
+// each one given skips its question.
+struct GivenAnswers {
+  std::optional<Text> gameName;        // "QUAKE" or "QUAKE2"
+  std::optional<Text> printAnswer;     // "YES" or "NO"
+  std::optional<Text> mapsListAnswer;  // "YES" or "NO"
+  std::optional<Text> viewAnswer;      // "YES" or "NO"
+  std::optional<Text> gameDir;         // code page 437
+};
+
 // Everything the main sequence knows, filled in step by step.
 struct AppState {
+  GivenAnswers given;
   Text startDir;                 // "C:\GAMES": restored at the normal exit
   std::vector<Text> menuItems;   // 3 entries, later 6
   WindowRecord menuBox{3, 5, 7, 15, 1, 2, 0, 2, 7, 7, 15, 3};

@@ -31,29 +31,27 @@ void ClearMenuArea(Services& services, const AppState& state) {
   ClearArea(services, 3, 5, state.menuBox.bottom, state.menuBox.right, 0);
 }
 
-// Steps 9-12. False ends the program.
+// Steps 9-12. False ends the program. An answer given on the command line
+// stands for the question: nothing is drawn.
 bool AskYesNo(Services& services, AppState& state, std::string_view title, uint8_t right,
-              Text& answer) {
+              const std::optional<Text>& given, Text& answer) {
+  if (given) {
+    answer = *given;
+    return true;
+  }
   const Text* chosen = Ask(services, state, title, 7, right);
   if (chosen) answer = *chosen;
   ClearMenuArea(services, state);
   return chosen && *chosen != kQuit;
 }
 
-}  // namespace
-
-bool AskQuestions(Services& services, AppState& state) {
-  state.menuItems = {"QUAKE", "QUAKE2", "QUIT"};
-  if (!AskYesNo(services, state, "GAME", 15, state.gameName)) return false;
-  state.menuItems[0] = "YES";
-  state.menuItems[1] = "NO";
-  if (!AskYesNo(services, state, "PRINT", 15, state.printAnswer)) return false;
-  if (!AskYesNo(services, state, "CUSTOMIZE QUAKE2 MAPS.LST", 36, state.mapsListAnswer)) {
-    return false;
-  }
-  if (!AskYesNo(services, state, "VIEW MAPS ON SCREEN", 30, state.viewAnswer)) return false;
-
+// Step 13. False ends the program.
+bool AskDirectory(Services& services, AppState& state) {
   state.menuItems = {"C:\\QUAKE", "C:\\QUAKE2", "D:\\QUAKE", "D:\\QUAKE2", "OTHER", "QUIT"};
+  if (state.given.gameDir) {
+    state.gameDir = *state.given.gameDir;
+    return true;
+  }
   const Text* chosen = Ask(services, state, "SELECT QUAKE or QUAKE2 DIRECTORY", 10, 50);
   ClearMenuArea(services, state);
   if (!chosen) return false;
@@ -67,7 +65,27 @@ bool AskQuestions(Services& services, AppState& state) {
     console.SetColour(7);
     ClearArea(services, 3, 1, 3, 80, 0);
   }
-  if (*chosen == kQuit) return false;
+  return *chosen != kQuit;
+}
+
+}  // namespace
+
+bool AskQuestions(Services& services, AppState& state) {
+  state.menuItems = {"QUAKE", "QUAKE2", "QUIT"};
+  const GivenAnswers& given = state.given;
+  if (!AskYesNo(services, state, "GAME", 15, given.gameName, state.gameName)) return false;
+  state.menuItems[0] = "YES";
+  state.menuItems[1] = "NO";
+  if (!AskYesNo(services, state, "PRINT", 15, given.printAnswer, state.printAnswer)) return false;
+  if (!AskYesNo(services, state, "CUSTOMIZE QUAKE2 MAPS.LST", 36, given.mapsListAnswer,
+                state.mapsListAnswer)) {
+    return false;
+  }
+  if (!AskYesNo(services, state, "VIEW MAPS ON SCREEN", 30, given.viewAnswer, state.viewAnswer)) {
+    return false;
+  }
+
+  if (!AskDirectory(services, state)) return false;
 
   if (state.gameName == "QUAKE") state.mapsListAnswer = "N";
   return true;

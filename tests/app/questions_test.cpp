@@ -99,6 +99,71 @@ TEST(Questions, EachQuestionHasItsTitleItemsAndEdges) {
   }
 }
 
+struct GivenCase {
+  GivenAnswers given;
+  std::vector<int> choices;          // for the questions still asked
+  std::vector<const char*> asked;    // their titles, in order
+  const char* gameName;
+  const char* mapsListAnswer;
+  const char* viewAnswer;
+  const char* gameDir;
+};
+
+class GivenAnswersTest : public ::testing::TestWithParam<GivenCase> {};
+
+// An answer from the command line skips its question; the others are asked
+// as always, with the same windows.
+TEST_P(GivenAnswersTest, SkipTheirQuestions) {
+  const GivenCase& c = GetParam();
+  AppRun run;
+  RunStartUp(run.services, run.state);
+  run.state.given = c.given;
+  run.keyboard.ChooseAll(c.choices);
+  ASSERT_TRUE(AskQuestions(run.services, run.state));
+  EXPECT_TRUE(run.keyboard.script.empty());
+  std::vector<std::string> titles;
+  for (const Video::Page& page : run.keyboard.pages) {
+    const std::string top = RowText(page, 3, 5, 50);
+    for (const char* title : {"GAME", "PRINT", "CUSTOMIZE QUAKE2 MAPS.LST", "VIEW MAPS ON SCREEN",
+                              "SELECT QUAKE or QUAKE2 DIRECTORY"}) {
+      if (top.find(title) != std::string::npos &&
+          (titles.empty() || titles.back() != title)) {
+        titles.push_back(title);
+      }
+    }
+  }
+  EXPECT_EQ(titles, std::vector<std::string>(c.asked.begin(), c.asked.end()));
+  EXPECT_EQ(run.state.gameName, c.gameName);
+  EXPECT_EQ(run.state.mapsListAnswer, c.mapsListAnswer);
+  EXPECT_EQ(run.state.viewAnswer, c.viewAnswer);
+  EXPECT_EQ(run.state.gameDir, c.gameDir);
+  EXPECT_TRUE(run.RowsBlank(3, 24));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GivenAnswersTest,
+    ::testing::Values(
+        GivenCase{{"QUAKE2", {}, {}, {}, {}},
+                  {1, 1, 2, 2},
+                  {"PRINT", "CUSTOMIZE QUAKE2 MAPS.LST", "VIEW MAPS ON SCREEN",
+                   "SELECT QUAKE or QUAKE2 DIRECTORY"},
+                  "QUAKE2", "YES", "NO", "C:\\QUAKE2"},
+        GivenCase{{{}, "NO", {}, "YES", "/srv/q"},
+                  {1, 1},
+                  {"GAME", "CUSTOMIZE QUAKE2 MAPS.LST"},
+                  "QUAKE", "N", "YES", "/srv/q"},
+        // Every answer given: nothing is asked, and Quake still gets "N".
+        GivenCase{{"QUAKE", "NO", "YES", "NO", "C:\\GAMES\\QUAKE"},
+                  {},
+                  {},
+                  "QUAKE", "N", "NO", "C:\\GAMES\\QUAKE"},
+        // The directory given after the list was shown would be typed; here
+        // the menu is never drawn.
+        GivenCase{{"QUAKE2", {}, "YES", {}, "QUIT"},
+                  {2, 1},
+                  {"PRINT", "VIEW MAPS ON SCREEN"},
+                  "QUAKE2", "YES", "YES", "QUIT"}));
+
 struct QuitCase {
   const char* name;
   std::vector<int> choices;

@@ -1,0 +1,236 @@
+#include "app/command_line.h"
+
+#include <array>
+#include <initializer_list>
+
+#include "platform/cp437.h"
+
+#ifndef RORODIR_VERSION
+#error "RORODIR_VERSION comes from the CMake project"
+#endif
+
+namespace rorodir {
+namespace {
+
+using Applied = std::optional<std::string>;
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// One of the words (any letter case) becomes its answer text.
+struct Word {
+  std::string_view word;
+  std::string_view answer;
+};
+
+Applied Choose(std::optional<Text>& target, std::string_view option, std::string_view value,
+               std::initializer_list<Word> words) {
+  for (const Word& w : words) {
+    if (SameIgnoringCase(value, w.word)) {
+      target = Text(w.answer);
+      return std::nullopt;
+    }
+  }
+  std::string allowed;
+  for (const Word& w : words) allowed += (allowed.empty() ? "" : "|") + std::string(w.word);
+  return "invalid value '" + Printable(value) + "' for --" + std::string(option) + " (" +
+         allowed + ")";
+}
+
+Applied YesNo(std::optional<Text>& target, std::string_view option, std::string_view value) {
+  return Choose(target, option, value, {{"yes", "YES"}, {"no", "NO"}});
+}
+
+Applied ApplyDir(CommandLine& c, std::string_view value) {
+  if (value.empty()) return "--dir needs a path";
+  // As typed after OTHER: the keyboard turns UTF-8 into code page 437 and
+  // lets no control character into the line.
+  const std::optional<std::string> cp437 = Cp437FromUtf8(value);
+  if (!cp437) {
+    return "invalid value '" + Printable(value) +
+           "' for --dir (not UTF-8, or a character outside code page 437)";
+  }
+  for (unsigned char ch : *cp437) {
+    if (ch < 0x20 || ch == 0x7F) {
+      return "invalid value '" + Printable(value) + "' for --dir (a control character)";
+    }
+  }
+  c.answers.gameDir = *cp437;
+  return std::nullopt;
+}
+
+constexpr std::array kOptions{
+    OptionSpec{"game", 0, "quake|quake2", "the game (question GAME)",
+               [](CommandLine& c, std::string_view v) {
+                 return Choose(c.answers.gameName, "game", v,
+                               {{"quake", "QUAKE"}, {"quake2", "QUAKE2"}});
+               }},
+    OptionSpec{"print", 0, "yes|no", "print the report through lp (question PRINT)",
+               [](CommandLine& c, std::string_view v) {
+                 return YesNo(c.answers.printAnswer, "print", v);
+               }},
+    OptionSpec{"maps-list", 0, "yes|no", "rewrite Quake 2's BASEQ2\\MAPS.LST",
+               [](CommandLine& c, std::string_view v) {
+                 return YesNo(c.answers.mapsListAnswer, "maps-list", v);
+               }},
+    OptionSpec{"view", 0, "yes|no", "show the report in the viewer at the end",
+               [](CommandLine& c, std::string_view v) {
+                 return YesNo(c.answers.viewAnswer, "view", v);
+               }},
+    OptionSpec{"dir", 0, "PATH", "the game directory: C:\\QUAKE2, or a host path",
+               &ApplyDir},
+    OptionSpec{"batch", 0, "", "no terminal: needs game, print, maps-list, dir",
+               [](CommandLine& c, std::string_view) -> Applied {
+                 c.batch = true;
+                 return std::nullopt;
+               }},
+    OptionSpec{"help", 'h', "", "show this help and exit",
+               [](CommandLine& c, std::string_view) -> Applied {
+                 c.action = CommandLine::Action::kHelp;
+                 return std::nullopt;
+               }},
+    OptionSpec{"version", 'V', "", "show the version and exit",
+               [](CommandLine& c, std::string_view) -> Applied {
+                 c.action = CommandLine::Action::kVersion;
+                 return std::nullopt;
+               }},
+};
+
+const OptionSpec* FindLong(std::string_view name) {
+  for (const OptionSpec& o : kOptions) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindShort(char name) {
+  for (const OptionSpec& o : kOptions) {
+    if (o.shortName != 0 && o.shortName == name) return &o;
+  }
+  return nullptr;
+}
+
+// What --batch cannot do without.
+std::optional<std::string> CheckBatch(CommandLine& c) {
+  const GivenAnswers& a = c.answers;
+  std::string missing;
+  auto need = [&](bool given, std::string_view option) {
+    if (!given) missing += (missing.empty() ? "" : ", ") + std::string(option);
+  };
+  need(a.gameName.has_value(), "--game");
+  need(a.printAnswer.has_value(), "--print");
+  need(a.mapsListAnswer.has_value(), "--maps-list");
+  need(a.gameDir.has_value(), "--dir");
+  if (!missing.empty()) return "--batch needs " + missing;
+  if (a.viewAnswer == "YES") return "--view=yes cannot go with --batch: it shows no viewer";
+  c.answers.viewAnswer = Text("NO");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::span<const OptionSpec> Options() { return kOptions; }
+
+ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+  ParsedCommandLine parsed;
+  CommandLine& c = parsed.commandLine;
+  auto fail = [&](std::string message) {
+    parsed.error = std::move(message);
+    return parsed;
+  };
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    const OptionSpec* option = nullptr;
+    std::optional<std::string_view> value;
+    if (argument == "--") {
+      if (i + 1 < arguments.size()) {
+        return fail("unexpected argument '" + Printable(arguments[i + 1]) + "'");
+      }
+      break;
+    }
+    if (argument.starts_with("--")) {
+      const std::string_view body = argument.substr(2);
+      const size_t equals = body.find('=');
+      option = FindLong(body.substr(0, equals));
+      if (!option) return fail("unknown option '--" + Printable(body.substr(0, equals)) + "'");
+      if (equals != std::string_view::npos) value = body.substr(equals + 1);
+    } else if (argument.size() >= 2 && argument[0] == '-') {
+      option = argument.size() == 2 ? FindShort(argument[1]) : nullptr;
+      if (!option) return fail("unknown option '" + Printable(argument) + "'");
+    } else {
+      return fail("unexpected argument '" + Printable(argument) + "'");
+    }
+    const std::string shown = "--" + std::string(option->name);
+    if (option->valueName.empty()) {
+      if (value) return fail(shown + " takes no value");
+    } else if (!value) {
+      if (i + 1 >= arguments.size()) {
+        return fail(shown + " needs a value (" + std::string(option->valueName) + ")");
+      }
+      value = arguments[++i];
+    }
+    if (Applied error = option->apply(c, value.value_or(""))) return fail(std::move(*error));
+    if (c.action != CommandLine::Action::kRun) return parsed;
+  }
+  if (c.batch) {
+    if (std::optional<std::string> error = CheckBatch(c)) return fail(std::move(*error));
+  }
+  return parsed;
+}
+
+std::string HelpText() {
+  std::string out =
+      "Usage: rorodir [OPTION]...\n"
+      "Catalogue the map files of Quake or Quake 2: answer five questions, and\n"
+      "rorodir writes the report RORODIR.TXT into the game directory, and for\n"
+      "Quake 2 on request BASEQ2\\MAPS.LST.\n"
+      "\n"
+      "Each answer given as an option skips its question; values ignore case.\n"
+      "\n";
+  for (const OptionSpec& o : kOptions) {
+    std::string left = o.shortName ? std::string("  -") + o.shortName + ", " : "      ";
+    left += "--" + std::string(o.name);
+    if (!o.valueName.empty()) left += "=" + std::string(o.valueName);
+    left.resize(std::max<size_t>(left.size() + 2, 30), ' ');
+    out += left + std::string(o.help) + "\n";
+  }
+  out +=
+      "\n"
+      "Drives: RORODIR_DRIVE_A ... RORODIR_DRIVE_Z each map a drive letter to a\n"
+      "host folder, e.g. RORODIR_DRIVE_C=/home/me/games; an empty value removes\n"
+      "the drive. Without any setting only Z: exists, and it is /.\n"
+      "\n"
+      "Exit status: 0 done or QUIT, 1 a failure (in --batch: a file not written\n"
+      "or printing failed), 2 a usage error or no usable terminal.\n";
+  return out;
+}
+
+std::string VersionText() { return std::string("rorodir ") + RORODIR_VERSION + "\n"; }
+
+std::string UsageErrorText(std::string_view error) {
+  return "rorodir: " + std::string(error) + "\nTry 'rorodir --help' for more information.\n";
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t start = pos;
+    const std::optional<char32_t> ch = DecodeUtf8(text, pos);
+    if (!ch || *ch < 0x20 || (*ch >= 0x7F && *ch < 0xA0)) {
+      out += '?';
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
+}  // namespace rorodir

@@ -1,0 +1,58 @@
+#pragma once
+
+// The program's arguments: pure text in, a CommandLine or a usage error
+// out, so that it is tested without a terminal and checked before one is
+// touched.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/app_state.h"
+
+namespace rorodir {
+
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion };
+  Action action = Action::kRun;
+  bool batch = false;
+  GivenAnswers answers;
+};
+
+struct ParsedCommandLine {
+  CommandLine commandLine;
+  // Set on a usage error: one line naming the option, value or what is
+  // missing, without the program's name.
+  std::optional<std::string> error;
+};
+
+// One option. To add one, add a row to the table in command_line.cpp.
+struct OptionSpec {
+  std::string_view name;       // long name without "--"
+  char shortName;              // 0 when there is none
+  std::string_view valueName;  // "yes|no", "PATH"; empty for an option without a value
+  std::string_view help;       // one line for --help
+  // Stores the value; an error text when the value is not valid.
+  std::optional<std::string> (*apply)(CommandLine& commandLine, std::string_view value);
+};
+
+std::span<const OptionSpec> Options();
+
+// arguments: argv[1..]. Long options as --name=value or --name value;
+// "--" ends the options. --help and --version act where they stand:
+// whatever follows them is not read.
+ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+
+std::string HelpText();
+std::string VersionText();  // "rorodir 1.0.0\n"
+// The two lines on standard error for a usage error.
+std::string UsageErrorText(std::string_view error);
+
+// Bytes from outside shown safely in a message: controls and bytes past
+// ASCII that are not UTF-8 become '?'.
+std::string Printable(std::string_view text);
+
+inline constexpr int kUsageStatus = 2;
+
+}  // namespace rorodir

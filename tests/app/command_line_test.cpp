@@ -1,0 +1,176 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace rorodir {
+namespace {
+
+ParsedCommandLine Parse(const std::vector<std::string>& words) {
+  std::vector<std::string_view> views(words.begin(), words.end());
+  return ParseCommandLine(views);
+}
+
+// Answers as the questions store them; "-" for an answer not given.
+struct AnswerCase {
+  std::vector<std::string> arguments;
+  const char* gameName;
+  const char* printAnswer;
+  const char* mapsListAnswer;
+  const char* viewAnswer;
+  const char* gameDir;
+  bool batch = false;
+};
+
+std::string Shown(const std::optional<Text>& answer) { return answer ? *answer : "-"; }
+
+class AnswerOptionsTest : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(AnswerOptionsTest, StoresTheAnswer) {
+  const AnswerCase& c = GetParam();
+  const ParsedCommandLine parsed = Parse(c.arguments);
+  ASSERT_FALSE(parsed.error) << *parsed.error;
+  const CommandLine& line = parsed.commandLine;
+  EXPECT_EQ(line.action, CommandLine::Action::kRun);
+  EXPECT_EQ(line.batch, c.batch);
+  EXPECT_EQ(Shown(line.answers.gameName), c.gameName);
+  EXPECT_EQ(Shown(line.answers.printAnswer), c.printAnswer);
+  EXPECT_EQ(Shown(line.answers.mapsListAnswer), c.mapsListAnswer);
+  EXPECT_EQ(Shown(line.answers.viewAnswer), c.viewAnswer);
+  EXPECT_EQ(Shown(line.answers.gameDir), c.gameDir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerOptionsTest,
+    ::testing::Values(
+        AnswerCase{{}, "-", "-", "-", "-", "-"},
+        AnswerCase{{"--game=quake"}, "QUAKE", "-", "-", "-", "-"},
+        AnswerCase{{"--game=QUAKE2"}, "QUAKE2", "-", "-", "-", "-"},
+        AnswerCase{{"--game", "Quake2"}, "QUAKE2", "-", "-", "-", "-"},
+        AnswerCase{{"--print=yes", "--maps-list=No", "--view=YES"}, "-", "YES", "NO", "YES", "-"},
+        AnswerCase{{"--print", "NO", "--view", "nO"}, "-", "NO", "-", "NO", "-"},
+        // The last of a repeated option counts.
+        AnswerCase{{"--print=yes", "--print=no"}, "-", "NO", "-", "-", "-"},
+        // The path stands as written: letter case, commas and blanks kept.
+        AnswerCase{{"--dir=c:\\Games\\Quake2"}, "-", "-", "-", "-", "c:\\Games\\Quake2"},
+        AnswerCase{{"--dir", "/srv/my games,old"}, "-", "-", "-", "-", "/srv/my games,old"},
+        AnswerCase{{"--dir=C:\\x=y"}, "-", "-", "-", "-", "C:\\x=y"},
+        // UTF-8 in, code page 437 out, as the keyboard gives it.
+        AnswerCase{{"--dir=/srv/sp\xC3\xA9l"}, "-", "-", "-", "-", "/srv/sp\x82l"},
+        // A value that starts with "-" is still the value.
+        AnswerCase{{"--dir", "-x"}, "-", "-", "-", "-", "-x"},
+        AnswerCase{{"--batch", "--game=quake2", "--print=no", "--maps-list=yes", "--dir=C:\\Q2"},
+                   "QUAKE2", "NO", "YES", "NO", "C:\\Q2", true},
+        AnswerCase{{"--game=quake", "--print=no", "--maps-list=no", "--dir=C:\\Q", "--view=no",
+                    "--batch", "--"},
+                   "QUAKE", "NO", "NO", "NO", "C:\\Q", true}));
+
+struct ErrorCase {
+  std::vector<std::string> arguments;
+  const char* error;
+};
+
+class UsageErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(UsageErrorTest, NamesWhatIsWrong) {
+  const ParsedCommandLine parsed = Parse(GetParam().arguments);
+  ASSERT_TRUE(parsed.error);
+  EXPECT_EQ(*parsed.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrorTest,
+    ::testing::Values(
+        ErrorCase{{"--colour"}, "unknown option '--colour'"},
+        ErrorCase{{"--colour=red"}, "unknown option '--colour'"},
+        ErrorCase{{"--Game=quake"}, "unknown option '--Game'"},
+        ErrorCase{{"-x"}, "unknown option '-x'"},
+        ErrorCase{{"-hV"}, "unknown option '-hV'"},
+        ErrorCase{{"quake2"}, "unexpected argument 'quake2'"},
+        ErrorCase{{"--", "quake2"}, "unexpected argument 'quake2'"},
+        ErrorCase{{"--game=doom"}, "invalid value 'doom' for --game (quake|quake2)"},
+        ErrorCase{{"--game="}, "invalid value '' for --game (quake|quake2)"},
+        ErrorCase{{"--print=y"}, "invalid value 'y' for --print (yes|no)"},
+        ErrorCase{{"--maps-list=true"}, "invalid value 'true' for --maps-list (yes|no)"},
+        ErrorCase{{"--view=1"}, "invalid value '1' for --view (yes|no)"},
+        ErrorCase{{"--game"}, "--game needs a value (quake|quake2)"},
+        ErrorCase{{"--dir"}, "--dir needs a value (PATH)"},
+        ErrorCase{{"--dir="}, "--dir needs a path"},
+        ErrorCase{{"--dir=/a\tb"}, "invalid value '/a?b' for --dir (a control character)"},
+        ErrorCase{{"--dir=/a\xFF"},
+                  "invalid value '/a?' for --dir (not UTF-8, or a character outside code page 437)"},
+        ErrorCase{{"--dir=/\xE2\x82\xAC"},
+                  "invalid value '/\xE2\x82\xAC' for --dir (not UTF-8, or a character outside "
+                  "code page 437)"},
+        // Nothing from outside reaches the message as a control.
+        ErrorCase{{"--\x1B[2J"}, "unknown option '--?[2J'"},
+        ErrorCase{{"--batch=yes"}, "--batch takes no value"},
+        ErrorCase{{"--help=all"}, "--help takes no value"},
+        ErrorCase{{"--batch"}, "--batch needs --game, --print, --maps-list, --dir"},
+        ErrorCase{{"--batch", "--game=quake", "--print=no", "--dir=C:\\Q"},
+                  "--batch needs --maps-list"},
+        ErrorCase{{"--batch", "--game=quake", "--print=no", "--maps-list=no", "--dir=C:\\Q",
+                   "--view=yes"},
+                  "--view=yes cannot go with --batch: it shows no viewer"},
+        // The first fault is the one named.
+        ErrorCase{{"--game=doom", "--bogus"}, "invalid value 'doom' for --game (quake|quake2)"}));
+
+struct ActionCase {
+  std::vector<std::string> arguments;
+  CommandLine::Action action;
+};
+
+class ActionTest : public ::testing::TestWithParam<ActionCase> {};
+
+// --help and --version act where they stand; what follows is not read.
+TEST_P(ActionTest, HelpAndVersion) {
+  const ParsedCommandLine parsed = Parse(GetParam().arguments);
+  ASSERT_FALSE(parsed.error) << *parsed.error;
+  EXPECT_EQ(parsed.commandLine.action, GetParam().action);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ActionTest,
+    ::testing::Values(ActionCase{{"--help"}, CommandLine::Action::kHelp},
+                      ActionCase{{"-h"}, CommandLine::Action::kHelp},
+                      ActionCase{{"--version"}, CommandLine::Action::kVersion},
+                      ActionCase{{"-V"}, CommandLine::Action::kVersion},
+                      ActionCase{{"--game=quake", "--help", "--bogus"}, CommandLine::Action::kHelp},
+                      ActionCase{{"--batch", "-V"}, CommandLine::Action::kVersion}));
+
+TEST(CommandLineText, VersionIsTheProjectVersion) {
+  EXPECT_EQ(VersionText(), std::string("rorodir ") + RORODIR_TEST_VERSION + "\n");
+  EXPECT_TRUE(std::regex_match(RORODIR_TEST_VERSION, std::regex(R"(\d+\.\d+\.\d+)")));
+}
+
+TEST(CommandLineText, HelpListsEveryOptionAndTheDrives) {
+  const std::string help = HelpText();
+  for (const OptionSpec& o : Options()) {
+    EXPECT_NE(help.find("--" + std::string(o.name)), std::string::npos) << o.name;
+    if (o.shortName) {
+      EXPECT_NE(help.find(std::string("-") + o.shortName + ","), std::string::npos) << o.name;
+    }
+  }
+  EXPECT_NE(help.find("RORODIR_DRIVE_A"), std::string::npos);
+  EXPECT_NE(help.find("RORODIR_DRIVE_Z"), std::string::npos);
+  // Fits an 80-column terminal.
+  size_t start = 0;
+  while (start < help.size()) {
+    const size_t end = help.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "the help ends without a line end";
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+TEST(CommandLineText, UsageErrorPointsToHelp) {
+  EXPECT_EQ(UsageErrorText("unknown option '--x'"),
+            "rorodir: unknown option '--x'\nTry 'rorodir --help' for more information.\n");
+}
+
+}  // namespace
+}  // namespace rorodir

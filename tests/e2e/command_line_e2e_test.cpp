@@ -1,0 +1,101 @@
+// The command line of the built program: help, version and usage errors
+// without a terminal, and usage errors that leave a real terminal alone.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "e2e/process_run.h"
+#include "e2e/pty_harness.h"
+
+namespace rorodir::e2e {
+namespace {
+
+ProcessResult RunProgram(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "");
+  ProcessOptions options;
+  options.argv = std::move(arguments);
+  return RunProcess(options);
+}
+
+struct InfoCase {
+  std::vector<std::string> arguments;
+  std::string expected;
+};
+
+class InfoTest : public ::testing::TestWithParam<InfoCase> {};
+
+// No terminal at all: standard input is /dev/null, output a pipe, no TERM.
+TEST_P(InfoTest, PrintsAndExitsZeroWithoutATerminal) {
+  const ProcessResult r = RunProgram(GetParam().arguments);
+  ASSERT_TRUE(r.finished && r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 0) << r.Describe();
+  EXPECT_EQ(r.out, GetParam().expected);
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InfoTest,
+                         ::testing::Values(InfoCase{{"--help"}, HelpText()},
+                                           InfoCase{{"-h"}, HelpText()},
+                                           InfoCase{{"--version"}, VersionText()},
+                                           InfoCase{{"-V"}, VersionText()},
+                                           InfoCase{{"--dir=/x", "-V", "--bogus"}, VersionText()}));
+
+TEST(Version, IsTheProjectVersion) {
+  EXPECT_EQ(RunProgram({"--version"}).out, std::string("rorodir ") + RORODIR_TEST_VERSION + "\n");
+}
+
+struct UsageCase {
+  std::vector<std::string> arguments;
+  std::string named;  // what the message must name
+};
+
+class UsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageTest, NamesItOnStandardErrorWithStatusTwo) {
+  const ProcessResult r = RunProgram(GetParam().arguments);
+  ASSERT_TRUE(r.finished && r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 2) << r.Describe();
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(GetParam().named), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("rorodir --help"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageTest,
+    ::testing::Values(UsageCase{{"--bogus"}, "'--bogus'"}, UsageCase{{"-q"}, "'-q'"},
+                      UsageCase{{"quake2"}, "'quake2'"},
+                      UsageCase{{"--game=doom"}, "'doom' for --game"},
+                      UsageCase{{"--print=maybe"}, "'maybe' for --print"},
+                      UsageCase{{"--maps-list=2"}, "'2' for --maps-list"},
+                      UsageCase{{"--view"}, "--view needs a value"},
+                      UsageCase{{"--dir="}, "--dir"},
+                      UsageCase{{"--batch", "--game=quake2", "--dir=C:\\Q2"},
+                                "--batch needs --print, --maps-list"},
+                      UsageCase{{"--batch", "--game=quake2", "--print=no", "--maps-list=no",
+                                 "--dir=C:\\Q2", "--view=yes"},
+                                "--view=yes"}));
+
+// In a real terminal a usage error comes before anything is drawn: no
+// full-screen mode, no modes changed, only the message.
+TEST(UsageInTerminal, TouchesNothingButStandardError) {
+  PtyOptions options;
+  options.arguments = {"--game=quake3"};
+  PtySession pty(options);
+  const ExitStatus status = pty.WaitForExit();
+  ASSERT_TRUE(status.finished) << pty.ScreenDump();
+  EXPECT_TRUE(status.exited && status.code == 2) << status.Describe();
+  EXPECT_FALSE(pty.altScreenEntered());
+  EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+  std::string expected;
+  for (char c : UsageErrorText("invalid value 'quake3' for --game (quake|quake2)")) {
+    if (c == '\n') expected += '\r';
+    expected += c;
+  }
+  EXPECT_EQ(pty.BytesSince(0), expected);
+}
+
+}  // namespace
+}  // namespace rorodir::e2e
