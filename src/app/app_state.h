@@ -43,6 +43,10 @@ struct AppState {
   uint32_t mapCount = 0;
   std::vector<Text> mapNames;    // entries 1..mapCount at [0..mapCount-1]
   bool mapNamesMade = false;     // the list exists (never with 0 maps)
+  // Options: the maps in the base folder's pack files are listed after the
+  // loose ones; Quake 2's MAPS.LST gives each map its title.
+  bool listPacks = false;
+  bool listTitles = false;
   // Progress settings.
   uint8_t barRow = 23;
   uint8_t barLeft = 20;

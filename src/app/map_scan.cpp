@@ -1,7 +1,11 @@
 #include "app/map_scan.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
+#include "app/map_titles.h"
+#include "app/pack_maps.h"
 #include "app/tolerant_step.h"
 #include "platform/dos_error.h"
 
@@ -21,6 +25,41 @@ Text MapFolderOf(const AppState& state) {
   if (state.gameName == "QUAKE") return state.gameDir + "\\ID1\\MAPS\\";
   return {};
 }
+
+Text BaseFolderOf(const AppState& state) {
+  if (state.gameName == "QUAKE2") return state.gameDir + "\\BASEQ2";
+  if (state.gameName == "QUAKE") return state.gameDir + "\\ID1";
+  return {};
+}
+
+// The host folder a DOS path names; "" when it names none.
+std::string HostFolderOf(const Disk& disk, const Text& dosPath) {
+  const ResolvedPath folder = disk.Resolve(dosPath);
+  return folder.exists && folder.kind == EntryKind::kFolder ? folder.hostPath : std::string();
+}
+
+// The titles of the loose maps, found by their short names in the map
+// folder's listing.
+class LooseTitles {
+ public:
+  LooseTitles(const Disk& disk, const Text& mapFolder) {
+    RunTolerantStep([&] {
+      folder_ = HostFolderOf(disk, mapFolder.substr(0, mapFolder.size() - 1));
+      if (!folder_.empty()) listing_ = disk.Listing(folder_);
+    });
+  }
+  Text Of(const Text& shortName) const {
+    if (!listing_) return {};
+    const DosEntry* entry = listing_->ByShortName(shortName);
+    if (entry == nullptr) return {};
+    const std::unique_ptr<HostFileSource> file = HostFileSource::Open(folder_ + "/" + entry->hostName);
+    return file ? BspTitle(*file) : Text();
+  }
+
+ private:
+  std::string folder_;
+  std::shared_ptr<const FolderListing> listing_;
+};
 
 }  // namespace
 
@@ -68,11 +107,21 @@ void ListMapFiles(AppState& state, const MatchSource& match) {
 
 void RunMapScan(Services& services, AppState& state) {
   FileServices& files = services.files;
+  const Disk& disk = services.machine.disk;
   const bool writeList = state.mapsListAnswer == "YES";
+  const bool withTitles = writeList && state.listTitles && state.gameName == "QUAKE2";
 
   ListMapFiles(state, [&](bool restart) {
     return restart ? files.FirstMatch(kPattern) : files.NextMatch();
   });
+
+  PackMaps packMaps;
+  if (state.listPacks) {
+    RunTolerantStep([&] {
+      const std::string baseFolder = HostFolderOf(disk, BaseFolderOf(state));
+      if (!baseFolder.empty()) packMaps = ListPackMaps(disk, baseFolder);
+    });
+  }
 
   if (writeList) {
     RunTolerantStep(
@@ -80,18 +129,50 @@ void RunMapScan(Services& services, AppState& state) {
   }
 
   const Text mapFolder = MapFolderOf(state);
+  std::optional<LooseTitles> looseTitles;
+  if (withTitles) looseTitles.emplace(disk, mapFolder);
   for (uint32_t i = 0; i < state.mapCount; ++i) {
     RunTolerantStep([&] {
       if (i >= state.mapNames.size()) PastTheList();
       Text& entry = state.mapNames[i];
+      Text title;
       // An entry the filling pass never reached names no file; looking up
       // the bare folder path would give the folder's own name.
-      if (!entry.empty()) entry = DisplayName(LongFileName(services.machine, mapFolder + entry, 2));
+      if (!entry.empty()) {
+        if (looseTitles) title = looseTitles->Of(entry);
+        entry = DisplayName(LongFileName(services.machine, mapFolder + entry, 2));
+      }
       if (writeList) {
-        files.WriteText(kListFile, entry + " " + entry);
+        files.WriteText(kListFile, MapsListLine(entry, title));
         files.EndLine(kListFile);
       }
     });
+  }
+
+  // The pack maps follow, but never one that a loose file of the same name
+  // hides from the game.
+  std::vector<Text> packTitles;
+  RunTolerantStep([&] {
+    if (packMaps.maps.empty()) return;
+    std::vector<Text> looseNames(state.mapNames.begin(),
+                                 state.mapNames.begin() + std::min<size_t>(state.mapCount, state.mapNames.size()));
+    std::sort(looseNames.begin(), looseNames.end(),
+              [](const Text& a, const Text& b) { return CompareText(a, b) < 0; });
+    DropListedMaps(packMaps, looseNames);
+    if (withTitles) packTitles = PackMapTitles(packMaps);
+    state.mapNames.resize(state.mapCount);
+    for (const PackMap& map : packMaps.maps) state.mapNames.push_back(map.displayName);
+    state.mapCount = static_cast<uint32_t>(state.mapNames.size());
+    state.mapNamesMade = state.mapCount > 0;
+  });
+  if (writeList) {
+    for (size_t i = 0; i < packMaps.maps.size(); ++i) {
+      RunTolerantStep([&] {
+        files.WriteText(kListFile, MapsListLine(packMaps.maps[i].displayName,
+                                                i < packTitles.size() ? packTitles[i] : Text()));
+        files.EndLine(kListFile);
+      });
+    }
   }
 
   if (writeList) RunTolerantStep([&] { files.Close(kListFile); });

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/text.h"
+#include "platform/disk.h"
+#include "platform/pack_files.h"
+
+namespace rorodir {
+
+// A map stored in a pack file.
+struct PackMap {
+  Text displayName;
+  size_t pack = 0;  // index into PackMaps::packs
+  PackEntry entry;
+};
+
+struct PackFile {
+  std::string hostPath;
+  bool zip = false;
+};
+
+struct PackMaps {
+  std::vector<PackFile> packs;  // in byte order of their host names
+  std::vector<PackMap> maps;    // in byte order of display names, each once
+};
+
+// The display name of a pack entry that is a map: directly under maps/ (any
+// case), ending in .bsp (any case), its name shown by the rules of a loose
+// map's long name (upper case, every trailing .BSP removed). nullopt for
+// any other entry and for a name that cannot be shown safely or is hidden.
+std::optional<Text> PackMapName(std::string_view entryName);
+
+// The maps in the *.PAK (PACK) and *.PK3 (ZIP) files directly in
+// hostFolder, any case, hidden files left out. A bad pack is skipped as a
+// whole. Where packs share a map, the one the game loads counts: the pack
+// last in byte order, and within a pack the first entry.
+PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder);
+
+// Drops the maps whose display name is in sortedNames (sorted by
+// CompareText).
+void DropListedMaps(PackMaps& packMaps, const std::vector<Text>& sortedNames);
+
+// The titles of the maps, in the order of packMaps.maps ("" where a map has
+// none); each pack opened once.
+std::vector<Text> PackMapTitles(const PackMaps& packMaps);
+
+}  // namespace rorodir

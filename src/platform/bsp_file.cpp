@@ -1,0 +1,39 @@
+#include "platform/bsp_file.h"
+
+namespace rorodir {
+namespace {
+
+int32_t Le32(const std::string& bytes, size_t at) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+  return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                              uint32_t(b[3]) << 24);
+}
+
+constexpr int32_t kQuakeVersion = 29;
+constexpr int32_t kQuake2Version = 38;
+
+}  // namespace
+
+std::optional<std::string> ReadEntityLump(ByteSource& bsp) {
+  // Magic or version, then (Quake 2) the version, then lump 0's offset and
+  // length.
+  const std::optional<std::string> header = bsp.Read(0, 16);
+  if (!header) return std::nullopt;
+  size_t lump = 0;
+  if (header->compare(0, 4, "IBSP") == 0 && Le32(*header, 4) == kQuake2Version) {
+    lump = 8;
+  } else if (Le32(*header, 0) == kQuakeVersion || header->compare(0, 4, "BSP2") == 0 ||
+             header->compare(0, 4, "2PSB") == 0) {
+    lump = 4;
+  } else {
+    return std::nullopt;
+  }
+  const int32_t offset = Le32(*header, lump);
+  const int32_t length = Le32(*header, lump + 4);
+  if (offset < 0 || length < 0 || static_cast<uint64_t>(length) > kMaxEntityLump) {
+    return std::nullopt;
+  }
+  return bsp.Read(static_cast<uint64_t>(offset), static_cast<size_t>(length));
+}
+
+}  // namespace rorodir

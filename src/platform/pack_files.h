@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Pack files (PACK directories and ZIP archives) and the bytes they hold.
+// Every reader takes what it reads from a ByteSource, which never reads past
+// its end, and refuses a pack as a whole at the first thing that does not
+// fit: a bad pack gives nullopt, never a partial directory.
+namespace rorodir {
+
+// Bytes read at offsets, never past the end.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual uint64_t Size() const = 0;
+  // Exactly length bytes at offset into out, or false (past the end, a
+  // read error).
+  virtual bool ReadAt(uint64_t offset, size_t length, char* out) = 0;
+  // length bytes at offset, or nullopt.
+  std::optional<std::string> Read(uint64_t offset, size_t length);
+};
+
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  bool ReadAt(uint64_t offset, size_t length, char* out) override;
+
+ private:
+  std::string_view bytes_;
+};
+
+// A regular host file, its size fixed when opened.
+class HostFileSource : public ByteSource {
+ public:
+  // nullptr when the path is no regular file that can be read (a FIFO or a
+  // device is never opened for reading).
+  static std::unique_ptr<HostFileSource> Open(const std::string& hostPath);
+  ~HostFileSource() override;
+  HostFileSource(const HostFileSource&) = delete;
+  HostFileSource& operator=(const HostFileSource&) = delete;
+  uint64_t Size() const override { return size_; }
+  bool ReadAt(uint64_t offset, size_t length, char* out) override;
+
+ private:
+  HostFileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  int fd_;
+  uint64_t size_;
+};
+
+// length bytes of base from offset on (clipped to base's end).
+class SliceSource : public ByteSource {
+ public:
+  SliceSource(ByteSource& base, uint64_t offset, uint64_t length);
+  uint64_t Size() const override { return length_; }
+  bool ReadAt(uint64_t offset, size_t length, char* out) override;
+
+ private:
+  ByteSource& base_;
+  uint64_t offset_;
+  uint64_t length_;
+};
+
+// One file stored in a pack.
+struct PackEntry {
+  std::string name;     // as stored: "maps/base1.bsp"
+  uint64_t offset = 0;  // PACK: where its bytes start; ZIP: its index
+  uint64_t length = 0;  // bytes (uncompressed for ZIP)
+};
+
+// More entries than this make a pack hostile, not large.
+inline constexpr uint64_t kMaxPackEntries = 65536;
+
+// "PACK", the directory's offset and length (little-endian 32-bit), 64-byte
+// entries of a 56-byte NUL-padded name, offset and length. nullopt for a
+// truncated or inconsistent pack: a directory or an entry past the end,
+// a length that is no whole number of entries, too many entries, a name
+// without a NUL.
+std::optional<std::vector<PackEntry>> ReadPackDirectory(ByteSource& pack);
+
+// A ZIP archive read through libzip.
+class ZipArchive {
+ public:
+  // nullptr when libzip refuses the archive (broken central directory,
+  // truncated, not a ZIP) or it has more than kMaxPackEntries entries.
+  // source must outlive the archive.
+  static std::unique_ptr<ZipArchive> Open(ByteSource& source);
+  ~ZipArchive();
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  // The entries with their names in UTF-8 (libzip turns code page 437
+  // names into UTF-8), offset holding the index; nullopt when an entry
+  // cannot be read.
+  std::optional<std::vector<PackEntry>> Entries();
+  // The bytes of the entry at index, read through its compression, as a
+  // source that reads forward cheaply (reading backward starts over).
+  // nullptr when the entry cannot be opened.
+  std::unique_ptr<ByteSource> EntrySource(uint64_t index);
+
+ private:
+  struct Handle;
+  explicit ZipArchive(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
+};
+
+}  // namespace rorodir

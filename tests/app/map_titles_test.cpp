@@ -1,0 +1,78 @@
+#include "app/map_titles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/pack_fixtures.h"
+
+namespace rorodir {
+namespace {
+
+using testing::Worldspawn;
+
+struct TitleCase {
+  const char* name;
+  std::string entities;
+  std::string title;
+};
+
+std::vector<TitleCase> TitleCases() {
+  return {
+      {"Plain", Worldspawn("The Edge"), "The Edge"},
+      {"FirstLineOnly", Worldspawn("Outer Base\nby someone"), "Outer Base"},
+      {"EscapedLineEnd", Worldspawn("Outer Base\\nby someone"), "Outer Base"},
+      {"CarriageReturn", Worldspawn("Outer\rBase"), "Outer"},
+      {"ControlCharactersDropped", Worldspawn("A\tB\x01" "C\x7f" "D"), "ABCD"},
+      {"DoubleQuotesBecomeSingle", "{ message say\"when }", "say'when"},
+      {"QuotedTokenEndsAtAQuote", "{ \"message\" \"it's \"the\" end\" }", "it's"},
+      {"UnicodeInCodePage", Worldspawn("Caf\xc3\xa9 \xe2\x96\x88"), "Caf\x82 \xdb"},
+      {"OutsideTheCodePageDropped", Worldspawn("A\xe2\x82\xac" "B\xff" "C"), "ABC"},
+      {"GlyphsOfControlCodesDropped", Worldspawn("A\xe2\x98\xba" "B"), "AB"},
+      {"CutToSixty", Worldspawn(std::string(70, 'm')), std::string(60, 'm')},
+      {"BlanksTrimmed", Worldspawn("   Edge   "), "Edge"},
+      {"OnlyBlanks", Worldspawn("   "), ""},
+      {"NoMessage", "{ \"classname\" \"worldspawn\" }", ""},
+      {"KeyInAnyCase", "{ \"Message\" \"Lower\" }", "Lower"},
+      {"LastMessageCounts", "{ \"message\" \"one\" \"message\" \"two\" }", "two"},
+      {"OnlyWorldspawnCounts", "{ \"classname\" \"worldspawn\" }\n{ \"message\" \"not me\" }", ""},
+      {"CommentsSkipped", "// \"message\" \"no\"\n{ \"message\" \"yes\" }", "yes"},
+      {"UnquotedTokens", "{ message Bare }", "Bare"},
+      {"NotEntities", "garbage", ""},
+      {"Empty", "", ""},
+      {"UnendedQuote", "{ \"message\" \"open", "open"},
+      {"KeyWithoutValue", "{ \"message\" }", ""},
+  };
+}
+
+class MapTitleTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(MapTitleTest, FollowsTheListRules) { EXPECT_EQ(MapTitle(GetParam().entities), GetParam().title); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MapTitleTest, ::testing::ValuesIn(TitleCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MapTitle, IsCutToSixtyCodePageCharactersNotBytes) {
+  std::string message;
+  for (int i = 0; i < 70; ++i) message += "\xc3\xa9";  // é, one byte in code page 437
+  EXPECT_EQ(MapTitle(Worldspawn(message)), std::string(60, '\x82'));
+}
+
+TEST(BspTitle, ReadsTheMessageOfEachFormatAndNothingFromABadFile) {
+  for (testing::BspFormat format :
+       {testing::BspFormat::kQuake2, testing::BspFormat::kQuake, testing::BspFormat::kBsp2}) {
+    const std::string bsp = testing::BspFile(Worldspawn("The Edge"), format);
+    MemorySource source(bsp);
+    EXPECT_EQ(BspTitle(source), "The Edge");
+  }
+  MemorySource bad("IBSP");
+  EXPECT_EQ(BspTitle(bad), "");
+}
+
+TEST(MapsListLine, GivesTheNameTwiceOrTheQuotedTitle) {
+  EXPECT_EQ(MapsListLine("BASE1", ""), "BASE1 BASE1");
+  EXPECT_EQ(MapsListLine("Q2DM1", "The Edge"), "Q2DM1 \"The Edge\"");
+}
+
+}  // namespace
+}  // namespace rorodir

@@ -1,0 +1,185 @@
+#include "app/pack_maps.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/map_scan.h"
+#include "app/report.h"
+#include "common/pack_fixtures.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir {
+namespace {
+
+using Names = std::vector<Text>;
+using testing::BspFile;
+using testing::PackFile;
+using testing::Worldspawn;
+using testing::ZipFile;
+
+struct NameCase {
+  const char* entry;
+  std::optional<Text> display;
+};
+
+class PackMapNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(PackMapNameTest, FollowsTheLooseMapRules) {
+  EXPECT_EQ(PackMapName(GetParam().entry), GetParam().display);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackMapNameTest,
+    ::testing::Values(NameCase{"maps/base1.bsp", "BASE1"}, NameCase{"MAPS/Q2DM1.BSP", "Q2DM1"},
+                      NameCase{"Maps/x.bsp.Bsp", "X"}, NameCase{"maps/my map.bsp", "MY MAP"},
+                      NameCase{"maps/caf\xc3\xa9.bsp", "CAF\x90"},
+                      NameCase{"maps/sub/deep.bsp", std::nullopt},
+                      NameCase{"base1.bsp", std::nullopt},
+                      NameCase{"textures/maps/a.bsp", std::nullopt},
+                      NameCase{"maps/", std::nullopt}, NameCase{"maps/a.ent", std::nullopt},
+                      NameCase{"maps/.hidden.bsp", std::nullopt},
+                      NameCase{"maps/.bsp", std::nullopt},
+                      NameCase{"maps/bad\"name.bsp", std::nullopt},
+                      NameCase{"maps/line\nend.bsp", std::nullopt},
+                      NameCase{"maps/\xff\xfe.bsp", std::nullopt},
+                      NameCase{"maps/euro\xe2\x82\xac.bsp", std::nullopt}));
+
+// A Quake 2 tree on drive C: with loose maps and packs in BASEQ2.
+class PackScanTest : public ::testing::Test {
+ protected:
+  void Loose(const std::string& name, const std::string& bytes = "IBSP") {
+    fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS/" + name, bytes);
+  }
+  void Pack(const std::string& name, const std::string& bytes) {
+    fake.driveC->WriteFile("QUAKE2/BASEQ2/" + name, bytes);
+  }
+  void Scan(bool packs, bool titles, const char* answer = "YES") {
+    fake.driveC->MakeFolder("QUAKE2/BASEQ2/MAPS");
+    state.gameName = "QUAKE2";
+    state.mapsListAnswer = answer;
+    state.gameDir = "C:\\QUAKE2";
+    state.listPacks = packs;
+    state.listTitles = titles;
+    services.files.ChangeDirectory("C:\\QUAKE2\\BASEQ2\\MAPS");
+    RunMapScan(services, state);
+  }
+  std::string MapsList() { return fake.driveC->ReadFile("QUAKE2/BASEQ2/MAPS.LST"); }
+
+  FakeMachine fake;
+  Services services{fake.machine};
+  AppState state;
+};
+
+TEST_F(PackScanTest, ListsPackMapsAfterTheLooseOnesSortedAndOnce) {
+  Loose("zz.bsp");
+  Loose("base1.bsp");
+  Pack("pak0.pak", PackFile({{"maps/q2dm2.bsp", "IBSP"}, {"maps/Base1.bsp", "IBSP"},
+                             {"maps/q2dm1.bsp", "IBSP"}, {"pics/q2dm0.bsp", "IBSP"},
+                             {"maps/q2dm1.bsp", "IBSP"}}));
+  Pack("MAPS.PK3", ZipFile({{"maps/a_first.bsp", "IBSP"}, {"MAPS/Q2DM2.BSP", "IBSP"},
+                            {"maps/readme.txt", "text"}}));
+  Scan(true, false);
+  EXPECT_EQ(state.mapNames, (Names{"BASE1", "ZZ", "A_FIRST", "Q2DM1", "Q2DM2"}));
+  EXPECT_EQ(state.mapCount, 5u);
+  EXPECT_EQ(MapsList(),
+            "BASE1 BASE1\r\nZZ ZZ\r\nA_FIRST A_FIRST\r\nQ2DM1 Q2DM1\r\nQ2DM2 Q2DM2\r\n");
+}
+
+TEST_F(PackScanTest, WithoutTheOptionPacksAreNotRead) {
+  Loose("base1.bsp");
+  Pack("pak0.pak", PackFile({{"maps/q2dm1.bsp", "IBSP"}}));
+  Scan(false, false);
+  EXPECT_EQ(state.mapNames, (Names{"BASE1"}));
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\n");
+}
+
+TEST_F(PackScanTest, PackMapsAloneMakeTheListAndTheReport) {
+  Pack("pak0.pak", PackFile({{"maps/q2dm1.bsp", "IBSP"}}));
+  Scan(true, false);
+  EXPECT_EQ(state.mapCount, 1u);
+  EXPECT_TRUE(state.mapNamesMade);
+  EXPECT_EQ(MapsList(), "Q2DM1 Q2DM1\r\n");
+  WriteReport(services, state);
+  const std::string report = fake.driveC->ReadFile("QUAKE2/RORODIR.TXT");
+  EXPECT_NE(report.find("\r\n\r\nQ2DM1"), std::string::npos);
+  EXPECT_NE(report.find("THERE ARE 1 MAPS"), std::string::npos);
+}
+
+TEST_F(PackScanTest, BadPacksAreSkippedAndTheRunGoesOn) {
+  const std::string good = PackFile({{"maps/good.bsp", "IBSP"}});
+  std::string hostile = PackFile({{"maps/evil.bsp", "IBSP"}});
+  testing::SetLe32(hostile, 8, 0xFFFFFFC0u);
+  const std::string zip = ZipFile({{"maps/zipped.bsp", "IBSP"}});
+  Pack("pak0.pak", good);
+  Pack("pak1.pak", hostile);
+  Pack("pak2.pak", good.substr(0, good.size() - 3));
+  Pack("broken.pk3", zip.substr(0, zip.size() - 10));
+  Pack("fine.pk3", zip);
+  Pack("notazip.pk3", "PK\x03\x04 nothing more");
+  fake.driveC->MakeFolder("QUAKE2/BASEQ2/folder.pak");
+  ASSERT_EQ(::mkfifo((fake.driveC->path() + "/QUAKE2/BASEQ2/fifo.pak").c_str(), 0600), 0);
+  Pack(".hidden.pak", PackFile({{"maps/hidden.bsp", "IBSP"}}));
+  Pack("pak3.pak.txt", PackFile({{"maps/other.bsp", "IBSP"}}));
+  Scan(true, false);
+  EXPECT_EQ(state.mapNames, (Names{"GOOD", "ZIPPED"}));
+}
+
+TEST_F(PackScanTest, QuakeReadsThePacksOfId1) {
+  fake.driveC->WriteFile("QUAKE/ID1/MAPS/e1m1.bsp", "x");
+  fake.driveC->WriteFile("QUAKE/ID1/PAK0.PAK", PackFile({{"maps/e1m1.bsp", ""}, {"maps/start.bsp", ""}}));
+  fake.driveC->WriteFile("QUAKE/BASEQ2/pak0.pak", PackFile({{"maps/base1.bsp", ""}}));
+  state.gameName = "QUAKE";
+  state.mapsListAnswer = "N";
+  state.gameDir = "C:\\QUAKE";
+  state.listPacks = true;
+  state.listTitles = true;
+  services.files.ChangeDirectory("C:\\QUAKE\\ID1\\MAPS");
+  RunMapScan(services, state);
+  EXPECT_EQ(state.mapNames, (Names{"E1M1", "START"}));
+}
+
+TEST_F(PackScanTest, TitlesComeFromLooseAndPackMapsAlike) {
+  Loose("base1.bsp", BspFile(Worldspawn("Outer Base")));
+  Loose("my map.bsp", BspFile(Worldspawn("Mine\\nall mine")));
+  Loose("notitle.bsp", BspFile("{ \"classname\" \"worldspawn\" }"));
+  Loose("broken.bsp", "IBSP");
+  const std::string big = BspFile(Worldspawn("Deep"), testing::BspFormat::kQuake2, 300000);
+  Pack("pak0.pak", PackFile({{"maps/q2dm1.bsp", BspFile(Worldspawn("The Edge"))},
+                             {"maps/q2dm2.bsp", "garbage"}}));
+  Pack("extra.pk3", ZipFile({{"maps/deflated.bsp", big}}));
+  Pack("stored.pk3", ZipFile({{"maps/stored.bsp", BspFile(Worldspawn("Kept"))}}, false));
+  Scan(true, true);
+  EXPECT_EQ(MapsList(),
+            "BASE1 \"Outer Base\"\r\nBROKEN BROKEN\r\nMY MAP \"Mine\"\r\n"
+            "NOTITLE NOTITLE\r\nDEFLATED \"Deep\"\r\nQ2DM1 \"The Edge\"\r\nQ2DM2 Q2DM2\r\n"
+            "STORED \"Kept\"\r\n");
+  // The report and the list of names hold names only.
+  EXPECT_EQ(state.mapNames,
+            (Names{"BASE1", "BROKEN", "MY MAP", "NOTITLE", "DEFLATED", "Q2DM1", "Q2DM2", "STORED"}));
+}
+
+TEST_F(PackScanTest, TheLoadedCopyGivesTheTitle) {
+  // The loose file hides the packs' copies; of two packs the later one wins.
+  Loose("base1.bsp", BspFile(Worldspawn("Loose")));
+  Pack("pak0.pak", PackFile({{"maps/base1.bsp", BspFile(Worldspawn("Packed"))},
+                             {"maps/q2dm1.bsp", BspFile(Worldspawn("Old"))}}));
+  Pack("pak1.pak", PackFile({{"maps/q2dm1.bsp", BspFile(Worldspawn("New"))},
+                             {"maps/q2dm1.bsp", BspFile(Worldspawn("Shadowed"))}}));
+  Scan(true, true);
+  EXPECT_EQ(MapsList(), "BASE1 \"Loose\"\r\nQ2DM1 \"New\"\r\n");
+}
+
+TEST_F(PackScanTest, TitlesAreForQuake2sListOnly) {
+  Loose("base1.bsp", BspFile(Worldspawn("Outer Base")));
+  Scan(false, true, "NO");
+  EXPECT_EQ(state.mapNames, (Names{"BASE1"}));
+  Scan(false, false, "YES");
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\n");
+}
+
+}  // namespace
+}  // namespace rorodir
