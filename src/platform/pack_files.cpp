@@ -142,6 +142,8 @@ class ZipEntrySource : public ByteSource {
 }  // namespace
 
 std::optional<std::string> ByteSource::Read(uint64_t offset, size_t length) {
+  // Checked before the buffer is made, so a wild length allocates nothing.
+  if (offset > Size() || length > Size() - offset) return std::nullopt;
   std::string bytes(length, '\0');
   if (!ReadAt(offset, length, bytes.data())) return std::nullopt;
   return bytes;

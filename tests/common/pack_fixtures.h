@@ -57,9 +57,10 @@ inline std::string ZipFile(const std::vector<NamedFile>& files, bool compressed 
   zip_t* archive = zip_open(path, ZIP_TRUNCATE, &error);
   if (archive == nullptr) throw std::runtime_error("zip_open");
   for (const auto& [name, bytes] : files) {
-    void* copy = std::malloc(bytes.size() + 1);
-    std::copy(bytes.begin(), bytes.end(), static_cast<char*>(copy));
-    zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
+    // libzip frees the copy with the archive (an empty buffer it never owns).
+    void* copy = bytes.empty() ? nullptr : std::malloc(bytes.size());
+    if (copy != nullptr) std::copy(bytes.begin(), bytes.end(), static_cast<char*>(copy));
+    zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), copy != nullptr);
     const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) throw std::runtime_error("zip_file_add");
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
