@@ -98,6 +98,7 @@ PtySession::PtySession(PtyOptions options) : rows_(options.rows), columns_(optio
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  lastOutputAt_ = Clock::now();
   Start(options);
 }
 
@@ -162,6 +163,7 @@ void PtySession::Start(const PtyOptions& options) {
 }
 
 void PtySession::Feed(const char* bytes, size_t length) {
+  lastOutputAt_ = Clock::now();
   output_.append(bytes, length);
   vterm_input_write(vterm_, bytes, length);
 }
@@ -171,7 +173,7 @@ void PtySession::Reap(bool block) {
   int status = 0;
   pid_t r;
   do {
-    r = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    r = wait4(pid_, &status, block ? 0 : WNOHANG, &usage_);
   } while (r < 0 && errno == EINTR);
   if (r == pid_) {
     reaped_ = true;

@@ -19,6 +19,7 @@
 // WaitForScreenText, WaitFor) before reading cells, and wait for the first
 // frame before sending keys.
 
+#include <sys/resource.h>
 #include <termios.h>
 #include <vterm.h>
 
@@ -144,6 +145,10 @@ class PtySession {
   // Output accounting: a mark, and every byte the program wrote since it.
   size_t Mark() const { return output_.size(); }
   std::string BytesSince(size_t mark) const { return output_.substr(mark); }
+  // When the latest output arrived (the session's start before any).
+  std::chrono::steady_clock::time_point lastOutputAt() const { return lastOutputAt_; }
+  // The ended child's resource usage from wait4 (zero while it runs).
+  const rusage& usage() const { return usage_; }
 
  private:
   void Start(const PtyOptions& options);
@@ -163,6 +168,8 @@ class PtySession {
   pid_t pid_ = -1;
   bool reaped_ = false;
   int waitStatus_ = 0;
+  rusage usage_{};
+  std::chrono::steady_clock::time_point lastOutputAt_;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool altScreenEntered_ = false;
