@@ -94,8 +94,8 @@ inline bool& AnyMissed() {
 }
 
 inline void PrintHeader(const char* title) {
-  std::printf("\n== %s\n%-44s %12s %12s %8s %8s  %s\n", title, "measurement", "figure",
-              "baseline", "ratio", "goal", "baseline is");
+  std::printf("\n== %s\n%-50s %12s %12s %8s %7s %-7s %s\n", title, "measurement", "figure",
+              "baseline", "ratio", "goal", "result", "baseline is");
 }
 
 inline bool PrintRow(const Row& r) {
@@ -104,9 +104,9 @@ inline bool PrintRow(const Row& r) {
   const bool met = r.goalRatio <= 0 || (valid && ratio <= r.goalRatio);
   char goal[32] = "-";
   if (r.goalRatio > 0) std::snprintf(goal, sizeof goal, "<=%.2f", r.goalRatio);
-  std::printf("%-44s %9.3f %-2s %9.3f %-2s %8.3f %8s  %s%s\n", r.name.c_str(), r.figure,
-              r.unit.c_str(), r.baseline, r.unit.c_str(), ratio, goal, r.baselineName.c_str(),
-              met ? "" : "  MISSED");
+  std::printf("%-50s %9.3f %-2s %9.3f %-2s %8.3f %7s %-7s %s\n", r.name.c_str(), r.figure,
+              r.unit.c_str(), r.baseline, r.unit.c_str(), ratio, goal,
+              r.goalRatio <= 0 ? "" : met ? "met" : "MISSED", r.baselineName.c_str());
   if (!met) AnyMissed() = true;
   std::fflush(stdout);
   return met;
@@ -116,11 +116,20 @@ inline bool PrintRow(const Row& r) {
 inline bool PrintLimit(const std::string& name, double figure, const std::string& unit,
                        double limit) {
   const bool met = figure >= 0 && figure <= limit;
-  std::printf("%-44s %9.3f %-2s %12s %8s %8s  limit %.0f %s%s\n", name.c_str(), figure,
-              unit.c_str(), "", "", "", limit, unit.c_str(), met ? "" : "  MISSED");
+  char goal[32];
+  std::snprintf(goal, sizeof goal, "<=%g", limit);
+  std::printf("%-50s %9.3f %-2s %12s %8s %7s %-7s limit %g %s\n", name.c_str(), figure,
+              unit.c_str(), "", "", goal, met ? "met" : "MISSED", limit, unit.c_str());
   if (!met) AnyMissed() = true;
   std::fflush(stdout);
   return met;
+}
+
+// A row that could not be measured here, and why (a peer not installed).
+inline void PrintSkipped(const std::string& name, const std::string& why) {
+  std::printf("%-50s %12s %12s %8s %7s %-7s %s\n", name.c_str(), "-", "-", "-", "-", "SKIPPED",
+              why.c_str());
+  std::fflush(stdout);
 }
 
 inline bool HasFlag(int argc, char** argv, const char* flag) {

@@ -1,9 +1,11 @@
-// The work phase's steps 16-18 (drive, free space, map directory, both
-// search passes, sort, the long-name lookups, MAPS.LST, the report) through
-// the real code on the real disk with a fake screen and keyboard, against
-// `find | sort` on the same folder. Also how the time per map grows.
+// Where the scan's time goes, inside the process: the work phase's steps
+// 16-18 (drive, free space, map directory, both search passes, sort, the
+// long-name lookups, MAPS.LST, the report) through the real code on the
+// real disk with a fake screen and keyboard, in three reaches, beside
+// `find | sort` on the same folder. The goal is measured on the whole
+// program by scan_bench; these rows only say which part costs what.
 //
-// scan_bench [--smoke]
+// scan_parts_bench [--smoke]
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  bench::PrintHeader("scan: steps 16-18 against find | sort (median of rounds)");
+  bench::PrintHeader("scan parts, in process: steps 16-18 beside find | sort (medians)");
   std::vector<double> perMap;
   for (size_t k = 0; k < trees.size(); ++k) {
     const std::string n = std::to_string(trees[k]->files);
@@ -130,10 +132,10 @@ int main(int argc, char** argv) {
                      "ms", "find | sort"});
     const double all = bench::Median(times[k].all);
     perMap.push_back(all / trees[k]->files);
-    bench::PrintRow({"steps 16-18, " + n + " maps", all * 1e3, b, "ms", "find | sort", 1.5});
+    bench::PrintRow({"steps 16-18, " + n + " maps", all * 1e3, b, "ms", "find | sort"});
   }
   if (!allFound) {
-    std::fprintf(stderr, "scan_bench: not every map was found\n");
+    std::fprintf(stderr, "scan_parts_bench: not every map was found\n");
     return 1;
   }
   // Time per map over n log n, largest folder against the smallest.
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
     const double large = perMap.back() / std::log2(nLarge);
     bench::PrintRow({"per map / log n, " + std::to_string(sizes.back()) + " vs " +
                          std::to_string(sizes.front()) + " (us)",
-                     large * 1e6, small * 1e6, "us", "same at the smallest size", 1.5});
+                     large * 1e6, small * 1e6, "us", "same at the smallest size"});
   }
   // A missed goal is a figure to read, not a failure of the run.
   return 0;

@@ -6,7 +6,10 @@
 //     the directory question), until Enter or Esc;
 //   bench_terminal_helper progress MAPS RESULT_FILE
 //     the progress display for MAPS maps on the real clock; writes the
-//     display's wall and CPU seconds to RESULT_FILE.
+//     display's wall and CPU seconds to RESULT_FILE;
+//   bench_terminal_helper view FILE
+//     the viewer on FILE (a DOS name, drives as for the program) in the
+//     window and with the tab size of the program's own call, until Esc.
 
 #include <sys/resource.h>
 #include <time.h>
@@ -19,9 +22,11 @@
 
 #include "app/app_state.h"
 #include "app/progress.h"
+#include "common/app_viewer_window.h"
 #include "dos/services.h"
 #include "menu/pick_list.h"
 #include "platform/linux_machine.h"
+#include "viewer/text_viewer.h"
 
 namespace {
 
@@ -43,7 +48,8 @@ double Cpu() {
 int main(int argc, char** argv) {
   using namespace rorodir;
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s list ITEMS | progress MAPS RESULT_FILE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s list ITEMS | progress MAPS RESULT_FILE | view FILE\n",
+                 argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
@@ -76,6 +82,8 @@ int main(int argc, char** argv) {
     } else {
       status = 1;
     }
+  } else if (mode == "view") {
+    status = ViewTextFile(services, argv[2], AppViewerWindow(), 8, 0) == 0 ? 0 : 1;
   } else {
     status = 2;
   }

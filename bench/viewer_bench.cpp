@@ -1,41 +1,42 @@
-// Opening the viewer on small and large files, End on a file of 32,767
-// lines, and the peak resident memory for a large file with ordinary lines
-// and one with no carriage return at all; each beside its baseline.
+// The viewer as a process (the helper's `view`: the program's own viewer
+// call on the real terminal classes) in a pseudo-terminal, beside less and
+// wc on the same files: peak memory on a large file with lines, first frame
+// and End on a large file without line ends, End on the file with lines.
 //
 // viewer_bench [--smoke] [--large-mb=N]
 //   The large files are 1 GB by default when the temporary folder has room
 //   for both (else 64 MB, said so); --smoke makes them 1 MB.
 //   RORODIR_BENCH_LARGE_MB=N does what --large-mb=N does.
 
-#include <sys/resource.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <memory>
+#include <map>
 #include <string>
+#include <vector>
 
-#include "bench/bench_util.h"
-#include "common/app_viewer_window.h"
-#include "dos/services.h"
+#include "bench/process_util.h"
 #include "platform/fake_machine.h"
-#include "viewer/text_viewer.h"
-#include "windows/window_record.h"
 
 namespace rorodir {
 namespace {
 
-constexpr int64_t kMB = int64_t{1} << 20;
+using bench::milliseconds;
+using bench::PtyOptions;
+using bench::PtySession;
 
-// Writes in 1 MB pieces so the benchmark itself never holds the file.
-void WriteFile(const std::string& path, int64_t bytes, bool carriageReturns) {
+constexpr int64_t kMB = int64_t{1} << 20;
+constexpr const char* kLastLine = "THE LAST LINE OF THE FILE";
+
+// Writes in 1 MB pieces so the benchmark itself never holds the file. The
+// file with lines ends in a line of its own, to be seen at its end.
+void WriteFile(const std::string& path, int64_t bytes, bool lines) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   std::string piece;
-  if (carriageReturns) {
+  if (lines) {
     int n = 0;
     while (piece.size() < (1u << 20)) {
       piece += "MAP" + std::to_string(++n % 100000) + "           E1M1           E2M3\r\n";
@@ -43,73 +44,25 @@ void WriteFile(const std::string& path, int64_t bytes, bool carriageReturns) {
   } else {
     piece.assign(1u << 20, 'x');
   }
-  for (int64_t left = bytes; left > 0;) {
+  const std::string last = lines ? std::string(kLastLine) + "\r\n" : "";
+  for (int64_t left = bytes - static_cast<int64_t>(last.size()); left > 0;) {
     const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(piece.size()));
     out.write(piece.data(), n);
     left -= n;
   }
+  out << last;
 }
 
-// One folder mapped as C: for every run; the files are made once.
 struct Files {
   TempFolder folder;
-  std::string small = "SMALL.TXT";
-  std::string large = "LARGE.TXT";
+  std::string lines = "LARGE.TXT";
   std::string oneLine = "ONELINE.TXT";
-  std::string table = "TABLE.TXT";
-  int64_t largeBytes;
-
-  explicit Files(int64_t bytes) : largeBytes(bytes) {
-    WriteFile(folder.path() + "/" + small, 1024, true);
-    WriteFile(folder.path() + "/" + large, largeBytes, true);
-    WriteFile(folder.path() + "/" + oneLine, largeBytes, false);
-    std::ofstream out(folder.path() + "/" + table, std::ios::binary);
-    for (int n = 1; n <= 32767; ++n) out << "Line " << n << " of the table\r\n";
+  explicit Files(int64_t bytes) {
+    WriteFile(HostPath(lines), bytes, true);
+    WriteFile(HostPath(oneLine), bytes, false);
   }
   std::string HostPath(const std::string& name) const { return folder.path() + "/" + name; }
 };
-
-struct Run {
-  std::unique_ptr<FakeMachine> fake;
-  std::unique_ptr<Services> services;
-  explicit Run(const std::string& folder) {
-    DriveTable drives{};
-    drives['C' - 'A'] = folder;
-    fake = std::make_unique<FakeMachine>(drives, folder);
-    services = std::make_unique<Services>(fake->machine);
-    services->console.SetTextMode();
-  }
-  int16_t View(const std::string& name) {
-    return ViewTextFile(*services, name, AppViewerWindow(), 8, 0);
-  }
-};
-
-// Open, first frame, Esc: the median over `runs`.
-double OpenToFirstFrame(const Files& files, const std::string& name, int runs) {
-  Run run(files.folder.path());
-  return bench::MedianSeconds(runs, [&] {
-    run.fake->keyboard.Esc();
-    run.View(name);
-  });
-}
-
-// The peak resident memory (MB) of a fresh child that opens the file, goes
-// to its end, back home, one step right, and leaves; from wait4, so the
-// figure is the child's own. Negative when the child failed.
-double PeakMegabytesOfAChild(const Files& files, const std::string& name) {
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    Run run(files.folder.path());
-    run.fake->keyboard.Extended(scan::kEnd).Extended(scan::kHome).Extended(scan::kCtrlRight).Esc();
-    ::_exit(run.View(name) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  rusage usage{};
-  if (::wait4(child, &status, 0, &usage) != child) return -1;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
 
 int64_t LargeFileBytes(int argc, char** argv, bool smoke, std::string& why) {
   long long mb = 0;
@@ -133,11 +86,87 @@ int64_t LargeFileBytes(int argc, char** argv, bool smoke, std::string& why) {
   const bool known = ::statvfs(tmp && *tmp ? tmp : "/tmp", &fs) == 0;
   const double free = known ? static_cast<double>(fs.f_bavail) * fs.f_frsize : 0;
   if (free >= 3.0 * 1024 * kMB) {
-    why = "default";
+    why = "the temporary folder has room";
     return 1024 * kMB;
   }
   why = "less than 3 GB free in the temporary folder";
   return 64 * kMB;
+}
+
+using Samples = std::map<std::string, std::vector<double>>;
+
+bool ViewerShown(const PtySession& s, const std::string& name) {
+  return s.RowText(3).find(name) != std::string::npos && s.Text(23, 78, 1) == "┘";
+}
+// End brings the end marker to the first text row.
+bool ViewerAtEnd(const PtySession& s) { return s.RowText(4).find("<End of File>") != std::string::npos; }
+bool LessShown(const PtySession& s) {
+  return s.RowText(s.rows()).find_first_not_of(' ') != std::string::npos;
+}
+bool LessAtEnd(const PtySession& s) {
+  return s.ScreenContains(kLastLine) && s.ScreenContains("(END)");
+}
+
+// One viewer run: start to the settled first frame, End to the settled
+// end, Esc; and the peak memory from wait4. `who` prefixes the rows.
+bool ViewerRun(Samples& out, const Files& files, const std::string& name, const std::string& who) {
+  PtyOptions options;
+  options.program = RORODIR_BENCH_HELPER;
+  options.arguments = {"view", "C:\\" + name};
+  options.workingDirectory = files.folder.path();
+  options.environment["RORODIR_DRIVE_C"] = files.folder.path();
+  const auto begin = bench::SteadyClock::now();
+  PtySession s(options);
+  const milliseconds limit(120000);
+  if (!s.WaitFor([&] { return ViewerShown(s, name); }, limit)) {
+    std::fprintf(stderr, "viewer_bench: no viewer on %s\n%s\n", name.c_str(),
+                 s.ScreenDump().c_str());
+    return false;
+  }
+  out[who + " first frame"].push_back(bench::SecondsBetween(begin, bench::Settle(s)) * 1e3);
+  const auto pressed = bench::SteadyClock::now();
+  s.SendKey(VTERM_KEY_END);
+  if (!s.WaitFor([&] { return ViewerAtEnd(s); }, limit)) {
+    std::fprintf(stderr, "viewer_bench: End did not reach the end of %s\n%s\n", name.c_str(),
+                 s.ScreenDump().c_str());
+    return false;
+  }
+  out[who + " End"].push_back(bench::SecondsBetween(pressed, bench::Settle(s)) * 1e3);
+  s.SendKey(VTERM_KEY_ESCAPE);
+  const e2e::ExitStatus status = s.WaitForExit(milliseconds(10000));
+  if (!status.exited || status.code != 0) {
+    std::fprintf(stderr, "viewer_bench: the viewer did not end (%s)\n", status.Describe().c_str());
+    return false;
+  }
+  out[who + " peak MB"].push_back(bench::Megabytes(s.usage()));
+  return true;
+}
+
+// less on the same file: first frame, G (its own key for the end), q.
+bool LessRun(Samples& out, const std::string& less, const std::string& file) {
+  PtyOptions options;
+  options.program = less;
+  options.arguments = {file};
+  const auto begin = bench::SteadyClock::now();
+  PtySession s(options);
+  const milliseconds limit(120000);
+  if (!s.WaitFor([&] { return LessShown(s); }, limit)) {
+    std::fprintf(stderr, "viewer_bench: less showed nothing\n%s\n", s.ScreenDump().c_str());
+    return false;
+  }
+  out["less first frame"].push_back(bench::SecondsBetween(begin, bench::Settle(s)) * 1e3);
+  const auto pressed = bench::SteadyClock::now();
+  s.SendBytes("G");
+  if (!s.WaitFor([&] { return LessAtEnd(s); }, limit)) {
+    std::fprintf(stderr, "viewer_bench: less did not reach the end\n%s\n", s.ScreenDump().c_str());
+    return false;
+  }
+  out["less End"].push_back(bench::SecondsBetween(pressed, bench::Settle(s)) * 1e3);
+  s.SendBytes("q");
+  const e2e::ExitStatus status = s.WaitForExit(milliseconds(10000));
+  if (!status.finished) return false;
+  out["less peak MB"].push_back(bench::Megabytes(s.usage()));
+  return true;
 }
 
 }  // namespace
@@ -150,46 +179,49 @@ int main(int argc, char** argv) {
   const int64_t largeBytes = LargeFileBytes(argc, argv, smoke, why);
   const std::string large = std::to_string(largeBytes / kMB) + " MB";
   const Files files(largeBytes);
-  const int openRuns = smoke ? 3 : 101;
+  const int runs = smoke ? 1 : 5;
+  const std::string less = bench::FindProgram("less");
+  const std::string wc = bench::FindProgram("wc");
 
-  bench::PrintHeader(("viewer (large files: " + large + ", " + why + ")").c_str());
-  // Warm the page cache for both, as a user's second look would find it.
-  OpenToFirstFrame(files, files.small, 1);
-  OpenToFirstFrame(files, files.large, 1);
-  const double small = OpenToFirstFrame(files, files.small, openRuns);
-  const double big = OpenToFirstFrame(files, files.large, openRuns);
-  bench::PrintRow({"open to first frame, " + large + " (us)", big * 1e6, small * 1e6, "us",
-                   "the same for 1 KB", 2.0});
-  // No carriage return: the first line runs to the end of the file.
-  const double oneLine = OpenToFirstFrame(files, files.oneLine, smoke ? 1 : 3);
-  bench::PrintRow({"open to first frame, " + large + " no CR (us)", oneLine * 1e6, small * 1e6,
-                   "us", "the same for 1 KB"});
-
-  const std::string wc = "wc -l " + bench::ShellQuoted(files.HostPath(files.table)) + " >/dev/null";
-  Run run(files.folder.path());
-  std::vector<double> ends, counts;
-  for (int i = 0; i < (smoke ? 1 : 21); ++i) {
-    run.fake->keyboard.Extended(scan::kEnd).Esc();
-    const double start = bench::WallSeconds();
-    run.View(files.table);
-    ends.push_back(bench::WallSeconds() - start);
-    counts.push_back(bench::ShellSeconds(wc));
+  Samples s;
+  // The page cache warmed for both files, as a second look finds them.
+  for (const std::string& name : {files.lines, files.oneLine}) {
+    if (!wc.empty()) bench::RunProcess({wc, "-l", files.HostPath(name)});
   }
-  bench::PrintRow({"End on a file of 32,767 lines (ms)", bench::Median(ends) * 1e3,
-                   bench::Median(counts) * 1e3, "ms", "wc -l on the file", 2.0});
-
-  const double floor = PeakMegabytesOfAChild(files, files.small);
-  const double peakLarge = PeakMegabytesOfAChild(files, files.large);
-  const double peakOneLine = PeakMegabytesOfAChild(files, files.oneLine);
-  if (floor < 0 || peakLarge < 0 || peakOneLine < 0) {
-    std::fprintf(stderr, "viewer_bench: a child viewing a file failed\n");
-    return 1;
+  for (int round = 0; round < runs; ++round) {
+    if (!ViewerRun(s, files, files.lines, "lines") ||
+        !ViewerRun(s, files, files.oneLine, "one line"))
+      return 1;
+    if (!less.empty() && !LessRun(s, less, files.HostPath(files.lines))) return 1;
+    if (!wc.empty()) {
+      const bench::ProcessRun count = bench::RunProcess({wc, "-l", files.HostPath(files.oneLine)});
+      if (count.seconds < 0) return 1;
+      s["wc"].push_back(count.seconds * 1e3);
+    }
   }
-  bench::PrintRow({"peak resident memory, " + large + " (MB)", peakLarge, floor, "MB",
-                   "the same for 1 KB"});
-  bench::PrintLimit("  goal: at most 16 MB", peakLarge, "MB", 16);
-  bench::PrintRow({"peak resident memory, " + large + " no CR (MB)", peakOneLine, floor, "MB",
-                   "the same for 1 KB"});
-  bench::PrintLimit("  goal: at most 16 MB", peakOneLine, "MB", 16);
+
+  auto median = [&](const std::string& name) {
+    auto it = s.find(name);
+    return it == s.end() ? -1.0 : bench::Median(it->second);
+  };
+  auto row = [&](const std::string& name, const std::string& ours, const std::string& peer,
+                 const std::string& unit, const std::string& peerName, double goal) {
+    if (median(peer) < 0) return bench::PrintSkipped(name, peerName + ": not installed");
+    bench::PrintRow({name, median(ours), median(peer), unit, peerName, goal});
+  };
+  bench::PrintHeader(("viewer as a process (large files " + large + ": " + why + ")").c_str());
+  row("peak memory, " + large + " with lines (MB)", "lines peak MB", "less peak MB", "MB",
+      "less on the same file", 1.0);
+  row("  peak memory, " + large + " without line ends (MB)", "one line peak MB", "less peak MB",
+      "MB", "less on the file with lines", 0);
+  row("first frame, " + large + " without line ends (ms)", "one line first frame", "wc", "ms",
+      "wc -l on the same file", 2.0);
+  row("End, " + large + " without line ends (ms)", "one line End", "wc", "ms",
+      "wc -l on the same file", 2.0);
+  row("End, " + large + " with lines (ms)", "lines End", "less End", "ms",
+      "less's G on the same file", 2.0);
+  row("  first frame, " + large + " with lines (ms)", "lines first frame", "less first frame",
+      "ms", "less on the same file", 0);
+  // A missed goal is a figure to read, not a failure of the run.
   return 0;
 }

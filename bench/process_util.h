@@ -1,0 +1,165 @@
+#pragma once
+
+// Programs as processes in the pseudo-terminal harness, for the benchmarks
+// that set the built program beside its peers: where a peer is installed,
+// waiting for a screen to settle, peak memory, counting write calls under
+// strace, and one command run as a process with its time and peak memory.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "e2e/pty_harness.h"
+
+namespace rorodir::bench {
+
+using e2e::PtyOptions;
+using e2e::PtySession;
+using std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+inline double SecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+// The peer's path on PATH, or "" when it is not installed.
+inline std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path && *path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+// Reads output until none came for `quiet` (at most `limit`); returns when
+// the last output arrived.
+inline SteadyClock::time_point Settle(PtySession& s, milliseconds quiet = milliseconds(60),
+                                      milliseconds limit = milliseconds(5000)) {
+  const auto deadline = SteadyClock::now() + limit;
+  while (SteadyClock::now() < deadline && s.running()) {
+    const auto since = SteadyClock::now() - s.lastOutputAt();
+    if (since >= quiet) break;
+    s.Drain(std::chrono::duration_cast<milliseconds>(quiet - since) + milliseconds(1));
+  }
+  if (!s.running()) s.Drain(milliseconds(0));
+  return s.lastOutputAt();
+}
+
+// The whole screen, characters and colours, to see that a key changed it.
+inline std::string ScreenState(const PtySession& s) {
+  std::string out;
+  for (int row = 1; row <= s.rows(); ++row) {
+    for (int column = 1; column <= s.columns(); ++column) {
+      const e2e::Cell c = s.CellAt(row, column);
+      out += std::to_string(static_cast<uint32_t>(c.character)) + ',' +
+             std::to_string(c.foreground) + ',' + std::to_string(c.background) +
+             (c.reverse ? "r" : "") + (c.bold ? "b" : "") + ';';
+    }
+  }
+  const auto cursor = s.Cursor();
+  return out + std::to_string(cursor.row) + ':' + std::to_string(cursor.column);
+}
+
+// A key, then the output until the screen changed and settled. Returns the
+// bytes it caused, or -1 when the screen did not change.
+inline double BytesForKey(PtySession& s, const std::function<void()>& sendKey,
+                          milliseconds quiet = milliseconds(60)) {
+  Settle(s, quiet);
+  const std::string before = ScreenState(s);
+  const size_t mark = s.Mark();
+  sendKey();
+  if (!s.WaitFor([&] { return ScreenState(s) != before; })) return -1;
+  Settle(s, quiet);
+  if (std::getenv("RORODIR_BENCH_DUMP")) std::fprintf(stderr, "[%s]\n", s.BytesSince(mark).c_str());
+  return static_cast<double>(s.BytesSince(mark).size());
+}
+
+inline double Megabytes(const rusage& usage) {
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// The running process's peak resident memory so far (VmHWM), in MB; -1
+// when it cannot be read.
+inline double PeakMegabytesNow(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return -1;
+}
+
+// One command (argv[0] a path) run to its end with output to /dev/null:
+// wall seconds and the peak memory of it and every process it waited for.
+struct ProcessRun {
+  double seconds = -1;
+  double peakMb = -1;
+};
+
+inline ProcessRun RunProcess(const std::vector<std::string>& command) {
+  std::vector<std::string> args = command;
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  ProcessRun out;
+  const double start = WallSeconds();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return out;
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) return out;
+  const double elapsed = WallSeconds() - start;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return out;
+  out.seconds = elapsed;
+  out.peakMb = Megabytes(usage);
+  return out;
+}
+
+// A command line of our own through /bin/sh -c (a pipeline).
+inline ProcessRun RunShell(const std::string& commandLine) {
+  return RunProcess({"/bin/sh", "-c", commandLine});
+}
+
+// The options that run `program` under strace, logging every write call
+// with the file it went to; TerminalWrites counts those to the terminal.
+inline PtyOptions UnderStrace(PtyOptions options, const std::string& strace,
+                              const std::string& log) {
+  std::vector<std::string> args{"-f", "-qq", "-y", "-e", "trace=write,writev,pwrite64",
+                                "-e", "signal=none", "-o", log, options.program};
+  args.insert(args.end(), options.arguments.begin(), options.arguments.end());
+  options.program = strace;
+  options.arguments = args;
+  return options;
+}
+
+inline int TerminalWrites(const std::string& log) {
+  std::ifstream in(log);
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    if (line.find("</dev/pts/") != std::string::npos || line.find("</dev/tty") != std::string::npos)
+      ++count;
+  }
+  return count;
+}
+
+}  // namespace rorodir::bench

@@ -1,0 +1,175 @@
+// The whole program in a pseudo-terminal on a game tree of n maps: the time
+// from the last answer's key (Enter on C:\QUAKE2) to the progress display
+// appearing, which covers the scan, MAPS.LST when asked and the report,
+// beside `find DIR -iname '*.bsp' | LC_ALL=C sort` on the same folder,
+// with CUSTOMIZE QUAKE2 MAPS.LST answered YES and NO; and the peak memory
+// of the largest run beside find | sort's.
+//
+// scan_bench [--smoke]
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/process_util.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir {
+namespace {
+
+using bench::milliseconds;
+using bench::PtyOptions;
+using bench::PtySession;
+
+// Drive C: with n maps in quake2/baseq2/maps, one in ten with a long name
+// that needs a ~N alias; and an empty start folder.
+struct GameTree {
+  TempFolder driveC;
+  TempFolder start;
+  std::string maps;
+  int files = 0;
+
+  explicit GameTree(int n) : maps(driveC.MakeFolder("quake2/baseq2/maps")), files(n) {
+    char name[64];
+    for (int i = 0; i < n; ++i) {
+      if (i % 10 == 9) {
+        std::snprintf(name, sizeof name, "/Long Map Name %05d.bsp", i);
+      } else {
+        std::snprintf(name, sizeof name, "/m%05d.bsp", i);
+      }
+      const int fd = ::open((maps + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      if (fd >= 0) ::close(fd);
+    }
+  }
+};
+
+bool Choose(PtySession& s, const std::string& title, int downs) {
+  if (!s.WaitFor([&] { return s.RowText(3).find(title) != std::string::npos; })) return false;
+  for (int i = 0; i < downs; ++i) s.SendKey(VTERM_KEY_DOWN);
+  s.SendKey(VTERM_KEY_ENTER);
+  return true;
+}
+
+// The scale under the bar and the bar itself: track and one mark.
+bool ProgressShown(const PtySession& s) {
+  if (s.Text(24, 20, 41) != " 10% 20% 30% 40% 50% 60% 70% 80% 90% 100%") return false;
+  for (int column = 20; column <= 60; ++column) {
+    const std::string cell = s.Text(23, column, 1);
+    if (cell != "▒" && cell != "█") return false;
+  }
+  return true;
+}
+
+struct RunFigures {
+  double seconds = -1;
+  double peakMb = -1;
+  bool wholeRun = false;  // the run ended by itself: peak from wait4
+};
+
+// One run: QUAKE2, PRINT NO, CUSTOMIZE as asked, VIEW NO, C:\QUAKE2; the
+// clock runs from the last Enter to the progress display. Esc then ends
+// the display where the program allows it, when `finish` asks for the
+// whole run's peak memory; otherwise the peak is read while the display
+// stands (the work is done by then) and the run is cut short.
+RunFigures RunProgram(const GameTree& tree, bool customize, bool finish) {
+  PtyOptions options;
+  options.program = RORODIR_BENCH_PROGRAM;
+  options.workingDirectory = tree.start.path();
+  options.environment["RORODIR_DRIVE_C"] = tree.driveC.path();
+  options.unset = {"PRINTER", "LPDEST"};
+  RunFigures out;
+  PtySession s(options);
+  if (!Choose(s, "GAME", 1) || !Choose(s, "PRINT", 1) ||
+      !Choose(s, "CUSTOMIZE QUAKE2 MAPS.LST", customize ? 0 : 1) ||
+      !Choose(s, "VIEW MAPS ON SCREEN", 1) ||
+      !s.WaitFor([&] { return s.RowText(3).find("SELECT QUAKE or QUAKE2") != std::string::npos; })) {
+    std::fprintf(stderr, "scan_bench: a question did not come\n%s\n", s.ScreenDump().c_str());
+    return out;
+  }
+  s.SendKey(VTERM_KEY_DOWN);  // C:\QUAKE2
+  bench::Settle(s, milliseconds(30));
+  const double start = bench::WallSeconds();
+  s.SendKey(VTERM_KEY_ENTER);
+  if (!s.WaitFor([&] { return ProgressShown(s); }, milliseconds(60000))) {
+    std::fprintf(stderr, "scan_bench: no progress display\n%s\n", s.ScreenDump().c_str());
+    return out;
+  }
+  out.seconds = bench::WallSeconds() - start;
+  out.peakMb = bench::PeakMegabytesNow(s.pid());
+  if (!finish) return out;
+  s.SendKey(VTERM_KEY_ESCAPE);
+  const e2e::ExitStatus status = s.WaitForExit(milliseconds(1500));
+  if (status.exited && status.code == 0) {
+    out.peakMb = bench::Megabytes(s.usage());
+    out.wholeRun = true;
+  }
+  return out;
+}
+
+}  // namespace
+}  // namespace rorodir
+
+int main(int argc, char** argv) {
+  using namespace rorodir;
+  const bool smoke = bench::HasFlag(argc, argv, "--smoke");
+  const std::vector<int> sizes = smoke ? std::vector<int>{200} : std::vector<int>{10000, 32767};
+  const int runs = smoke ? 1 : 7;
+
+  std::vector<std::unique_ptr<GameTree>> trees;
+  for (int n : sizes) trees.push_back(std::make_unique<GameTree>(n));
+  // A real installation's folders are older than a clock tick or so.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  bench::PrintHeader("scan, MAPS.LST and report: last answer to the progress display, as a process");
+  bool failed = false;
+  double largestPeak = -1, peerPeak = -1;
+  bool largestWhole = false;
+  for (size_t k = 0; k < trees.size() && !failed; ++k) {
+    const GameTree& tree = *trees[k];
+    const std::string find =
+        "find " + bench::ShellQuoted(tree.maps) + " -iname '*.bsp' | LC_ALL=C sort";
+    for (bool customize : {true, false}) {
+      std::vector<double> ours, peer;
+      // One round unmeasured: the page cache and MAPS.LST as a second run finds them.
+      for (int round = smoke ? 0 : -1; round < runs; ++round) {
+        // The baseline alternates with ours, so that a noisy moment hits both.
+        const bench::ProcessRun base = bench::RunShell(find);
+        const bool largest = customize && k + 1 == trees.size();
+        const RunFigures run = RunProgram(tree, customize, largest);
+        if (run.seconds < 0 || base.seconds < 0) {
+          failed = true;
+          break;
+        }
+        if (round < 0) continue;
+        ours.push_back(run.seconds * 1e3);
+        peer.push_back(base.seconds * 1e3);
+        if (largest) {
+          largestPeak = std::max(largestPeak, run.peakMb);
+          largestWhole = run.wholeRun;
+          peerPeak = std::max(peerPeak, base.peakMb);
+        }
+      }
+      if (failed) break;
+      bench::PrintRow({std::to_string(tree.files) + " maps, CUSTOMIZE " +
+                           (customize ? "YES" : "NO") + " (ms)",
+                       bench::Median(ours), bench::Median(peer), "ms", "find | sort", 1.0});
+    }
+  }
+  if (failed) {
+    std::fprintf(stderr, "scan_bench: a run failed\n");
+    return 1;
+  }
+  bench::PrintHeader("peak memory of the run (largest folder, CUSTOMIZE YES)");
+  const std::string what = std::to_string(sizes.back()) + " maps, " +
+                           (largestWhole ? "whole run" : "at the progress display") + " (MB)";
+  bench::PrintLimit("peak memory, " + what, largestPeak, "MB", 8);
+  bench::PrintRow({"  the same beside find | sort (MB)", largestPeak, peerPeak, "MB",
+                   "find | sort on the same folder"});
+  // A missed goal is a figure to read, not a failure of the run.
+  return 0;
+}
