@@ -123,12 +123,20 @@ void RunMapScan(Services& services, AppState& state) {
     });
   }
 
+  const Text mapFolder = MapFolderOf(state);
+  // An empty list would lose the user's own and leave the game's start menu
+  // with nothing; so would a list of the unnamed maps of another folder,
+  // scanned because the map folder is missing or unreadable.
+  bool listOpen = false;
   if (writeList) {
-    RunTolerantStep(
-        [&] { files.CreateForWriting(state.gameDir + "\\BASEQ2\\MAPS.LST", kListFile); });
+    RunTolerantStep([&] {
+      const bool looseMaps = state.mapCount > 0 && files.FileExists(mapFolder + Text(kPattern));
+      if (!looseMaps && packMaps.maps.empty()) return;
+      files.CreateForWriting(state.gameDir + "\\BASEQ2\\MAPS.LST", kListFile);
+      listOpen = true;
+    });
   }
 
-  const Text mapFolder = MapFolderOf(state);
   std::optional<LooseTitles> looseTitles;
   if (withTitles) looseTitles.emplace(disk, mapFolder);
   for (uint32_t i = 0; i < state.mapCount; ++i) {
@@ -142,7 +150,7 @@ void RunMapScan(Services& services, AppState& state) {
         if (looseTitles) title = looseTitles->Of(entry);
         entry = DisplayName(LongFileName(services.machine, mapFolder + entry, 2));
       }
-      if (writeList) {
+      if (listOpen) {
         files.WriteText(kListFile, MapsListLine(entry, title));
         files.EndLine(kListFile);
       }
@@ -165,7 +173,7 @@ void RunMapScan(Services& services, AppState& state) {
     state.mapCount = static_cast<uint32_t>(state.mapNames.size());
     state.mapNamesMade = state.mapCount > 0;
   });
-  if (writeList) {
+  if (listOpen) {
     for (size_t i = 0; i < packMaps.maps.size(); ++i) {
       RunTolerantStep([&] {
         files.WriteText(kListFile, MapsListLine(packMaps.maps[i].displayName,
@@ -175,7 +183,7 @@ void RunMapScan(Services& services, AppState& state) {
     }
   }
 
-  if (writeList) RunTolerantStep([&] { files.Close(kListFile); });
+  if (listOpen) RunTolerantStep([&] { files.Close(kListFile); });
 }
 
 }  // namespace rorodir

@@ -4,14 +4,12 @@
 
 namespace rorodir {
 
-// Runs one work-phase step; a failing service abandons the step silently
-// and the sequence goes on. Only DosError is swallowed.
+// Runs one work-phase step; a failing service, or a list or arithmetic
+// error (see RunTolerating), abandons the step silently and the sequence
+// goes on.
 template <typename Step>
 void RunTolerantStep(Step&& step) {
-  try {
-    step();
-  } catch (const DosError&) {
-  }
+  RunTolerating(step);
 }
 
 }  // namespace rorodir

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -37,5 +38,25 @@ class DosError : public std::runtime_error {
  private:
   int number_;
 };
+
+// Runs an operation of the work phase; false when it failed the way a step
+// may fail: a DosError, or a list or arithmetic error as DOS would have
+// raised one (out of memory, a length or an index out of range, an
+// overflow). Anything else passes (a test's exhausted key script, say).
+template <typename Operation>
+bool RunTolerating(Operation&& operation) {
+  try {
+    operation();
+    return true;
+  } catch (const DosError&) {
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  } catch (const std::out_of_range&) {
+  } catch (const std::range_error&) {
+  } catch (const std::overflow_error&) {
+  } catch (const std::underflow_error&) {
+  }
+  return false;
+}
 
 }  // namespace rorodir

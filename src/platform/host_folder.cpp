@@ -62,8 +62,15 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   if (!dir) return nullptr;
   std::vector<DosEntry> entries;
   const int fd = ::dirfd(dir);
-  errno = 0;
-  while (const dirent* d = ::readdir(dir)) {
+  int readError = 0;
+  for (;;) {
+    // Examining an entry sets errno; only readdir's own may fail the listing.
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (!d) {
+      readError = errno;
+      break;
+    }
     const std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
     DosEntry e;
@@ -74,12 +81,15 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
     } else if (d->d_type == DT_DIR) {
       e.kind = EntryKind::kFolder;
     } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+      // A link counts as what it points to. One that points nowhere, a
+      // loop, or an entry gone or closed to us since the listing is no
+      // entry at all.
       struct stat st {};
-      if (::fstatat(fd, d->d_name, &st, 0) == 0) e.kind = KindOf(st);
+      if (::fstatat(fd, d->d_name, &st, 0) != 0) continue;
+      e.kind = KindOf(st);
     }
     entries.push_back(std::move(e));
   }
-  const int readError = errno;
   ::closedir(dir);
   if (readError) {
     errno = readError;

@@ -32,12 +32,7 @@ constexpr uint8_t kEsc = 27;
 // the viewer goes on with the next one.
 template <typename Operation>
 bool Tolerant(Operation&& operation) {
-  try {
-    operation();
-    return true;
-  } catch (const DosError&) {
-    return false;
-  }
+  return RunTolerating(operation);
 }
 
 int16_t ToInt16(int value) {

@@ -441,13 +441,56 @@ TEST_P(UnreadableFolder, EndsTheRunNormally) {
 INSTANTIATE_TEST_SUITE_P(
     Folders, UnreadableFolder,
     ::testing::Values(
-        // No map can be listed: an empty MAPS.LST and a report of 0 maps.
-        UnreadableCase{"MapFolder", "QUAKE2/BASEQ2/MAPS", 0, true, true},
+        // No map can be listed: MAPS.LST stays, the report says 0 maps.
+        UnreadableCase{"MapFolder", "QUAKE2/BASEQ2/MAPS", 0, false, true},
         // The report folder can be read but not written: no report.
         UnreadableCase{"ReadOnlyReportFolder", "QUAKE2", 0555, true, false},
         // Nothing under the game folder can be reached.
         UnreadableCase{"ReportFolder", "QUAKE2", 0, false, false}),
     [](const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir
+
+namespace rorodir {
+namespace {
+
+// A list or arithmetic error inside a step fails only that step, as a DOS
+// error does: here the report's count line, whose date reading throws.
+struct ThrownCase {
+  const char* name;
+  void (*raise)();
+};
+
+class ListOrArithmeticError : public FaultyRun, public ::testing::WithParamInterface<ThrownCase> {};
+
+TEST_P(ListOrArithmeticError, FailsOnlyItsStep) {
+  HookClock clock;
+  clock.onDate = GetParam().raise;
+  ExpectNormalEnd(RunWholeSequence(cFolder, &clock));
+  const std::string report = root.ReadFile("c/QUAKE2/RORODIR.TXT");
+  EXPECT_EQ(report.find("THERE ARE"), std::string::npos) << report;
+  EXPECT_NE(report.find("QUAKE2 MAPS\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("MEGABYTES LEFT\r\n"), std::string::npos) << report;
+  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST"), "BASE1 BASE1\r\nBIG HALL BIG HALL\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ListOrArithmeticError,
+    ::testing::Values(ThrownCase{"OutOfMemory", [] { throw std::bad_alloc(); }},
+                      ThrownCase{"Length", [] { std::string().reserve(SIZE_MAX); }},
+                      ThrownCase{"Range", [] { (void)std::vector<int>().at(3); }},
+                      ThrownCase{"Overflow", [] { throw std::overflow_error("overflow"); }},
+                      ThrownCase{"RangeError", [] { throw std::range_error("range"); }}),
+    [](const ::testing::TestParamInfo<ThrownCase>& info) { return std::string(info.param.name); });
+
+// Whatever else escapes a step is a fault of the program itself and ends
+// the run, so a test that loses control sees it.
+TEST_F(FaultyRun, OtherExceptionsStillEndTheRun) {
+  HookClock clock;
+  clock.onDate = [] { throw std::logic_error("a bug"); };
+  EXPECT_TRUE(RunWholeSequence(cFolder, &clock).threw);
+}
 
 }  // namespace
 }  // namespace rorodir

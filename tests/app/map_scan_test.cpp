@@ -1,6 +1,7 @@
 #include "app/map_scan.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -143,15 +144,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UntouchedCase{"QUAKE", "N", "C:\\QUAKE2", "C:\\QUAKE2\\ID1\\MAPS"},
                       UntouchedCase{"QUAKE2", "NO", "C:\\QUAKE2", "C:\\QUAKE2\\BASEQ2\\MAPS"}));
 
-TEST_F(MapScanTest, NoMapsMakesNoListAndAnEmptyMapsList) {
+// Nothing to write: the user's own list stays, and so does the game's
+// start menu, which an empty list would leave with no map at all.
+TEST_F(MapScanTest, NoMapsMakesNoListAndLeavesMapsListAsItWas) {
   fake.driveC->MakeFolder("QUAKE2/BASEQ2/MAPS");
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS/readme.txt", "not a map");
   fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", "old old\r\n");
   state.mapNames = {"LEFTOVER"};
   ScanQuake2("YES");
   EXPECT_EQ(state.mapCount, 0u);
   EXPECT_FALSE(state.mapNamesMade);
   EXPECT_TRUE(state.mapNames.empty());
-  EXPECT_EQ(MapsList(), "");
+  EXPECT_EQ(MapsList(), "old old\r\n");
+  EXPECT_FALSE(std::filesystem::exists(fake.driveC->path() + "/QUAKE2/BASEQ2/maps.lst"));
+}
+
+TEST_F(MapScanTest, NoMapsCreatesNoMapsList) {
+  fake.driveC->MakeFolder("QUAKE2/BASEQ2/MAPS");
+  ScanQuake2("YES");
+  EXPECT_FALSE(std::filesystem::exists(fake.driveC->path() + "/QUAKE2/BASEQ2/MAPS.LST"));
+}
+
+// Dangling links, loops and linked maps in the map folder: a linked map is
+// a map, the rest is nothing, and the list is written from the real maps.
+TEST_F(MapScanTest, LinksInTheMapFolderCountAsTheirTargets) {
+  AddFiles("QUAKE2/BASEQ2/MAPS", {"base1.bsp"});
+  AddFiles("QUAKE2/BASEQ2/EXTRA", {"far.bsp"});
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", "old old\r\n");
+  const std::string maps = fake.driveC->path() + "/QUAKE2/BASEQ2/MAPS/";
+  ASSERT_EQ(::symlink("gone.bsp", (maps + ".autosave").c_str()), 0);
+  ASSERT_EQ(::symlink("dead.bsp", (maps + "dead.bsp").c_str()), 0);
+  ASSERT_EQ(::symlink("loop2.bsp", (maps + "loop1.bsp").c_str()), 0);
+  ASSERT_EQ(::symlink("loop1.bsp", (maps + "loop2.bsp").c_str()), 0);
+  ASSERT_EQ(::symlink("../EXTRA/far.bsp", (maps + "linked.bsp").c_str()), 0);
+  ASSERT_EQ(::symlink("../EXTRA", (maps + "folder.bsp").c_str()), 0);
+  ScanQuake2("YES");
+  EXPECT_EQ(state.mapCount, 2u);
+  EXPECT_EQ(state.mapNames, (Names{"BASE1", "LINKED"}));
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\nLINKED LINKED\r\n");
 }
 
 TEST_F(MapScanTest, MissingMapFolderScansTheCurrentOneAndGivesEmptyNames) {
@@ -166,13 +196,15 @@ TEST_F(MapScanTest, MissingMapFolderScansTheCurrentOneAndGivesEmptyNames) {
   EXPECT_FALSE(std::filesystem::exists(fake.driveC->path() + "/QUAKE2/BASEQ2/MAPS.LST"));
 }
 
-TEST_F(MapScanTest, AFailedLookupWritesAnEmptyNameAsASingleSpace) {
-  // BASEQ2 is there but its MAPS folder is not: the root was scanned.
+// BASEQ2 is there but its MAPS folder is not: the root was scanned and its
+// maps have no names in the map folder. A list of blanks would lose the
+// user's own, so it stays.
+TEST_F(MapScanTest, AMissingMapFolderLeavesMapsListAsItWas) {
   fake.driveC->WriteFile("ROOT1.BSP", "IBSP");
-  fake.driveC->MakeFolder("QUAKE2/BASEQ2");
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", "old old\r\n");
   Scan("QUAKE2", "YES", "C:\\QUAKE2", "");
   EXPECT_EQ(state.mapNames, (Names{""}));
-  EXPECT_EQ(MapsList(), " \r\n");
+  EXPECT_EQ(MapsList(), "old old\r\n");
 }
 
 TEST_F(MapScanTest, MapsListNotCreatableStillDerivesTheNames) {

@@ -1,0 +1,143 @@
+// Whole runs in the real terminal on the conditions of an ordinary Linux
+// desk that once lost data: links in the game's folders, links as the
+// files written, an empty scan.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/pty_harness.h"
+#include "e2e/run_checks.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOldList = "old1 old1\r\nold2 old2\r\n";
+constexpr const char* kOldReport = "AN OLD REPORT\r\n";
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Names of this program's temporary files anywhere below the folder.
+std::vector<std::string> Temporaries(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.path().filename().string().starts_with(".rorodir-")) found.push_back(e.path().string());
+  }
+  return found;
+}
+
+class SafetyRun : public ::testing::Test {
+ protected:
+  SafetyRun() {
+    quake2 = fs::path(driveC.path()) / "quake2";
+    maps = quake2 / "baseq2" / "maps";
+    fs::create_directories(maps);
+    WriteBytes(quake2 / "baseq2" / "maps.lst", kOldList);
+    WriteBytes(quake2 / "RORODIR.TXT", kOldReport);
+  }
+
+  PtyOptions Options() { return ProgramOptions(start.path(), driveC.path()); }
+
+  // QUAKE2, PRINT NO, CUSTOMIZE as asked, VIEW NO, C:\QUAKE2: the run then
+  // goes to its end alone.
+  static void AnswerQuake2Run(PtySession& pty, bool writeList = true) {
+    const std::vector<std::pair<const char*, int>> answers = {
+        {"GAME", 1}, {"PRINT", 1}, {"CUSTOMIZE QUAKE2 MAPS.LST", writeList ? 0 : 1},
+        {"VIEW MAPS ON SCREEN", 1}, {"SELECT QUAKE or QUAKE2 DIRECTORY", 1}};
+    for (const auto& [title, downs] : answers) {
+      ASSERT_TRUE(pty.WaitFor([&] { return pty.RowText(3).find(title) != std::string::npos; }))
+          << "no menu " << title << "\n" << pty.ScreenDump();
+      for (int i = 0; i < downs; ++i) pty.SendKey(VTERM_KEY_DOWN);
+      pty.SendKey(VTERM_KEY_ENTER);
+    }
+  }
+
+  void RunToTheEnd(bool writeList = true) {
+    PtySession pty(Options());
+    AnswerQuake2Run(pty, writeList);
+    if (HasFatalFailure()) return;
+    ExpectNormalEnd(pty, milliseconds(20000));
+    EXPECT_TRUE(Temporaries(driveC.path()).empty());
+  }
+
+  std::string MapsList() const { return ReadBytes(quake2 / "baseq2" / "maps.lst"); }
+  std::string Report() const { return ReadBytes(quake2 / "RORODIR.TXT"); }
+
+  TempFolder driveC;
+  TempFolder start;
+  fs::path quake2;
+  fs::path maps;
+};
+
+// Dangling links (one hidden, as an editor's autosave is), loops, a link
+// into a closed place and a linked map in the map folder; a dangling link
+// and a loop beside BASEQ2 in the game folder.
+TEST_F(SafetyRun, LinksInTheGameFoldersCountAsTheirTargetsOrAsNothing) {
+  for (const char* map : {"m1.bsp", "m2.bsp"}) WriteBytes(maps / map, "IBSP");
+  WriteBytes(quake2 / "extra" / "far.bsp", "IBSP");
+  fs::create_symlink("gone.bsp", maps / ".autosave");
+  fs::create_symlink("/nowhere/at/all.bsp", maps / "dead.bsp");
+  fs::create_symlink("loop2.bsp", maps / "loop1.bsp");
+  fs::create_symlink("loop1.bsp", maps / "loop2.bsp");
+  fs::create_symlink("../../extra/far.bsp", maps / "linked.bsp");
+  fs::create_symlink("../../extra", maps / "folder.bsp");
+  fs::create_symlink("/nowhere", quake2 / ".autosave");
+  fs::create_symlink("loop", quake2 / "loop");
+
+  RunToTheEnd();
+  EXPECT_EQ(MapsList(), "LINKED LINKED\r\nM1 M1\r\nM2 M2\r\n");
+  const std::string report = Report();
+  EXPECT_NE(report.find("THERE ARE 3 MAPS"), std::string::npos) << report;
+  EXPECT_NE(report.find("LINKED        M1            M2"), std::string::npos) << report;
+  // Nothing was written through the links, and they are still links.
+  EXPECT_TRUE(fs::is_symlink(maps / "dead.bsp"));
+  EXPECT_FALSE(fs::exists(maps / "gone.bsp"));
+  EXPECT_EQ(ReadBytes(quake2 / "extra" / "far.bsp"), "IBSP");
+}
+
+// With no map found there is nothing to write: the user's list stays,
+// whatever CUSTOMIZE says, and the report says so.
+struct EmptyCase {
+  const char* name;
+  bool removeMapFolder;
+  bool writeList;
+};
+
+class EmptyScan : public SafetyRun, public ::testing::WithParamInterface<EmptyCase> {};
+
+TEST_P(EmptyScan, LeavesMapsListAsItWas) {
+  WriteBytes(maps / "readme.txt", "not a map");
+  if (GetParam().removeMapFolder) fs::remove_all(maps);
+  RunToTheEnd(GetParam().writeList);
+  EXPECT_EQ(MapsList(), kOldList);
+  EXPECT_NE(Report().find("THERE ARE 0 MAPS"), std::string::npos) << Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmptyScan,
+                         ::testing::Values(EmptyCase{"NoMapInTheFolder", false, true},
+                                           EmptyCase{"NoMapFolder", true, true},
+                                           EmptyCase{"NoMapAndNoCustomizing", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir::e2e
