@@ -132,7 +132,7 @@ void FileServices::CreateForWriting(std::string_view name, int number) {
   // A file of ours may appear within the held listing's clock tick.
   machine_.disk.ReleaseListing();
   auto file = std::make_unique<OpenFile>();
-  file->writer = machine_.disk.OpenReplacing(r.hostPath);
+  file->writer = machine_.disk.OpenReplacing(r.hostPath, r.drive);
   state_->files[number] = std::move(file);
 }
 

@@ -198,9 +198,12 @@ std::string Disk::CurrentDriveAndDirectory() const {
   return std::string(1, currentDrive_) + ":" + CurrentDirectory();
 }
 
-std::unique_ptr<ReplacingWriter> Disk::OpenReplacing(const std::string& hostPath) const {
+std::unique_ptr<ReplacingWriter> Disk::OpenReplacing(const std::string& hostPath,
+                                                     char drive) const {
+  const std::string& folder = DriveFolder(drive);
+  if (folder.empty()) NoDrive();
   return std::make_unique<ReplacingWriter>(
-      hostPath, writeFault, [this](const std::string& folder) { NoteOwnChange(folder); });
+      hostPath, writeFault, [this](const std::string& changed) { NoteOwnChange(changed); }, folder);
 }
 
 std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,

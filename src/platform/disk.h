@@ -88,9 +88,10 @@ class Disk {
 
   // Every file written through this disk obeys it (tests inject failures).
   WriteFault writeFault;
-  // A writer that replaces hostPath and tells this disk of each entry it
-  // makes, renames or removes, so that its listings stay current.
-  std::unique_ptr<ReplacingWriter> OpenReplacing(const std::string& hostPath) const;
+  // A writer that replaces hostPath, a file of the drive, and tells this
+  // disk of each entry it makes, renames or removes, so that its listings
+  // stay current. Through a link it writes only inside the drive's folder.
+  std::unique_ptr<ReplacingWriter> OpenReplacing(const std::string& hostPath, char drive) const;
   // This program changed an entry of the folder (see FolderCache).
   void NoteOwnChange(const std::string& hostFolder) const { cache_.NoteOwnChange(hostFolder); }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "platform/dos_error.h"
 
@@ -33,6 +34,51 @@ std::string NameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// The path a link finally names, following every link on the way: the
+// real path of an existing target, or of the folder that would hold a
+// missing one. nullopt for a loop or a target in no folder.
+std::optional<std::string> FinalTarget(const std::string& link) {
+  if (char* real = ::realpath(link.c_str(), nullptr)) {
+    std::string out = real;
+    std::free(real);
+    return out;
+  }
+  if (errno != ENOENT) return std::nullopt;
+  // A dangling link: the file it names would be created.
+  std::string at = link;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno != ENOENT) return std::nullopt;
+      const std::string folder = FolderOf(at);
+      char* real = ::realpath(folder.c_str(), nullptr);
+      if (!real) return std::nullopt;
+      std::string out = real;
+      std::free(real);
+      return (out == "/" ? "" : out) + "/" + NameOf(at);
+    }
+    if (!S_ISLNK(st.st_mode)) return std::nullopt;  // realpath would have found it
+    std::string next(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), next.data(), next.size());
+    if (n <= 0 || static_cast<size_t>(n) >= next.size()) return std::nullopt;
+    next.resize(static_cast<size_t>(n));
+    at = next.front() == '/' ? next : FolderOf(at) + "/" + next;
+  }
+  return std::nullopt;
+}
+
+bool Inside(const std::string& path, const std::string& folder) {
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (!real) return false;
+  std::string root = real;
+  std::free(real);
+  if (root == "/") return true;
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+[[noreturn]] void Refuse() { throw DosError(error::kPermissionDenied, "Permission denied"); }
 
 unsigned CreationMode() {
   const mode_t mask = ::umask(0);
@@ -103,21 +149,23 @@ int RemoveStaleTemporaries(const std::string& hostFolder, std::chrono::seconds m
 }
 
 ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault& fault,
-                                 FolderChanged folderChanged)
+                                 FolderChanged folderChanged, const std::string& driveFolder)
     : target_(targetPath), fault_(fault), folderChanged_(std::move(folderChanged)) {
   struct stat st {};
   if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Replace the file the link names, not the link.
-    if (char* real = ::realpath(target_.c_str(), nullptr)) {
-      target_ = real;
-      std::free(real);
-    }
+    // Replace the file the link names, not the link; but never a file
+    // outside the drive, which as root could be any file of the system.
+    const std::optional<std::string> final = FinalTarget(target_);
+    if (!final || !Inside(*final, driveFolder)) Refuse();
+    target_ = *final;
   }
   if (::stat(target_.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) throw DosError(error::kPathFileAccessError, "Path/File access error");
     if (::access(target_.c_str(), W_OK) != 0) ThrowHostError(errno);
     keepMode_ = true;
-    mode_ = st.st_mode & 07777;
+    mode_ = st.st_mode & 07777 & ~static_cast<unsigned>(S_ISUID | S_ISGID);
+    owner_ = st.st_uid;
+    group_ = st.st_gid;
   }
   const std::string folder = FolderOf(target_);
   if (RemoveStaleTemporaries(folder) > 0) Changed();
@@ -231,6 +279,10 @@ bool ReplacingWriter::Commit() {
   // Space reserved past the end goes back.
   struct stat st {};
   if (reservedTo_ > 0 && ::fstat(fd_, &st) == 0 && ::ftruncate(fd_, st.st_size) != 0) problem = errno;
+  if (keepMode_) {
+    // As root both; as an ordinary user perhaps the group; else ours.
+    if (::fchown(fd_, owner_, group_) != 0) (void)!::fchown(fd_, static_cast<uid_t>(-1), group_);
+  }
   if (::fchmod(fd_, keepMode_ ? mode_ : CreationMode()) != 0) problem = errno;
   if (!problem && ::fdatasync(fd_) != 0 && errno != EINVAL) problem = errno;
   const int fd = fd_;

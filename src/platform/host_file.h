@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -39,7 +41,11 @@ int RemoveStaleTemporaries(const std::string& hostFolder,
 
 // Writes a file as a hidden temporary beside the target, locked while it is
 // written, and renames it over the target on Commit, keeping the old file's
-// permission bits. A write that cannot be stored fails at that call: the
+// permission bits (never set-user-ID or set-group-ID) and, where this
+// process may set them, its owner and group. A target that is a symbolic
+// link is replaced behind the link, but only when the link's final target
+// lies inside driveFolder; otherwise, or for a loop, the constructor fails
+// as a denied access and nothing is written. A write that cannot be stored fails at that call: the
 // bytes of an unfinished line are held in memory only within space already
 // reserved for the file; a finished line goes to the host at once, and so
 // does every write where space cannot be reserved or a file size limit is
@@ -52,7 +58,7 @@ class ReplacingWriter {
   // renames or removes an entry in it.
   using FolderChanged = std::function<void(const std::string& hostFolder)>;
   ReplacingWriter(const std::string& targetPath, const WriteFault& fault,
-                  FolderChanged folderChanged = {});
+                  FolderChanged folderChanged = {}, const std::string& driveFolder = "/");
   ~ReplacingWriter();
   ReplacingWriter(const ReplacingWriter&) = delete;
   ReplacingWriter& operator=(const ReplacingWriter&) = delete;
@@ -74,6 +80,8 @@ class ReplacingWriter {
   int fd_ = -1;
   bool keepMode_ = false;
   unsigned mode_ = 0;
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
   int64_t written_ = 0;
   int failedErrno_ = 0;
   const WriteFault& fault_;

@@ -270,14 +270,91 @@ TEST_F(FilesTest, ReplacesTheFileUnderItsStoredNameKeepingItsMode) {
   EXPECT_FALSE(std::filesystem::exists(Folder("baseq2/MAPS.LST")));
 }
 
-TEST_F(FilesTest, ALinkedFileIsReplacedBehindItsLink) {
+// MAPS.LST as a link: replaced behind the link when its final target is a
+// file of the same drive, else refused as a denied access with nothing
+// written anywhere. "@" stands for a folder outside the drive, "%" for the
+// same reached by a relative path, "^" for the drive's own folder.
+struct LinkedCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> links;  // at, target
+  const char* written;  // the file that gets the new bytes; "" when refused
+  int error;
+};
+
+class LinkedTarget : public FilesTest, public testing::WithParamInterface<LinkedCase> {
+ protected:
+  TempFolder outside;
+};
+
+TEST_P(LinkedTarget, IsReplacedOnlyInsideTheDrive) {
+  const LinkedCase& c = GetParam();
   temp().WriteFile("real.lst", "old");
-  ASSERT_EQ(::symlink("real.lst", Folder("MAPS.LST").c_str()), 0);
+  temp().WriteFile("sub/deep.lst", "old");
+  outside.WriteFile("victim", "precious");
+  const auto expand = [&](std::string path) {
+    if (path.starts_with("@")) return outside.path() + path.substr(1);
+    if (path.starts_with("^")) return Folder() + path.substr(1);
+    if (path.starts_with("%")) {
+      return "../" + std::filesystem::path(outside.path()).filename().string() + path.substr(1);
+    }
+    return path;
+  };
+  for (const auto& [at, target] : c.links) {
+    ASSERT_EQ(::symlink(expand(target).c_str(), Folder(at).c_str()), 0) << at;
+  }
+  const int error = ErrorOf([&] {
+    files.CreateForWriting("MAPS.LST", 1);
+    files.WriteText(1, "new");
+    files.Close(1);
+  });
+  EXPECT_EQ(error, c.error);
+  EXPECT_TRUE(std::filesystem::is_symlink(Folder("MAPS.LST")));
+  EXPECT_EQ(outside.ReadFile("victim"), "precious");
+  EXPECT_EQ(std::filesystem::exists(outside.path() + "/new"), false);
+  if (*c.written) {
+    EXPECT_EQ(temp().ReadFile(c.written), "new");
+  } else {
+    EXPECT_EQ(temp().ReadFile("real.lst"), "old");
+    EXPECT_EQ(temp().ReadFile("sub/deep.lst"), "old");
+  }
+  for (const std::string& folder : {Folder(), Folder("sub"), outside.path()}) {
+    for (const std::string& name : HiddenEntries(folder)) ADD_FAILURE() << folder << "/" << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkedTarget,
+    testing::Values(
+        LinkedCase{"Relative", {{"MAPS.LST", "real.lst"}}, "real.lst", 0},
+        LinkedCase{"Absolute", {{"MAPS.LST", "^/sub/deep.lst"}}, "sub/deep.lst", 0},
+        LinkedCase{"Chain", {{"MAPS.LST", "one"}, {"one", "sub/deep.lst"}}, "sub/deep.lst", 0},
+        LinkedCase{"DanglingInside", {{"MAPS.LST", "sub/fresh.lst"}}, "sub/fresh.lst", 0},
+        LinkedCase{"OutOfTheDrive", {{"MAPS.LST", "@/victim"}}, "", error::kPermissionDenied},
+        LinkedCase{"UpAndOut", {{"MAPS.LST", "%/victim"}}, "", error::kPermissionDenied},
+        LinkedCase{"ChainOut", {{"MAPS.LST", "one"}, {"one", "@/victim"}}, "",
+                   error::kPermissionDenied},
+        LinkedCase{"DanglingOutside", {{"MAPS.LST", "@/new"}}, "", error::kPermissionDenied},
+        LinkedCase{"Loop", {{"MAPS.LST", "one"}, {"one", "MAPS.LST"}}, "", error::kPermissionDenied},
+        LinkedCase{"IntoNoFolder", {{"MAPS.LST", "nowhere/x.lst"}}, "", error::kPermissionDenied},
+        LinkedCase{"ToAFolder", {{"MAPS.LST", "sub"}}, "", error::kPathFileAccessError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// As root the replacement keeps the old file's owner and group; it never
+// keeps set-user-ID or set-group-ID bits.
+TEST_F(FilesTest, ReplacingKeepsOwnerAndGroupButNoSetIdBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  temp().WriteFile("MAPS.LST", "old");
+  ASSERT_EQ(::chown(Folder("MAPS.LST").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(Folder("MAPS.LST").c_str(), 06755), 0);
   files.CreateForWriting("MAPS.LST", 1);
   files.WriteText(1, "new");
   files.Close(1);
-  EXPECT_TRUE(std::filesystem::is_symlink(Folder("MAPS.LST")));
-  EXPECT_EQ(temp().ReadFile("real.lst"), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(Folder("MAPS.LST").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(temp().ReadFile("MAPS.LST"), "new");
 }
 
 TEST_F(FilesTest, ANewFileGetsTheUsualMode) {

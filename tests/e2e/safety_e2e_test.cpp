@@ -139,5 +139,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmptyScan,
                                            EmptyCase{"NoMapAndNoCustomizing", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The report is a link to a file outside the drive, MAPS.LST one to a file
+// inside it: the outside file is refused as a write-protected file is (the
+// run goes on), the inside one is replaced behind its link.
+TEST_F(SafetyRun, WritesThroughALinkOnlyInsideTheDrive) {
+  WriteBytes(maps / "m1.bsp", "IBSP");
+  TempFolder outside;
+  const fs::path victim = fs::path(outside.path()) / "passwd";
+  WriteBytes(victim, "root:x:0:0\n");
+  fs::remove(quake2 / "RORODIR.TXT");
+  fs::create_symlink(victim, quake2 / "RORODIR.TXT");
+  const fs::path kept = quake2 / "lists" / "mine.lst";
+  WriteBytes(kept, kOldList);
+  fs::remove(quake2 / "baseq2" / "maps.lst");
+  fs::create_symlink("../lists/mine.lst", quake2 / "baseq2" / "maps.lst");
+
+  RunToTheEnd();
+  EXPECT_EQ(ReadBytes(victim), "root:x:0:0\n");
+  EXPECT_TRUE(fs::is_symlink(quake2 / "RORODIR.TXT"));
+  EXPECT_TRUE(Temporaries(outside.path()).empty());
+  EXPECT_EQ(fs::directory_iterator(outside.path())->path(), victim);
+  EXPECT_TRUE(fs::is_symlink(quake2 / "baseq2" / "maps.lst"));
+  EXPECT_EQ(ReadBytes(kept), "M1 M1\r\n");
+}
+
+TEST_F(SafetyRun, AMapsListLinkedOutOfTheDriveStaysAndTheReportIsWritten) {
+  WriteBytes(maps / "m1.bsp", "IBSP");
+  TempFolder outside;
+  const fs::path victim = fs::path(outside.path()) / "list";
+  WriteBytes(victim, kOldList);
+  fs::remove(quake2 / "baseq2" / "maps.lst");
+  fs::create_symlink(victim, quake2 / "baseq2" / "maps.lst");
+  RunToTheEnd();
+  EXPECT_EQ(ReadBytes(victim), kOldList);
+  EXPECT_NE(Report().find("THERE ARE 1 MAPS"), std::string::npos) << Report();
+}
+
+// Root replaces a file of another user's: owner and group stay, the
+// set-user-ID and set-group-ID bits go.
+TEST_F(SafetyRun, ReplacedFilesKeepOwnerAndGroupButNoSetIdBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  WriteBytes(maps / "m1.bsp", "IBSP");
+  const fs::path list = quake2 / "baseq2" / "maps.lst";
+  ASSERT_EQ(::chown(list.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(list.c_str(), 06775), 0);
+  RunToTheEnd();
+  struct stat st {};
+  ASSERT_EQ(::stat(list.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0775u);
+  EXPECT_EQ(MapsList(), "M1 M1\r\n");
+}
+
 }  // namespace
 }  // namespace rorodir::e2e
