@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <optional>
 
 #include "platform/dos_error.h"
+#include "platform/signal_guard.h"
 
 namespace rorodir {
 namespace {
@@ -76,6 +78,24 @@ bool Inside(const std::string& path, const std::string& folder) {
   if (root == "/") return true;
   return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
                           path[root.size()] == '/');
+}
+
+// Six letters and digits, as IsOwnTemporaryName expects.
+std::string RandomSuffix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32);
+    for (unsigned char& b : bytes) {
+      mix = mix * 6364136223846793005u + 1442695040888963407u;
+      b = static_cast<unsigned char>(mix >> 56);
+    }
+  }
+  std::string out;
+  for (unsigned char b : bytes) out += kChars[b % 62];
+  return out;
 }
 
 [[noreturn]] void Refuse() { throw DosError(error::kPermissionDenied, "Permission denied"); }
@@ -169,11 +189,24 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
   }
   const std::string folder = FolderOf(target_);
   if (RemoveStaleTemporaries(folder) > 0) Changed();
-  std::string name = NameOf(target_).substr(0, 200);
-  std::string pattern = folder + "/" + std::string(kTemporaryPrefix) + name + "-XXXXXX";
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) ThrowHostError(errno, false);
-  temporary_ = pattern;
+  const std::string stem =
+      folder + "/" + std::string(kTemporaryPrefix) + NameOf(target_).substr(0, 200) + "-";
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    std::string path = stem + RandomSuffix();
+    // The path is known to the signal handler before the file exists, and
+    // the file comes with its slot armed or not at all.
+    auto removal = std::make_unique<TemporaryRemoval>(path);
+    {
+      BlockEndingSignals block;
+      fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd_ >= 0) removal->Arm();
+    }
+    if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) ThrowHostError(errno, false);
+    if (fd_ >= 0) {
+      temporary_ = std::move(path);
+      removal_ = std::move(removal);
+    }
+  }
   Changed();
   ::flock(fd_, LOCK_EX);
   // Reserved space does not count against a size limit: under one, every
@@ -194,6 +227,7 @@ void ReplacingWriter::Abandon() {
     fd_ = -1;
     pending_.clear();
     ::unlink(temporary_.c_str());
+    removal_.reset();
     Changed();
   }
 }
@@ -289,12 +323,10 @@ bool ReplacingWriter::Commit() {
   fd_ = -1;
   if (::close(fd) != 0 && !problem) problem = errno;
   if (!problem && ::rename(temporary_.c_str(), target_.c_str()) != 0) problem = errno;
-  if (problem) {
-    ::unlink(temporary_.c_str());
-    Changed();
-    ThrowHostError(problem);
-  }
+  if (problem) ::unlink(temporary_.c_str());
+  removal_.reset();
   Changed();
+  if (problem) ThrowHostError(problem);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@
 // Host files under the DOS file services: safe replacement on write,
 // buffered reading, and DosError numbers for host errors.
 namespace rorodir {
+
+class TemporaryRemoval;
 
 // The DosError a host errno stands for; fileMissing chooses between "file
 // not found" and "path not found" for ENOENT.
@@ -51,7 +54,7 @@ int RemoveStaleTemporaries(const std::string& hostFolder,
 // does every write where space cannot be reserved or a file size limit is
 // set. After a failed write every further write fails and
 // Commit leaves the old file alone. Destroying an uncommitted writer
-// removes the temporary.
+// removes the temporary, and so does a signal that ends the program.
 class ReplacingWriter {
  public:
   // folderChanged: told the host folder each time this writer makes,
@@ -77,6 +80,8 @@ class ReplacingWriter {
  private:
   std::string target_;
   std::string temporary_;
+  // An ending signal removes the temporary while it is armed here.
+  std::unique_ptr<TemporaryRemoval> removal_;
   int fd_ = -1;
   bool keepMode_ = false;
   unsigned mode_ = 0;

@@ -1,10 +1,11 @@
 #include "platform/signal_guard.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace rorodir {
 namespace {
@@ -14,10 +15,29 @@ SignalRestore gRestore = nullptr;
 volatile sig_atomic_t gRestoring = 0;
 int gResizeWriteEnd = -1;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+struct TemporarySlot {
+  char path[PATH_MAX];
+  volatile sig_atomic_t taken;
+  volatile sig_atomic_t armed;
+};
+TemporarySlot gTemporaries[kTemporarySlots];
 
-void OnEndingSignal(int signal) {
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGALRM,
+                                  SIGUSR1, SIGUSR2,   SIGXCPU, SIGVTALRM, SIGPROF,
+                                  SIGPOLL, SIGPWR,    SIGSTKFLT};
+// Raised by the kernel at this process's own write: let go, the write fails.
+constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+template <typename Each>
+void ForEachHandled(Each each) {
+  for (int s : kEndingSignals) each(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
+  for (int s : kWriteSignals) each(s);
+}
+
+void EndBy(int signal) {
+  RemoveArmedTemporaries();
   if (!gRestoring) {
     gRestoring = 1;
     if (gRestore) gRestore();
@@ -35,6 +55,14 @@ void OnEndingSignal(int signal) {
   _exit(128 + signal);  // not reached: the default action ends the process
 }
 
+void OnSignal(int signal, siginfo_t* info, void*) {
+  const bool writeSignal = signal == SIGPIPE || signal == SIGXFSZ;
+  // The kernel reports the signal of a failing write as sent by this
+  // process itself; the write then returns its error.
+  if (writeSignal && info && info->si_code == SI_USER && info->si_pid == getpid()) return;
+  EndBy(signal);
+}
+
 void OnResize(int) {
   const int saved = errno;
   if (gResizeWriteEnd >= 0) {
@@ -49,18 +77,64 @@ void OnResize(int) {
 void InstallSignalGuard(SignalRestore restore) {
   gRestore = restore;
   struct sigaction action {};
-  action.sa_handler = &OnEndingSignal;
+  action.sa_sigaction = &OnSignal;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&action.sa_mask);
   // A second ending signal waits until the first has restored the terminal.
-  for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
-  for (int s : kEndingSignals) {
+  ForEachHandled([&](int s) { sigaddset(&action.sa_mask, s); });
+  ForEachHandled([&](int s) {
     // A signal ignored from the start (nohup) stays ignored, as the user asked.
     struct sigaction old {};
-    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
     sigaction(s, &action, nullptr);
-  }
+  });
   for (int s : kCrashSignals) sigaction(s, &action, nullptr);
 }
+
+TemporaryRemoval::TemporaryRemoval(std::string_view path) {
+  if (path.size() >= PATH_MAX) return;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    TemporarySlot& slot = gTemporaries[i];
+    if (slot.taken) continue;
+    slot.taken = 1;
+    slot.armed = 0;
+    std::memcpy(slot.path, path.data(), path.size());
+    slot.path[path.size()] = '\0';
+    slot_ = i;
+    return;
+  }
+}
+
+void TemporaryRemoval::Arm() {
+  if (slot_ >= 0) gTemporaries[slot_].armed = 1;
+}
+
+void TemporaryRemoval::Disarm() {
+  if (slot_ < 0) return;
+  gTemporaries[slot_].armed = 0;
+  gTemporaries[slot_].taken = 0;
+  slot_ = -1;
+}
+
+void RemoveArmedTemporaries() {
+  const int saved = errno;
+  for (TemporarySlot& slot : gTemporaries) {
+    if (slot.armed) {
+      slot.armed = 0;
+      unlink(slot.path);
+    }
+  }
+  errno = saved;
+}
+
+BlockEndingSignals::BlockEndingSignals() {
+  sigset_t all;
+  sigemptyset(&all);
+  ForEachHandled([&](int s) { sigaddset(&all, s); });
+  sigprocmask(SIG_BLOCK, &all, &old_);
+}
+
+BlockEndingSignals::~BlockEndingSignals() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
 int InstallResizeNotifier() {
   int ends[2];

@@ -1,20 +1,70 @@
 #pragma once
 
-// The signals that end the program, and the resize signal.
+#include <signal.h>
+
+#include <string_view>
+
+// The signals that end the program, the temporary files they take with
+// them, and the resize signal.
 
 namespace rorodir {
 
 // Called from a signal handler: async-signal-safe code only.
 using SignalRestore = void (*)();
 
-// One handler for SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals
-// (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL): it calls `restore` once (a
-// signal inside `restore` skips it), then ends the process the way the
-// signal would have, so the exit status tells the truth. SIGINT (Ctrl+C)
-// instead exits with status 130. An ending signal that is ignored when
-// this is called (nohup) stays ignored. Install it before the curses library
-// starts, so that the library leaves these signals alone.
+// One handler for every signal whose default action ends the process:
+// HUP, INT, QUIT, TERM, ALRM, USR1, USR2, XCPU, VTALRM, PROF, POLL, PWR,
+// STKFLT, the real-time signals, PIPE and XFSZ sent by another process,
+// and the crash signals (SEGV, ABRT, BUS, FPE, ILL, TRAP, SYS). It removes
+// the armed temporary files, calls `restore` once (a signal inside
+// `restore` skips it), then ends the process the way the signal would
+// have, so the exit status tells the truth. SIGINT (Ctrl+C) instead exits
+// with status 130. PIPE and XFSZ raised by this process's own write into a
+// closed pipe or past a file-size limit are let go, so that the write
+// fails with EPIPE or EFBIG as a write error. A signal that is ignored when
+// this is called (nohup) stays ignored, crash signals excepted. Install it
+// before the curses library starts, so that the library leaves these
+// signals alone.
 void InstallSignalGuard(SignalRestore restore);
+
+// Up to this many temporary files may be armed at once.
+inline constexpr int kTemporarySlots = 8;
+
+// A temporary file that an ending signal removes. The path is copied in
+// advance, so the handler only unlinks; the file must be created with the
+// slot disarmed and the signals blocked (BlockEndingSignals), then armed.
+class TemporaryRemoval {
+ public:
+  // Takes a free slot for the path; none() when all are taken or the path
+  // is too long.
+  explicit TemporaryRemoval(std::string_view path);
+  ~TemporaryRemoval() { Disarm(); }
+  TemporaryRemoval(const TemporaryRemoval&) = delete;
+  TemporaryRemoval& operator=(const TemporaryRemoval&) = delete;
+  bool none() const { return slot_ < 0; }
+  void Arm();
+  // The file is gone or has its final name: nothing left to remove.
+  void Disarm();
+
+ private:
+  int slot_ = -1;
+};
+
+// Blocks every signal the guard handles (crash signals aside) for its
+// lifetime, so that a file and its slot come into being together.
+class BlockEndingSignals {
+ public:
+  BlockEndingSignals();
+  ~BlockEndingSignals();
+  BlockEndingSignals(const BlockEndingSignals&) = delete;
+  BlockEndingSignals& operator=(const BlockEndingSignals&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Unlinks every armed temporary file. Async-signal-safe.
+void RemoveArmedTemporaries();
 
 // SIGWINCH writes one byte into a pipe and does nothing else. Returns the
 // pipe's read end (non-blocking, close-on-exec); the main loop polls it.

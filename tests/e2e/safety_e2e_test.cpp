@@ -1,10 +1,17 @@
 // Whole runs in the real terminal on the conditions of an ordinary Linux
 // desk that once lost data: links in the game's folders, links as the
-// files written, an empty scan.
+// files written, an empty scan, a file-size limit, a signal in the middle
+// of a write.
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -191,6 +198,84 @@ TEST_F(SafetyRun, ReplacedFilesKeepOwnerAndGroupButNoSetIdBits) {
   EXPECT_EQ(st.st_mode & 07777, 0775u);
   EXPECT_EQ(MapsList(), "M1 M1\r\n");
 }
+
+// `count` maps with names long enough that MAPS.LST and the report pass
+// a file-size limit of one block.
+void WriteLongNamedMaps(const fs::path& maps, int count) {
+  for (int i = 1; i <= count; ++i) WriteBytes(maps / ("map_number_" + std::to_string(i) + ".bsp"), "IBSP");
+}
+
+// Under `ulimit -f 1` every write past the first block fails: each file's
+// step fails, the old file stays, no temporary is left, and the run ends
+// normally with the terminal restored.
+TEST_F(SafetyRun, AFileSizeLimitFailsTheWritesNotTheRun) {
+  WriteLongNamedMaps(maps, 60);
+  PtyOptions options = Options();
+  const char* binary = ::getenv("RORODIR_BINARY");
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "ulimit -f 1 && exec \"$0\"", binary ? binary : ""};
+  PtySession pty(options);
+  AnswerQuake2Run(pty);
+  if (HasFatalFailure()) return;
+  ExpectNormalEnd(pty, milliseconds(20000));
+  EXPECT_EQ(MapsList(), kOldList);
+  EXPECT_EQ(Report(), kOldReport);
+  EXPECT_TRUE(Temporaries(driveC.path()).empty());
+  EXPECT_TRUE(fs::is_empty(start.path()));
+}
+
+// A signal that ends the run while MAPS.LST is being replaced: the moment
+// the temporary file appears, the signal goes. The old list or the whole
+// new one stays, never a temporary; the terminal is restored.
+class SignalWhileWriting : public SafetyRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalWhileWriting, LeavesNoTemporaryBehind) {
+  constexpr int kMaps = 3000;
+  WriteLongNamedMaps(maps, kMaps);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (quake2 / "baseq2").c_str(), IN_CREATE), 0);
+  PtySession pty(Options());
+  AnswerQuake2Run(pty);
+  if (HasFatalFailure()) return;
+  bool sent = false;
+  const auto deadline = std::chrono::steady_clock::now() + milliseconds(15000);
+  while (!sent && pty.running() && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{watch, POLLIN, 0};
+    if (::poll(&p, 1, 5) > 0) {
+      alignas(inotify_event) char events[4096];
+      const ssize_t n = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        if (e->len && std::string(e->name).starts_with(".rorodir-")) sent = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+      if (sent) pty.SendSignal(GetParam());
+    }
+    pty.Drain(milliseconds(0));
+  }
+  ::close(watch);
+  ASSERT_TRUE(sent) << "no temporary appeared\n" << pty.ScreenDump();
+  const ExitStatus status = pty.WaitForExit(milliseconds(10000));
+  ASSERT_TRUE(status.finished);
+  if (GetParam() == SIGINT) {
+    EXPECT_TRUE(status.exited && status.code == 130) << status.Describe();
+  } else {
+    EXPECT_EQ(status.signal, GetParam()) << status.Describe();
+  }
+  EXPECT_FALSE(pty.altScreenActive());
+  EXPECT_TRUE(pty.CursorVisible());
+  EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+  EXPECT_TRUE(Temporaries(driveC.path()).empty());
+  const std::string list = MapsList();
+  if (list != kOldList) {
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), kMaps) << "a mix of old and new";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileWriting,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace rorodir::e2e

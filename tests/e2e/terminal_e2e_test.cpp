@@ -45,8 +45,9 @@ TEST(Terminal, CtrlCEndsWithStatus130AndTheTerminalRestored) {
   EXPECT_TRUE(pty.CursorVisible());
 }
 
-// Terminating and crash signals: the terminal comes back and the exit
-// status still names the signal.
+// Every signal whose default action ends the process, crash signals and
+// PIPE and XFSZ sent from outside included: the terminal comes back and
+// the exit status still names the signal.
 class SignalEnd : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalEnd, RestoresTheTerminalAndReportsTheSignal) {
@@ -60,9 +61,15 @@ TEST_P(SignalEnd, RestoresTheTerminalAndReportsTheSignal) {
   ExpectTerminalRestored(pty);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalEnd,
+    ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2,
+                      SIGXCPU, SIGXFSZ, SIGPIPE, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSTKFLT,
+                      SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGRTMIN, SIGRTMAX),
+    [](const auto& info) {
+      if (info.param >= SIGRTMIN) return std::string(info.param == SIGRTMIN ? "RTMIN" : "RTMAX");
+      return std::string(sigabbrev_np(info.param));
+    });
 
 TEST(Terminal, SmallTerminalShowsTheNoticeUntilResized) {
   PtyOptions options;

@@ -8,8 +8,14 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <limits.h>
+
+#include <algorithm>
+#include <memory>
 
 #include <string>
+#include <vector>
 
 #include "platform/terminal_restore.h"
 
@@ -74,10 +80,25 @@ TEST_P(SignalGuard, RestoresThenDiesOfTheSameSignal) {
   EXPECT_EQ(out.after.c_oflag, out.before.c_oflag);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalGuard,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,
-                                           SIGFPE, SIGILL),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+// Every signal whose default action ends the process (SIGINT aside, below).
+// PIPE and XFSZ raised by the process itself, not by a failing write, end
+// it too.
+std::vector<int> EndingSignals() {
+  std::vector<int> all = {SIGHUP,  SIGQUIT, SIGTERM, SIGALRM,   SIGUSR1, SIGUSR2,
+                          SIGXCPU, SIGXFSZ, SIGPIPE, SIGVTALRM, SIGPROF, SIGPOLL,
+                          SIGPWR,  SIGSTKFLT, SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,
+                          SIGILL,  SIGTRAP, SIGSYS};
+  for (int s = SIGRTMIN; s <= SIGRTMAX; s += SIGRTMAX - SIGRTMIN) all.push_back(s);
+  return all;
+}
+
+std::string SignalName(int s) {
+  if (s >= SIGRTMIN) return s == SIGRTMIN ? "RTMIN" : "RTMAX";
+  return sigabbrev_np(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalGuard, ::testing::ValuesIn(EndingSignals()),
+                         [](const auto& info) { return SignalName(info.param); });
 
 TEST(SignalGuardInterrupt, CtrlCExitsWith130AfterRestoring) {
   Outcome out = RunChild([] { raise(SIGINT); });
@@ -130,6 +151,106 @@ TEST(ResizeNotifier, ASignalBecomesOneNotice) {
   EXPECT_TRUE(TakeResizeNotice(fd));
   EXPECT_FALSE(TakeResizeNotice(fd));
   signal(SIGWINCH, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace rorodir
+
+namespace rorodir {
+namespace {
+
+// A write past a file-size limit or into a pipe with no reader fails with
+// its error; the signal the kernel raises for it ends nothing.
+TEST(SignalGuardWrites, AFailingWriteReturnsItsErrorAndTheProgramGoesOn) {
+  Outcome out = RunChild([] {
+    const rlimit limit{10, 10};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(98);
+    char name[] = "/tmp/rorodir-xfsz-XXXXXX";
+    const int fd = mkstemp(name);
+    unlink(name);
+    const std::string bytes(100, 'x');
+    const ssize_t first = write(fd, bytes.data(), bytes.size());
+    const bool pastLimit = write(fd, bytes.data(), bytes.size()) < 0 && errno == EFBIG;
+    int ends[2];
+    if (pipe(ends) != 0) _exit(97);
+    close(ends[0]);
+    const bool noReader = write(ends[1], "x", 1) < 0 && errno == EPIPE;
+    _exit(first == 10 && pastLimit && noReader ? 0 : 1);
+  });
+  ASSERT_TRUE(WIFEXITED(out.status)) << "status " << out.status;
+  EXPECT_EQ(WEXITSTATUS(out.status), 0);
+  EXPECT_EQ(out.written.find("<restored>"), std::string::npos);
+}
+
+// Sent by another process, PIPE and XFSZ end the program like the others.
+class SignalGuardFromOutside : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalGuardFromOutside, EndsTheProgramAfterRestoring) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    SaveTerminalModes(slave);
+    ArmTerminalRestore(slave, "<restored>");
+    InstallSignalGuard(&RestoreTerminalNow);
+    (void)!write(ready[1], "r", 1);
+    for (int i = 0; i < 500; ++i) usleep(10000);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  kill(pid, GetParam());
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+  char buffer[64] = {};
+  pollfd p{master, POLLIN, 0};
+  ASSERT_GT(poll(&p, 1, 2000), 0);
+  EXPECT_NE(std::string(buffer, size_t(std::max<ssize_t>(0, read(master, buffer, sizeof buffer))))
+                .find("<restored>"),
+            std::string::npos);
+  for (int fd : {ready[0], ready[1], master, slave}) close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalGuardFromOutside, ::testing::Values(SIGPIPE, SIGXFSZ),
+                         [](const auto& info) { return SignalName(info.param); });
+
+// Armed temporaries go with the process; disarmed ones and free slots stay.
+TEST(TemporaryRemoval, AnEndingSignalUnlinksTheArmedFilesOnly) {
+  char folder[] = "/tmp/rorodir-slots-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string armed = std::string(folder) + "/armed";
+  const std::string disarmed = std::string(folder) + "/disarmed";
+  for (const std::string& path : {armed, disarmed}) close(open(path.c_str(), O_CREAT | O_WRONLY, 0600));
+  Outcome out = RunChild([&] {
+    TemporaryRemoval one(armed);
+    one.Arm();
+    TemporaryRemoval two(disarmed);
+    two.Arm();
+    two.Disarm();
+    raise(SIGTERM);
+  });
+  EXPECT_TRUE(WIFSIGNALED(out.status) && WTERMSIG(out.status) == SIGTERM);
+  EXPECT_NE(access(armed.c_str(), F_OK), 0);
+  EXPECT_EQ(access(disarmed.c_str(), F_OK), 0);
+  unlink(disarmed.c_str());
+  rmdir(folder);
+}
+
+TEST(TemporaryRemoval, SlotsRunOutAndComeBack) {
+  std::vector<std::unique_ptr<TemporaryRemoval>> taken;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    taken.push_back(std::make_unique<TemporaryRemoval>("/tmp/x" + std::to_string(i)));
+    EXPECT_FALSE(taken.back()->none());
+  }
+  EXPECT_TRUE(TemporaryRemoval("/tmp/one-too-many").none());
+  EXPECT_TRUE(TemporaryRemoval(std::string(PATH_MAX, 'x')).none());
+  taken.pop_back();
+  EXPECT_FALSE(TemporaryRemoval("/tmp/again").none());
 }
 
 }  // namespace
