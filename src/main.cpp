@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
     Services services(host->machine());
     AppState state;
     state.given = commandLine.answers;
+    state.listPacks = commandLine.listPacks;
+    state.listTitles = commandLine.listTitles;
     RunMainSequence(services, state);
   } catch (const DosError& e) {
     // Only the question phase lets one out: the work phase is tolerant.

@@ -86,6 +86,16 @@ constexpr std::array kOptions{
                }},
     OptionSpec{"dir", 0, "PATH", "the game directory: C:\\QUAKE2, or a host path",
                &ApplyDir},
+    OptionSpec{"packs", 0, "", "list the maps in .PAK and .PK3 files too",
+               [](CommandLine& c, std::string_view) -> Applied {
+                 c.listPacks = true;
+                 return std::nullopt;
+               }},
+    OptionSpec{"titles", 0, "", "map titles in Quake 2's MAPS.LST",
+               [](CommandLine& c, std::string_view) -> Applied {
+                 c.listTitles = true;
+                 return std::nullopt;
+               }},
     OptionSpec{"batch", 0, "", "no terminal: needs game, print, maps-list, dir",
                [](CommandLine& c, std::string_view) -> Applied {
                  c.batch = true;

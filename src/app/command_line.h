@@ -17,6 +17,8 @@ struct CommandLine {
   enum class Action { kRun, kHelp, kVersion };
   Action action = Action::kRun;
   bool batch = false;
+  bool listPacks = false;   // --packs
+  bool listTitles = false;  // --titles
   GivenAnswers answers;
 };
 

@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--\x1B[2J"}, "unknown option '--?[2J'"},
         ErrorCase{{"--batch=yes"}, "--batch takes no value"},
         ErrorCase{{"--help=all"}, "--help takes no value"},
+        ErrorCase{{"--packs=yes"}, "--packs takes no value"},
+        ErrorCase{{"--titles=no"}, "--titles takes no value"},
         ErrorCase{{"--batch"}, "--batch needs --game, --print, --maps-list, --dir"},
         ErrorCase{{"--batch", "--game=quake", "--print=no", "--dir=C:\\Q"},
                   "--batch needs --maps-list"},
@@ -118,6 +120,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "--view=yes cannot go with --batch: it shows no viewer"},
         // The first fault is the one named.
         ErrorCase{{"--game=doom", "--bogus"}, "invalid value 'doom' for --game (quake|quake2)"}));
+
+TEST(PackAndTitleOptions, SetTheirFlagsAndNothingElse) {
+  const ParsedCommandLine none = Parse({"--game=quake2"});
+  EXPECT_FALSE(none.commandLine.listPacks);
+  EXPECT_FALSE(none.commandLine.listTitles);
+  const ParsedCommandLine both = Parse({"--titles", "--game=quake2", "--packs"});
+  ASSERT_FALSE(both.error);
+  EXPECT_TRUE(both.commandLine.listPacks);
+  EXPECT_TRUE(both.commandLine.listTitles);
+  EXPECT_EQ(Shown(both.commandLine.answers.gameName), "QUAKE2");
+  EXPECT_FALSE(both.commandLine.answers.mapsListAnswer);
+  EXPECT_TRUE(Parse({"--packs"}).commandLine.listPacks);
+  EXPECT_FALSE(Parse({"--packs"}).commandLine.listTitles);
+}
 
 struct ActionCase {
   std::vector<std::string> arguments;

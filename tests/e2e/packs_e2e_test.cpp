@@ -1,0 +1,121 @@
+// Whole runs with --packs and --titles in the real terminal, on a Quake 2
+// tree the test builds: loose maps with entity lumps, a PACK file, a ZIP
+// file and packs that are broken or hostile.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/pack_fixtures.h"
+#include "e2e/pty_harness.h"
+#include "e2e/run_checks.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir {
+namespace {
+
+using e2e::PtySession;
+using std::chrono::milliseconds;
+using testing::BspFile;
+using testing::PackFile;
+using testing::Worldspawn;
+using testing::ZipFile;
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// C:\QUAKE2 with two loose maps, two good packs and three bad ones.
+fs::path BuildTree(const std::string& driveC) {
+  const fs::path base = fs::path(driveC) / "quake2" / "baseq2";
+  Write(base / "maps" / "base1.bsp", BspFile(Worldspawn("Outer Base")));
+  Write(base / "maps" / "plain.bsp", BspFile("{ \"classname\" \"worldspawn\" }"));
+  Write(base / "pak0.pak", PackFile({{"maps/q2dm1.bsp", BspFile(Worldspawn("The Edge\\nby id"))},
+                                     {"maps/base1.bsp", BspFile(Worldspawn("Hidden"))},
+                                     {"pics/colormap.pcx", "pcx"}}));
+  Write(base / "Extra.PK3", ZipFile({{"MAPS/Q2DM2.BSP", BspFile(Worldspawn("Tokay's Towers"))}}));
+  std::string hostile = PackFile({{"maps/evil.bsp", "IBSP"}});
+  testing::SetLe32(hostile, 8, 0xFFFFFFC0u);  // a directory length below zero
+  Write(base / "pak1.pak", hostile);
+  const std::string zip = ZipFile({{"maps/cut.bsp", BspFile(Worldspawn("Cut"))}});
+  Write(base / "cut.pk3", zip.substr(0, zip.size() - 8));
+  Write(base / "pak2.pak", std::string("PACK") + std::string(4, '\xff'));
+  return base.parent_path();
+}
+
+class PacksRunTest : public ::testing::Test {
+ protected:
+  void Choose(PtySession& session, const std::string& title, int downs) {
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return session.RowText(3).find(title) != std::string::npos; }))
+        << "no menu " << title << "\n" << session.ScreenDump();
+    for (int i = 0; i < downs; ++i) session.SendKey(VTERM_KEY_DOWN);
+    session.SendKey(VTERM_KEY_ENTER);
+  }
+
+  TempFolder driveC;
+  TempFolder start;
+};
+
+TEST_F(PacksRunTest, ListsPackMapsWithTitlesAndShowsThemInTheViewer) {
+  const fs::path quake2 = BuildTree(driveC.path());
+  e2e::PtyOptions options = e2e::ProgramOptions(start.path(), driveC.path());
+  options.arguments = {"--packs", "--titles"};
+  PtySession session(options);
+  Choose(session, "GAME", 1);                              // QUAKE2
+  Choose(session, "PRINT", 1);                             // NO
+  Choose(session, "CUSTOMIZE QUAKE2 MAPS.LST", 0);         // YES
+  Choose(session, "VIEW MAPS ON SCREEN", 0);               // YES
+  Choose(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 1);  // C:\QUAKE2
+
+  // The viewer's first table row: the loose maps, then the pack maps.
+  ASSERT_TRUE(session.WaitFor(
+      [&] { return session.RowText(6).find("BASE1         PLAIN         Q2DM1         Q2DM2") !=
+                   std::string::npos; },
+      milliseconds(15000)))
+      << session.ScreenDump();
+  bool countShown = false;
+  for (int row = 4; row <= 22; ++row) {
+    countShown |= session.RowText(row).find("THERE ARE 4 MAPS ON RECORD") != std::string::npos;
+  }
+  EXPECT_TRUE(countShown) << session.ScreenDump();
+  session.SendKey(VTERM_KEY_ESCAPE);
+  e2e::ExpectNormalEnd(session, milliseconds(30000));
+
+  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "MAPS.LST"),
+            "BASE1 \"Outer Base\"\r\nPLAIN PLAIN\r\nQ2DM1 \"The Edge\"\r\n"
+            "Q2DM2 \"Tokay's Towers\"\r\n");
+  const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
+  EXPECT_NE(report.find("\r\n\r\nBASE1         PLAIN         Q2DM1         Q2DM2         \r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("EVIL"), std::string::npos);
+  EXPECT_EQ(report.find("CUT"), std::string::npos);
+}
+
+TEST_F(PacksRunTest, WithoutTheOptionsTheRunIsAsBefore) {
+  const fs::path quake2 = BuildTree(driveC.path());
+  e2e::PtyOptions options = e2e::ProgramOptions(start.path(), driveC.path());
+  options.arguments = {"--game=quake2", "--print=no", "--maps-list=yes", "--view=no",
+                       "--dir=C:\\QUAKE2"};
+  PtySession session(options);
+  e2e::ExpectNormalEnd(session, milliseconds(30000));
+  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "MAPS.LST"), "BASE1 BASE1\r\nPLAIN PLAIN\r\n");
+  EXPECT_NE(ReadBytes(quake2 / "RORODIR.TXT").find("THERE ARE 2 MAPS"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rorodir
