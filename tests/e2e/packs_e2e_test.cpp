@@ -81,17 +81,16 @@ TEST_F(PacksRunTest, ListsPackMapsWithTitlesAndShowsThemInTheViewer) {
   Choose(session, "VIEW MAPS ON SCREEN", 0);               // YES
   Choose(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 1);  // C:\QUAKE2
 
-  // The viewer's first table row: the loose maps, then the pack maps.
-  ASSERT_TRUE(session.WaitFor(
-      [&] { return session.RowText(6).find("BASE1         PLAIN         Q2DM1         Q2DM2") !=
-                   std::string::npos; },
-      milliseconds(15000)))
-      << session.ScreenDump();
-  bool countShown = false;
-  for (int row = 4; row <= 22; ++row) {
-    countShown |= session.RowText(row).find("THERE ARE 4 MAPS ON RECORD") != std::string::npos;
-  }
-  EXPECT_TRUE(countShown) << session.ScreenDump();
+  // The viewer: the loose maps, then the pack maps, and the count of all.
+  const auto reportShown = [&] {
+    bool countShown = false;
+    for (int row = 4; row <= 22; ++row) {
+      countShown |= session.RowText(row).find("THERE ARE 4 MAPS ON RECORD") != std::string::npos;
+    }
+    return countShown && session.RowText(6).find("BASE1         PLAIN         Q2DM1         Q2DM2") !=
+                             std::string::npos;
+  };
+  ASSERT_TRUE(session.WaitFor(reportShown, milliseconds(15000))) << session.ScreenDump();
   session.SendKey(VTERM_KEY_ESCAPE);
   e2e::ExpectNormalEnd(session, milliseconds(30000));
 
