@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/keyboard.h"
 
 namespace rorodir {
 namespace {
@@ -135,6 +136,8 @@ Text Console::LineInput(std::string_view prompt, bool lineBreak) {
   for (;;) {
     const Text key = WaitForKey();
     const bool extended = key.size() == 2;
+    // A sequence the keyboard does not know is no key to the line.
+    if (extended && static_cast<uint8_t>(key[1]) == scan::kUnknown) continue;
     if (!extended && key[0] == 13) break;
     if ((!extended && key[0] == 8) || (extended && static_cast<uint8_t>(key[1]) == 75)) {
       if (!line.empty()) eraseLast();

@@ -5,16 +5,13 @@
 
 namespace rorodir {
 
-// One keystroke as the PC keyboard delivers it: a character, or a zero
-// character followed by a scan code (an extended key).
-struct KeyStroke {
-  uint8_t character = 0;
-  uint8_t scanCode = 0;
-  bool extended() const { return character == 0; }
-  friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
-};
-
 namespace scan {
+// A key sequence the terminal sent that no PC key stands for (F11, a focus
+// report, Shift+Home ...): an extended key that nothing handles, so it
+// sounds the tone where an unhandled extended key does, and is ignored
+// elsewhere. No PC key has scan code 0.
+inline constexpr uint8_t kUnknown = 0;
+inline constexpr uint8_t kShiftTab = 15;
 inline constexpr uint8_t kAltL = 38;
 inline constexpr uint8_t kF1 = 59;
 inline constexpr uint8_t kF10 = 68;
@@ -31,6 +28,16 @@ inline constexpr uint8_t kDelete = 83;
 inline constexpr uint8_t kCtrlLeft = 115;
 inline constexpr uint8_t kCtrlRight = 116;
 }  // namespace scan
+
+// One keystroke as the PC keyboard delivers it: a character, or a zero
+// character followed by a scan code (an extended key).
+struct KeyStroke {
+  uint8_t character = 0;
+  uint8_t scanCode = 0;
+  bool extended() const { return character == 0; }
+  bool unknown() const { return character == 0 && scanCode == scan::kUnknown; }
+  friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
+};
 
 class Keyboard {
  public:

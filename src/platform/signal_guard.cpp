@@ -136,6 +136,17 @@ BlockEndingSignals::BlockEndingSignals() {
 
 BlockEndingSignals::~BlockEndingSignals() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
+void EndAsHangUp() {
+  // No other ending signal may cut into the restore; the handler unblocks
+  // SIGHUP itself before it ends the process with it.
+  sigset_t ending;
+  sigemptyset(&ending);
+  ForEachHandled([&](int s) { sigaddset(&ending, s); });
+  sigprocmask(SIG_BLOCK, &ending, nullptr);
+  EndBy(SIGHUP);
+  _exit(128 + SIGHUP);  // not reached
+}
+
 int InstallResizeNotifier() {
   int ends[2];
   if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return -1;

@@ -66,6 +66,11 @@ class BlockEndingSignals {
 // Unlinks every armed temporary file. Async-signal-safe.
 void RemoveArmedTemporaries();
 
+// Ends the process as SIGHUP would (the restore first, then the signal's own
+// status, 129), even when SIGHUP is ignored: for a terminal that has gone
+// away, which the program cannot outlive usefully.
+[[noreturn]] void EndAsHangUp();
+
 // SIGWINCH writes one byte into a pipe and does nothing else. Returns the
 // pipe's read end (non-blocking, close-on-exec); the main loop polls it.
 // -1 when no pipe could be made.

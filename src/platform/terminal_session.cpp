@@ -48,7 +48,7 @@ bool LocaleShows(char32_t ch) {
 
 }  // namespace
 
-TerminalSession::TerminalSession() {
+TerminalSession::TerminalSession() : input_(STDIN_FILENO) {
   const char* term = std::getenv("TERM");
   CheckTerminalUsable(term);
   // Ours first: curses then leaves these signals alone.
@@ -65,11 +65,10 @@ TerminalSession::TerminalSession() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  if (!std::getenv("ESCDELAY")) set_escdelay(25);
+  keypad(stdscr, TRUE);  // sends the keypad-transmit mode terminfo's keys are for
   StartColours();
   BuildGlyphs();
-  FindExtendedKeys();
+  StartKeys();
   ApplySize();
 }
 
@@ -117,17 +116,6 @@ void TerminalSession::BuildGlyphs() {
   }
 }
 
-void TerminalSession::FindExtendedKeys() {
-  auto find = [](const char* name) {
-    const char* sequence = tigetstr(name);
-    if (!Usable(sequence)) return -1;
-    const int code = key_defined(sequence);
-    return code > 0 ? code : -1;
-  };
-  extendedKeys_.ctrlLeft = find("kLFT5");
-  extendedKeys_.ctrlRight = find("kRIT5");
-}
-
 void TerminalSession::ApplySize() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
@@ -155,8 +143,8 @@ void TerminalSession::WaitUntilLargeEnough() {
   curs_set(1);
   // Keys typed at the notice were typed blind.
   flushinp();
-  pending_.clear();
-  keys_.clear();
+  input_.Clear();
+  keys_.Clear();
   ApplySize();
 }
 
@@ -198,54 +186,12 @@ void TerminalSession::Present() {
   redrawAll_ = false;
   move(std::clamp(cursorRow(), 1, kRows) - 1, std::clamp(cursorColumn(), 1, kColumns) - 1);
   refresh();
+  // curses does not tell when its writes fail.
+  if (TerminalHungUp(STDOUT_FILENO)) EndAsHangUp();
 }
 
 void TerminalSession::Bell() {
   if (!closed_) beep();
-}
-
-void TerminalSession::ReadInput() {
-  wtimeout(stdscr, 0);
-  wint_t ch = 0;
-  int kind;
-  while ((kind = wget_wch(stdscr, &ch)) != ERR) {
-    pending_.push_back(kind == KEY_CODE_YES ? TerminalInput::Key(static_cast<int>(ch))
-                                            : TerminalInput::Char(static_cast<char32_t>(ch)));
-  }
-  while (!pending_.empty()) {
-    const ParsedKey parsed = ParseKey(pending_, extendedKeys_);
-    if (parsed.kind == ParsedKey::Kind::kKey) keys_.push_back(parsed.key);
-    else if (parsed.kind == ParsedKey::Kind::kRefused) beep();
-  }
-}
-
-bool TerminalSession::KeyWaiting() {
-  if (closed_) return false;
-  Present();
-  if (keys_.empty()) ReadInput();
-  const auto deadline = std::chrono::steady_clock::now() + kOneTick;
-  while (keys_.empty()) {
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {resizeFd_, POLLIN, 0}};
-    const timespec timeout = ToTimespec(left);
-    if (ppoll(fds, 2, &timeout, nullptr) <= 0) continue;
-    if (fds[1].revents & POLLIN) Present();
-    if (fds[0].revents & POLLIN) ReadInput();
-    // The terminal has gone: SIGHUP is on its way; do not spin meanwhile.
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) break;
-  }
-  return !keys_.empty();
-}
-
-std::optional<KeyStroke> TerminalSession::ReadKey() {
-  if (closed_) return std::nullopt;
-  if (keys_.empty()) ReadInput();
-  if (keys_.empty()) return std::nullopt;
-  const KeyStroke key = keys_.front();
-  keys_.pop_front();
-  return key;
 }
 
 void TerminalSession::Idle(std::chrono::microseconds limit) {

@@ -5,14 +5,15 @@
 
 #include <array>
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "platform/keyboard.h"
 #include "platform/linux_clock.h"
-#include "platform/terminal_keys.h"
+#include "platform/key_buffer.h"
+#include "platform/key_decoder.h"
+#include "platform/terminal_input.h"
 #include "platform/terminal_style.h"
 #include "platform/video.h"
 
@@ -67,11 +68,13 @@ class TerminalSession : public Video, public Keyboard, public IdleWait {
 
   void StartColours();
   void BuildGlyphs();
-  void FindExtendedKeys();
+  // The key table from terminfo, the locale's character set, the Esc delay.
+  void StartKeys();
   void ApplySize();
   void WaitUntilLargeEnough();
   void DrawCell(int row, int column, uint8_t character, uint8_t attribute);
-  // Moves every key that has arrived from curses into keys_.
+  // Decodes every byte that has arrived into keys_; ends the program as
+  // SIGHUP does when the terminal has gone.
   void ReadInput();
 
   screen* screen_ = nullptr;
@@ -80,9 +83,9 @@ class TerminalSession : public Video, public Keyboard, public IdleWait {
   ColourLevel level_ = ColourLevel::kMonochrome;
   int pairs_ = 0;
   std::array<Glyph, 256> glyphs_{};
-  ExtendedKeyCodes extendedKeys_;
-  std::deque<TerminalInput> pending_;
-  std::deque<KeyStroke> keys_;
+  KeyDecoderSettings keySettings_;
+  TerminalBytes input_;
+  KeyBuffer keys_;
   Page shown_{};
   bool redrawAll_ = true;
 };

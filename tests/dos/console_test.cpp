@@ -4,6 +4,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/fake_machine.h"
+#include "platform/keyboard.h"
 
 namespace rorodir {
 namespace {
@@ -153,6 +154,15 @@ TEST_F(ConsoleTest, LineInputLeftArrowAndEscErase) {
   EXPECT_EQ(fake.video.Text(3, 1, 7), std::string("P? ok\0 ", 7));
   EXPECT_EQ(console.CursorRow(), 3);
   EXPECT_EQ(console.CursorColumn(), 7);
+}
+
+// A key sequence the keyboard does not know neither types nor erases.
+TEST_F(ConsoleTest, LineInputIgnoresUnknownKeys) {
+  console.SetCursor(3, 1);
+  fake.keyboard.Type("A").Extended(scan::kUnknown).Type("B").Extended(scan::kF1).Enter();
+  EXPECT_EQ(console.LineInput("P", false), std::string("AB\0", 3));
+  EXPECT_EQ(fake.video.Text(3, 1, 7), std::string("P? AB\0 ", 7));
+  EXPECT_EQ(fake.video.bells, 0);
 }
 
 TEST_F(ConsoleTest, LineInputKeepsAtMost255Characters) {

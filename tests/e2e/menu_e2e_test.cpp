@@ -95,5 +95,63 @@ TEST_F(GameMenuTest, EscEndsLikeQuit) {
   EXPECT_FALSE(session.altScreenActive());
 }
 
+// tmux sends Home and End as ESC [ 1 ~ and ESC [ 4 ~ while TERM (here
+// xterm-256color) says otherwise.
+TEST_F(GameMenuTest, TmuxHomeAndEndUnderAnotherTerm) {
+  ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
+  session.SendBytes("\x1b[4~");
+  ASSERT_EQ(MenuShown(3), "") << session.ScreenDump();
+  session.SendBytes("\x1b[1~");
+  ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
+  session.SendBytes("\x1b[4~\r");  // QUIT
+  e2e::ExpectNormalEnd(session);
+}
+
+// A sequence no key table knows is one unknown key: the menu's tone, the
+// type-ahead search ended, nothing else; never an Esc that ends the program.
+class UnknownSequenceTest : public GameMenuTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnknownSequenceTest, OnlyBeepsAndEndsTheSearch) {
+  ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
+  session.SendText("qui");
+  ASSERT_EQ(MenuShown(3, "QUI"), "") << session.ScreenDump();
+  session.SendBytes(GetParam());
+  ASSERT_TRUE(session.WaitFor([&] { return session.bells() == 1; })) << session.ScreenDump();
+  EXPECT_EQ(MenuShown(3), "") << session.ScreenDump();
+  session.Drain(e2e::milliseconds(150));  // the tone's two ticks
+  EXPECT_TRUE(session.running());
+  EXPECT_EQ(session.bells(), 1);
+  session.SendKey(VTERM_KEY_ENTER);
+  e2e::ExpectNormalEnd(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, UnknownSequenceTest,
+                         ::testing::Values("\x1b[I", "\x1b[99~", "\x1b[97;5u", "\x1b[1;8D", "\x1b[23~",
+                                           "\x1b[24~", "\x1b[1;2H"),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// The program never asks for bracketed paste; markers that come anyway
+// are dropped and the text between them is typed.
+TEST_F(GameMenuTest, BracketedPasteIsTypedText) {
+  ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
+  session.SendBytes("\x1b[200~qui\x1b[201~");
+  ASSERT_EQ(MenuShown(3, "QUI"), "") << session.ScreenDump();
+  session.SendKey(VTERM_KEY_ENTER);
+  e2e::ExpectNormalEnd(session);
+}
+
+// A pasted page of keys that each sound the menu's tone (Tab does) must
+// not keep the program busy: 15 keys wait, the rest are dropped with one
+// more tone, and the menu answers again within a couple of seconds.
+TEST_F(GameMenuTest, ALongPasteIsCutToTheKeyBuffer) {
+  ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
+  session.SendBytes(std::string(3000, '\t'));
+  ASSERT_TRUE(session.WaitFor([&] { return session.bells() >= 16; })) << session.bells();
+  session.Drain(e2e::milliseconds(300));
+  EXPECT_EQ(session.bells(), 16);
+  session.SendBytes("\x1b[4~\r");  // QUIT
+  e2e::ExpectNormalEnd(session);
+}
+
 }  // namespace
 }  // namespace rorodir

@@ -147,6 +147,7 @@ void PtySession::Start(const PtyOptions& options) {
     }
     // Signals the test runner may have changed go back to their defaults.
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH}) signal(s, SIG_DFL);
+    if (options.ignoreHangUp) signal(SIGHUP, SIG_IGN);
     // Crash and quit signals under test must not leave core files about.
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -312,6 +313,21 @@ void PtySession::SendText(std::string_view utf8, VTermModifier modifiers) {
     auto ch = DecodeUtf8(utf8, pos);
     if (ch) vterm_keyboard_unichar(vterm_, static_cast<uint32_t>(*ch), modifiers);
   }
+}
+
+void PtySession::TypeText(std::string_view utf8) {
+  for (size_t pos = 0; pos < utf8.size();) {
+    const size_t start = pos;
+    DecodeUtf8(utf8, pos);
+    const size_t mark = Mark();
+    SendText(utf8.substr(start, pos - start));
+    WaitFor([&] { return Mark() != mark; }, milliseconds(1000));
+  }
+}
+
+void PtySession::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
 }
 
 void PtySession::Resize(int rows, int columns) {

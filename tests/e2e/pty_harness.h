@@ -55,6 +55,8 @@ struct PtyOptions {
   // Standard input (output) from (to) /dev/null instead of the terminal.
   bool stdinNotTerminal = false;
   bool stdoutNotTerminal = false;
+  // The child starts with SIGHUP ignored, as under nohup.
+  bool ignoreHangUp = false;
 };
 
 // One screen cell. Colours are ANSI indexes (0-15), or kDefaultColour.
@@ -124,6 +126,13 @@ class PtySession {
   void SendFunctionKey(int n, VTermModifier modifiers = VTERM_MOD_NONE);
   // UTF-8 text, one character at a time through the terminal.
   void SendText(std::string_view utf8, VTermModifier modifiers = VTERM_MOD_NONE);
+  // UTF-8 text as a person types it: each character once the program has
+  // answered the one before (its echo), so that the 15-key buffer never
+  // overflows. A character without an answer within a second goes on.
+  void TypeText(std::string_view utf8);
+  // Closes the terminal's master side: the terminal goes away under the
+  // program. Nothing is read or sent afterwards.
+  void HangUp();
   // Changes the terminal's size; the kernel sends SIGWINCH.
   void Resize(int rows, int columns);
   void SendSignal(int signal);

@@ -177,6 +177,10 @@ TEST_P(RendererKeys, ArriveAsPcKeys) {
   const KeyCase& c = GetParam();
   if (c.key == VTERM_KEY_NONE) pty->SendText(c.text, c.modifiers);
   else pty->SendKey(c.key, c.modifiers);
+  // An Esc with a character close behind it is Alt and that character.
+  if (c.key == VTERM_KEY_ESCAPE) {
+    ASSERT_TRUE(pty->WaitForText(22, 1, c.echoed)) << pty->RowText(22);
+  }
   pty->SendText("!");  // a marker after the key: its echo is complete
   const std::string expected = std::string(c.echoed) + "c33 ";
   EXPECT_TRUE(pty->WaitForText(22, 1, expected)) << pty->RowText(22);
@@ -204,6 +208,61 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Accented", VTERM_KEY_NONE, VTERM_MOD_NONE, "\u00e9", "c130 "},
         KeyCase{"EuroIsDropped", VTERM_KEY_NONE, VTERM_MOD_NONE, "\u20ac", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Sequences as other terminals send them, all under TERM=xterm-256color: a
+// known key arrives as that key, anything else as one unknown key (x0),
+// never as an Esc or as typed characters.
+struct SequenceCase {
+  const char* name;
+  const char* bytes;
+  const char* echoed;
+};
+
+class RendererSequences : public Renderer, public ::testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(RendererSequences, ArriveWhole) {
+  StartChild();
+  pty->SendBytes(GetParam().bytes);
+  pty->SendText("!");
+  const std::string expected = std::string(GetParam().echoed) + "c33 ";
+  EXPECT_TRUE(pty->WaitForText(22, 1, expected)) << pty->RowText(22);
+  EXPECT_EQ(pty->bells(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RendererSequences,
+    ::testing::Values(
+        SequenceCase{"TmuxHomeEnd", "\x1b[1~\x1b[4~", "x71 x79 "},
+        SequenceCase{"RxvtHomeEnd", "\x1b[7~\x1b[8~", "x71 x79 "},
+        SequenceCase{"XtermNormalModeHomeEnd", "\x1b[H\x1b[F", "x71 x79 "},
+        SequenceCase{"NormalModeArrows", "\x1b[A\x1b[B\x1b[D\x1b[C", "x72 x80 x75 x77 "},
+        SequenceCase{"OlderCtrlArrows", "\x1b[5D\x1bOc", "x115 x116 "},
+        SequenceCase{"LinuxConsoleF1F5", "\x1b[[A\x1b[[E", "x59 x63 "},
+        SequenceCase{"RxvtF1", "\x1b[11~", "x59 "},
+        SequenceCase{"F11F12", "\x1b[23~\x1b[24~", "x0 x0 "},
+        SequenceCase{"FocusReport", "\x1b[I", "x0 "},
+        SequenceCase{"NoSuchTildeKey", "\x1b[99~", "x0 "},
+        SequenceCase{"CsiUKey", "\x1b[97;5u", "x0 "},
+        SequenceCase{"CtrlAltShiftLeft", "\x1b[1;8D", "x0 "},
+        SequenceCase{"ShiftHome", "\x1b[1;2H", "x0 "},
+        SequenceCase{"AltPunctuation", "\x1b.", "x0 "},
+        SequenceCase{"BracketedPaste", "\x1b[200~ac\x1b[201~", "c97 c99 "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// More keys than the PC's buffer holds arrive at once: the first 15 are
+// read, the rest dropped with one bell for the burst.
+TEST_F(Renderer, AKeyBurstKeepsFifteenKeysAndRingsOnce) {
+  StartChild();
+  pty->SendBytes(std::string(3000, 'a'));
+  ASSERT_TRUE(pty->WaitFor([&] { return pty->bells() == 1; })) << pty->RowText(22);
+  std::string fifteen;
+  for (int i = 0; i < 15; ++i) fifteen += "c97 ";
+  ASSERT_TRUE(pty->WaitForText(22, 1, fifteen)) << pty->RowText(22);
+  pty->Drain(milliseconds(100));
+  pty->SendText("!");
+  EXPECT_TRUE(pty->WaitForText(22, 1, fifteen + "c33 ")) << pty->RowText(22);
+  EXPECT_EQ(pty->bells(), 1);
+}
 
 // Only what changed goes out: one key's echo is a few cells, not a page.
 TEST_F(Renderer, APresentSendsOnlyWhatChanged) {

@@ -222,7 +222,7 @@ TEST_P(MissingGameDirectoryTest, RunStillEndsNormally) {
   if (*GetParam().typed) {
     ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
         << session.ScreenDump();
-    session.SendText(GetParam().typed);
+    session.TypeText(GetParam().typed);
     session.SendKey(VTERM_KEY_ENTER);
   }
   e2e::ExpectNormalEnd(session, milliseconds(30000));

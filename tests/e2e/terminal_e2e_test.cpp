@@ -71,6 +71,27 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(sigabbrev_np(info.param));
     });
 
+// The terminal goes away under the program (its window closed, the ssh
+// link gone): the program ends as on SIGHUP, even when SIGHUP was ignored
+// by whoever started it (nohup), instead of spinning on a dead terminal.
+class VanishedTerminal : public ::testing::TestWithParam<bool> {};
+
+TEST_P(VanishedTerminal, EndsAsOnHangUp) {
+  PtyOptions options;
+  options.ignoreHangUp = GetParam();
+  PtySession pty(options);
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  ASSERT_TRUE(pty.WaitForText(25, 65, kAuthorLine));
+  pty.HangUp();
+  ExitStatus status = pty.WaitForExit();
+  ASSERT_TRUE(status.finished) << status.Describe();
+  EXPECT_FALSE(status.exited) << status.Describe();
+  EXPECT_EQ(status.signal, SIGHUP) << status.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(HangUp, VanishedTerminal, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Ignored" : "Default"; });
+
 TEST(Terminal, SmallTerminalShowsTheNoticeUntilResized) {
   PtyOptions options;
   options.rows = 24;

@@ -38,6 +38,8 @@ constexpr KeyStroke kEnd{0, scan::kEnd};
 constexpr KeyStroke kInsert{0, scan::kInsert};
 constexpr KeyStroke kDelete{0, scan::kDelete};
 constexpr KeyStroke kF1{0, scan::kF1};
+// A sequence the terminal sent that no PC key stands for (F11, a focus report).
+constexpr KeyStroke kUnknown{0, scan::kUnknown};
 constexpr KeyStroke kTab{9, 0};
 constexpr KeyStroke kBackspace{8, 0};
 constexpr KeyStroke kEnter{13, 0};
@@ -306,6 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"RightBeeps", &kGame, kGameWindow, {kRight}, "QUAKE", 1, "", false, false, 1, 1},
         ScriptCase{"LeftEndsTheSearch", &kGame, kGameWindow, Typed("qu") + Keys{kLeft}, "QUAKE", 1, "", false, false, 1, 1},
         ScriptCase{"RightEndsTheSearch", &kGame, kGameWindow, Typed("qu") + Keys{kRight} + Typed("i"), "QUAKE", 1, "", false, false, 1, 1},
+        ScriptCase{"UnknownKeyBeeps", &kGame, kGameWindow, {kDown, kUnknown}, "QUAKE", 2, "", false, false, 1, 2},
+        ScriptCase{"UnknownKeyEndsTheSearch", &kGame, kGameWindow, Typed("qu") + Keys{kUnknown} + Typed("i"), "QUAKE", 1, "", false, false, 1, 1},
         ScriptCase{"OtherKeysBeepOnceEach", &kGame, kGameWindow,
                    {kInsert, kDelete, kF1, KeyStroke{127, 0}, KeyStroke{0x81, 0}, KeyStroke{1, 0}, KeyStroke{10, 0}},
                    "QUAKE", 1, "", false, false, 7, 1}),

@@ -251,10 +251,11 @@ TEST_F(ViewerTest, RefusedKeysOnlySoundTheTone) {
     ticksBefore = fake.clock.ticks;
   });
   keys.Key(13).Type("aZ5 ").Extended(scan::kF1).Extended(scan::kLeft).Extended(scan::kInsert);
+  keys.Extended(scan::kUnknown);  // F11, a focus report ...
   keys.Then([&] {
         EXPECT_EQ(fake.video.page(), before);
-        EXPECT_EQ(fake.video.bells - bellsBefore, 8);
-        EXPECT_EQ(fake.clock.ticks - ticksBefore, 8u);  // one tick each
+        EXPECT_EQ(fake.video.bells - bellsBefore, 9);
+        EXPECT_EQ(fake.clock.ticks - ticksBefore, 9u);  // one tick each
       })
       .Key(27);
   EXPECT_EQ(View(), 0);

@@ -1,0 +1,31 @@
+#include "platform/key_buffer.h"
+
+namespace rorodir {
+
+bool KeyBuffer::Offer(const DecodedKey& decoded) {
+  if (decoded.kind == DecodedKey::Kind::kIgnored) return false;
+  if (keys_.size() >= kCapacity) {
+    const bool tone = !dropping_;
+    dropping_ = true;
+    return tone;
+  }
+  if (decoded.kind == DecodedKey::Kind::kRefused) return true;
+  keys_.push_back(decoded.key);
+  return false;
+}
+
+std::optional<KeyStroke> KeyBuffer::Take() {
+  if (keys_.empty()) return std::nullopt;
+  const KeyStroke key = keys_.front();
+  keys_.pop_front();
+  // The burst is over once everything that was kept has been read.
+  if (keys_.empty()) dropping_ = false;
+  return key;
+}
+
+void KeyBuffer::Clear() {
+  keys_.clear();
+  dropping_ = false;
+}
+
+}  // namespace rorodir
