@@ -135,9 +135,11 @@ void TerminalSession::WaitUntilLargeEnough() {
     for (const NoticeLine& line : SizeNotice(LINES, COLS))
       mvaddnstr(line.row, line.column, line.text.c_str(), static_cast<int>(line.text.size()));
     refresh();
-    // Nothing to do but wait; Ctrl+C and the other signals still end it.
-    pollfd resize{resizeFd_, POLLIN, 0};
-    poll(&resize, 1, resizeFd_ >= 0 ? -1 : 100);
+    // Nothing to do but wait; Ctrl+C and the other signals still end it,
+    // and so does a terminal that goes away (a hang-up shows without asking).
+    pollfd fds[2] = {{resizeFd_, POLLIN, 0}, {STDIN_FILENO, 0, 0}};
+    poll(fds, 2, resizeFd_ >= 0 ? -1 : 100);
+    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) EndAsHangUp();
     if (resizeFd_ < 0 || TakeResizeNotice(resizeFd_)) ApplySize();
   }
   curs_set(1);

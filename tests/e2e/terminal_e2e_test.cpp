@@ -89,6 +89,19 @@ TEST_P(VanishedTerminal, EndsAsOnHangUp) {
   EXPECT_EQ(status.signal, SIGHUP) << status.Describe();
 }
 
+// Also while the page waits for a larger terminal.
+TEST_P(VanishedTerminal, EndsAsOnHangUpAtTheSizeNotice) {
+  PtyOptions options;
+  options.rows = 24;
+  options.ignoreHangUp = GetParam();
+  PtySession pty(options);
+  ASSERT_TRUE(pty.WaitForScreenText("at least 80 x 25")) << pty.ScreenDump();
+  pty.HangUp();
+  ExitStatus status = pty.WaitForExit();
+  ASSERT_TRUE(status.finished) << status.Describe();
+  EXPECT_EQ(status.signal, SIGHUP) << status.Describe();
+}
+
 INSTANTIATE_TEST_SUITE_P(HangUp, VanishedTerminal, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Ignored" : "Default"; });
 
