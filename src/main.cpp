@@ -26,7 +26,9 @@ void Say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); 
 
 int main(int argc, char** argv) {
   using namespace rorodir;
-  std::setlocale(LC_ALL, "");
+  // Only the character set comes from the environment: numbers keep their
+  // decimal point whatever LC_NUMERIC says.
+  std::setlocale(LC_CTYPE, "");
   // The arguments are checked before the terminal is touched.
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);

@@ -1,7 +1,7 @@
 #include "app/number_text.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -12,9 +12,13 @@ Text NumberText(double value, int significantDigits) {
   if (significantDigits > 17) significantDigits = 17;
   if (!std::isfinite(value)) value = 0;
   // Rounded to the significant digits first, so that a carry (9.9999999 to
-  // 10) moves the point the right way.
+  // 10) moves the point the right way. to_chars, not printf: the point is a
+  // point in every locale.
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*e", significantDigits - 1, std::fabs(value));
+  const std::to_chars_result written =
+      std::to_chars(buffer, buffer + sizeof buffer - 1, std::fabs(value),
+                    std::chars_format::scientific, significantDigits - 1);
+  *written.ptr = '\0';
   std::string digits;
   const char* p = buffer;
   for (; *p && *p != 'e'; ++p) {

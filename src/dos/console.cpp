@@ -1,6 +1,9 @@
 #include "dos/console.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/dos_error.h"
@@ -193,25 +196,51 @@ double NumberAnswer(std::string_view line) {
   std::string_view rest = line.substr(SkipBlanks(line));
   // Sign, digits, an optional point and digits, an optional exponent.
   size_t i = 0;
-  if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) ++i;
-  const size_t digitsStart = i;
-  while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') ++i;
-  size_t digits = i - digitsStart;
+  bool negative = false;
+  if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) negative = rest[i++] == '-';
+  const size_t start = i;
+  // The place of the first digit that is not 0, in powers of ten: decides
+  // between too large and too small when the value is out of range.
+  int64_t order = 0;
+  bool significant = false;
+  size_t digits = 0;
+  for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i, ++digits) {
+    if (significant) {
+      ++order;
+    } else if (rest[i] != '0') {
+      significant = true;
+      order = 1;
+    }
+  }
   if (i < rest.size() && rest[i] == '.') {
-    const size_t after = ++i;
-    while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') ++i;
-    digits += i - after;
+    for (++i; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i, ++digits) {
+      if (!significant) {
+        if (rest[i] != '0') significant = true;
+        else --order;
+      }
+    }
   }
   if (digits == 0) return 0;
   if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
     size_t j = i + 1;
+    const bool down = j < rest.size() && rest[j] == '-';
     if (j < rest.size() && (rest[j] == '+' || rest[j] == '-')) ++j;
     const size_t expStart = j;
-    while (j < rest.size() && rest[j] >= '0' && rest[j] <= '9') ++j;
-    if (j > expStart) i = j;
+    int64_t exponent = 0;
+    for (; j < rest.size() && rest[j] >= '0' && rest[j] <= '9'; ++j) {
+      exponent = std::min<int64_t>(exponent * 10 + (rest[j] - '0'), 1'000'000'000);
+    }
+    if (j > expStart) {
+      i = j;
+      order += down ? -exponent : exponent;
+    }
   }
-  const std::string number(rest.substr(0, i));
-  return std::strtod(number.c_str(), nullptr);
+  // from_chars, not strtod: the point is a point in every locale.
+  double value = 0;
+  const std::from_chars_result read =
+      std::from_chars(rest.data() + start, rest.data() + i, value, std::chars_format::general);
+  if (read.ec == std::errc::result_out_of_range) value = significant && order > 0 ? HUGE_VAL : 0.0;
+  return negative ? -value : value;
 }
 
 }  // namespace rorodir

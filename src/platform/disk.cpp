@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -134,7 +133,8 @@ Disk::Disk(DriveTable drives, std::string hostWorkingDirectory)
 }
 
 int Disk::Index(char letter) {
-  const int c = std::toupper(static_cast<unsigned char>(letter));
+  // Not toupper: under a Turkish locale that leaves i as it is.
+  const int c = static_cast<unsigned char>(DosUpperChar(static_cast<uint8_t>(letter)));
   return c >= 'A' && c <= 'Z' ? c - 'A' : -1;
 }
 
@@ -238,7 +238,7 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
   ResolvedPath r;
   r.drive = currentDrive_;
   if (dosPath.size() >= 2 && dosPath[1] == ':') {
-    r.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dosPath[0])));
+    r.drive = static_cast<char>(DosUpperChar(static_cast<uint8_t>(dosPath[0])));
     dosPath.remove_prefix(2);
   }
   if (!DriveExists(r.drive)) NoDrive();

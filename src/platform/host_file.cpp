@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -136,7 +135,8 @@ bool IsOwnTemporaryName(std::string_view name) {
   if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) return false;
   if (name[name.size() - 7] != '-') return false;
   for (char c : name.substr(name.size() - 6)) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    const bool letterOrDigit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letterOrDigit) return false;
   }
   return true;
 }

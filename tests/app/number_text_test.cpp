@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/private_locale.h"
+
 namespace rorodir {
 namespace {
 
@@ -17,19 +19,28 @@ TEST_P(NumberTextTest, SignDigitsAndATrailingBlank) {
   EXPECT_EQ(NumberText(GetParam().value, GetParam().digits), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NumberTextTest,
-    ::testing::Values(NumberCase{12, 7, " 12 "}, NumberCase{0, 7, " 0 "},
-                      NumberCase{-0.0, 7, " 0 "}, NumberCase{1, 7, " 1 "},
-                      NumberCase{32767, 7, " 32767 "}, NumberCase{1234567, 7, " 1234567 "},
-                      NumberCase{-2, 7, "-2 "}, NumberCase{0.5, 15, " .5 "},
-                      NumberCase{-0.25, 15, "-.25 "}, NumberCase{123.46, 15, " 123.46 "},
-                      NumberCase{0.01, 15, " .01 "}, NumberCase{2, 15, " 2 "},
-                      NumberCase{100, 15, " 100 "}, NumberCase{1000.1, 15, " 1000.1 "},
-                      NumberCase{9223372036854.77, 15, " 9223372036854.77 "},
-                      // Rounded to the significant digits, carrying into the point.
-                      NumberCase{123.456, 4, " 123.5 "}, NumberCase{9.99996, 5, " 10 "},
-                      NumberCase{0.000123456, 3, " .000123 "}));
+const NumberCase kNumberCases[] = {
+    {12, 7, " 12 "}, {0, 7, " 0 "}, {-0.0, 7, " 0 "}, {1, 7, " 1 "},
+    {32767, 7, " 32767 "}, {1234567, 7, " 1234567 "}, {-2, 7, "-2 "}, {0.5, 15, " .5 "},
+    {-0.25, 15, "-.25 "}, {123.46, 15, " 123.46 "}, {0.01, 15, " .01 "}, {2, 15, " 2 "},
+    {100, 15, " 100 "}, {1000.1, 15, " 1000.1 "},
+    {9223372036854.77, 15, " 9223372036854.77 "}, {8443.84, 15, " 8443.84 "},
+    // Rounded to the significant digits, carrying into the point.
+    {123.456, 4, " 123.5 "}, {9.99996, 5, " 10 "}, {0.000123456, 3, " .000123 "}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, NumberTextTest, ::testing::ValuesIn(kNumberCases));
+
+// A decimal comma in the locale changes nothing: every case as above.
+TEST(NumberTextInACommaLocale, EveryCaseKeepsItsPoint) {
+  RORODIR_REQUIRE_LOCALE(PrivateLocale::Comma());
+  ScopedLocale comma(PrivateLocale::Comma());
+  ASSERT_TRUE(comma.active());
+  for (const NumberCase& c : kNumberCases) {
+    EXPECT_EQ(NumberText(c.value, c.digits), c.text) << c.value;
+  }
+  EXPECT_EQ(NumberText(9, 7), " 9 ");
+  EXPECT_EQ(NumberText(FreeMegabytes(8'443'836'000), 15), " 8443.84 ");
+}
 
 struct MegabyteCase {
   int64_t freeBytes;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/private_locale.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir {
@@ -142,6 +143,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FreeCase{4'000'000'000'000, "C:\\", "C:\\ HAS 4000000 MEGABYTES LEFT"},
                       FreeCase{2'000'000, "", " HAS 2 MEGABYTES LEFT"},
                       FreeCase{2'000'000, "c:\\", "c:\\ HAS 2 MEGABYTES LEFT"}));
+
+// The numbers keep their point under a locale whose decimal separator is
+// a comma (the count once read "9.," and the space "8,443.836").
+TEST_F(ReportTest, NumbersInACommaLocaleAsInAnyOther) {
+  RORODIR_REQUIRE_LOCALE(PrivateLocale::Comma());
+  ScopedLocale comma(PrivateLocale::Comma());
+  ASSERT_TRUE(comma.active());
+  SetMaps({"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9"});
+  state.freeBytes = 8'443'836'000;
+  const std::string report = Write();
+  EXPECT_NE(report.find("\r\nTHERE ARE 9 MAPS ON RECORD AS OF: 12-21-2026 AT 14:05:09\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(LastLine(report), "C:\\ HAS 8443.84 MEGABYTES LEFT");
+}
 
 TEST_F(ReportTest, AReportThatCannotBeCreatedLeavesNothingAndTheFolderAsItWas) {
   state.gameDir = "C:\\MISSING";

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "common/private_locale.h"
 #include "platform/dos_error.h"
 #include "platform/fake_machine.h"
 #include "platform/keyboard.h"
@@ -225,16 +228,33 @@ TEST_P(AnswerTest, ParsesBothKinds) {
   EXPECT_DOUBLE_EQ(NumberAnswer(GetParam().line), GetParam().number);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AnswerTest,
-    ::testing::Values(AnswerCase{"  7x", "7x", 7}, AnswerCase{"abc", "abc", 0},
-                      AnswerCase{"", "", 0}, AnswerCase{"   E:\\GAMES\\QUAKE2", "E:\\GAMES\\QUAKE2", 0},
-                      AnswerCase{"C:\\MY,GAMES", "C:\\MY", 0},
-                      AnswerCase{"\"C:\\MY,GAMES\"", "C:\\MY,GAMES", 0},
-                      AnswerCase{"\"open", "open", 0}, AnswerCase{"trail  ", "trail  ", 0},
-                      AnswerCase{"\t\n 12,5", "12", 12}, AnswerCase{"-3", "-3", -3},
-                      AnswerCase{"2.5e1", "2.5e1", 25}, AnswerCase{".5", ".5", 0.5},
-                      AnswerCase{"-", "-", 0}, AnswerCase{"1e", "1e", 1}));
+const AnswerCase kAnswerCases[] = {
+    {"  7x", "7x", 7}, {"abc", "abc", 0}, {"", "", 0},
+    {"   E:\\GAMES\\QUAKE2", "E:\\GAMES\\QUAKE2", 0}, {"C:\\MY,GAMES", "C:\\MY", 0},
+    {"\"C:\\MY,GAMES\"", "C:\\MY,GAMES", 0}, {"\"open", "open", 0}, {"trail  ", "trail  ", 0},
+    {"\t\n 12,5", "12", 12}, {"-3", "-3", -3}, {"+4", "+4", 4}, {"2.5e1", "2.5e1", 25},
+    {".5", ".5", 0.5}, {"2.7", "2.7", 2.7}, {"5.", "5.", 5}, {"-", "-", 0}, {"1e", "1e", 1},
+    {"1e-2x", "1e-2x", 0.01}, {"007", "007", 7},
+    // Out of range: too large is infinite, too small is 0, wherever the
+    // digits put the point.
+    {"0.000000000000000000000000000000000001e36", "0.000000000000000000000000000000000001e36", 1},
+    {"1e400", "1e400", HUGE_VAL}, {"-1e400", "-1e400", -HUGE_VAL}, {"1e-400", "1e-400", 0},
+    {"0.00001e-320", "0.00001e-320", 0}, {"1e99999999999999999999", "1e99999999999999999999", HUGE_VAL}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest, ::testing::ValuesIn(kAnswerCases));
+
+// A decimal comma in the locale changes nothing: the point is the point
+// (Alt+L with 2.7 once went to line 2), the comma ends the number.
+TEST(AnswersInACommaLocale, EveryCaseAsInAnyOther) {
+  RORODIR_REQUIRE_LOCALE(PrivateLocale::Comma());
+  ScopedLocale comma(PrivateLocale::Comma());
+  ASSERT_TRUE(comma.active());
+  for (const AnswerCase& c : kAnswerCases) {
+    EXPECT_EQ(TextAnswer(c.line), c.text) << c.line;
+    EXPECT_EQ(NumberAnswer(c.line), c.number) << c.line;
+  }
+  EXPECT_EQ(NumberAnswer("2,7"), 2);
+}
 
 }  // namespace
 }  // namespace rorodir

@@ -2,12 +2,20 @@
 // the title reads as text and the menu's frame as a frame, drawn with the
 // terminal's line-drawing set where the locale cannot carry the characters.
 
+#include <sys/statvfs.h>
+
+#include <charconv>
+#include <filesystem>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
+#include "common/private_locale.h"
 #include "e2e/pty_harness.h"
+#include "e2e/run_checks.h"
+#include "platform/fake_machine.h"
 
 namespace rorodir::e2e {
 namespace {
@@ -57,6 +65,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadablePage,
                                            LookCase{"Vt100Utf8", "vt100", "C.UTF-8"},
                                            LookCase{"ColourPlainLocale", "xterm-256color", "C"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A whole run under a locale whose decimal separator is a comma: the report
+// and the viewer's line number keep the point, the page still shows UTF-8.
+TEST(CommaLocaleRun, ReportAndLineNumberKeepTheirPoint) {
+  RORODIR_REQUIRE_LOCALE(PrivateLocale::Comma());
+  TempFolder driveC;
+  TempFolder start;
+  WriteQuake2Maps(driveC.path(), 9);
+  PtyOptions options = ProgramOptions(start.path(), driveC.path());
+  options.environment["LOCPATH"] = PrivateLocale::Comma().folder();
+  options.environment["LANG"] = PrivateLocale::Comma().name();
+  options.environment["LC_ALL"] = PrivateLocale::Comma().name();
+  PtySession session(options);
+  ChooseItem(session, "GAME", 1);                              // QUAKE2
+  ChooseItem(session, "PRINT", 1);                             // NO
+  ChooseItem(session, "CUSTOMIZE QUAKE2 MAPS.LST", 1);         // NO
+  ChooseItem(session, "VIEW MAPS ON SCREEN", 0);               // YES
+  EXPECT_EQ(session.Text(3, 5, 3), "┌─ ");                     // UTF-8 from the locale
+  ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 1);  // C:\QUAKE2
+  ASSERT_TRUE(session.WaitForText(24, 31, "PRESS ESC TO EXIT", milliseconds(15000)))
+      << session.ScreenDump();
+  // The report from its first line: the map table's first row on row 6.
+  ASSERT_TRUE(session.WaitFor([&] { return session.RowText(6).find("M1 ") != std::string::npos; }))
+      << session.ScreenDump();
+
+  const std::string report = driveC.ReadFile("quake2/RORODIR.TXT");
+  const std::regex count("\r\nTHERE ARE 9 MAPS ON RECORD AS OF: \\d\\d-\\d\\d-\\d{4} AT "
+                         "\\d\\d:\\d\\d:\\d\\d\r\n");
+  EXPECT_TRUE(std::regex_search(report, count)) << report;
+  std::smatch space;
+  ASSERT_TRUE(std::regex_search(report, space,
+                                std::regex("\r\nC:\\\\ HAS (\\d*(\\.\\d\\d?)?) MEGABYTES LEFT\r\n$")))
+      << report;
+  // The drive's free space as the host has it, give or take what other
+  // tests write meanwhile.
+  struct statvfs host {};
+  ASSERT_EQ(statvfs(driveC.path().c_str(), &host), 0);
+  const double hostMegabytes =
+      static_cast<double>(host.f_bavail) * static_cast<double>(host.f_frsize) / 1e6;
+  const std::string shown = space[1].str();
+  double megabytes = 0;
+  std::from_chars(shown.data(), shown.data() + shown.size(), megabytes);
+  EXPECT_NEAR(megabytes, hostMegabytes, 200.0) << shown;
+
+  // Line 2.7 is line 3, the first row of the map table, on the first row.
+  session.SendText("l", VTERM_MOD_ALT);
+  ASSERT_TRUE(session.WaitForScreenText("Line number? ")) << session.ScreenDump();
+  session.SendText("2.7");
+  session.SendKey(VTERM_KEY_ENTER);
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.RowText(4).find("M1            M2") != std::string::npos;
+  })) << session.ScreenDump();
+  EXPECT_NE(session.RowText(5).find("M6            M7"), std::string::npos)
+      << session.ScreenDump();
+  session.SendKey(VTERM_KEY_ESCAPE);
+  ExpectNormalEnd(session, milliseconds(15000));
+}
 
 }  // namespace
 }  // namespace rorodir::e2e

@@ -42,7 +42,7 @@ void DrawTestPage(Video& video) {
 // Child side: skipped unless started by the tests below.
 TEST(RendererChild, DrawAndEchoKeys) {
   if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs only as the child of a renderer test";
-  std::setlocale(LC_ALL, "");  // as main does
+  std::setlocale(LC_CTYPE, "");  // as main does
   TerminalSession terminal;
   DrawTestPage(terminal);
   std::string echoed;

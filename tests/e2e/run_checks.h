@@ -29,6 +29,16 @@ inline void WriteQuake2Maps(const std::string& driveC, int count) {
   for (int i = 1; i <= count; ++i) std::ofstream(maps / ("m" + std::to_string(i) + ".bsp")) << "x";
 }
 
+// Waits for a question's menu (its title on row 3), moves the bar down
+// `downs` times and chooses.
+inline void ChooseItem(PtySession& session, const std::string& title, int downs) {
+  ASSERT_TRUE(session.WaitFor(
+      [&] { return session.RowText(3).find(title) != std::string::npos; }))
+      << "no menu " << title << "\n" << session.ScreenDump();
+  for (int i = 0; i < downs; ++i) session.SendKey(VTERM_KEY_DOWN);
+  session.SendKey(VTERM_KEY_ENTER);
+}
+
 // The program ended by itself with status 0 and left the terminal as it was.
 inline void ExpectNormalEnd(PtySession& session, milliseconds limit = kDefaultWait) {
   const ExitStatus status = session.WaitForExit(limit);

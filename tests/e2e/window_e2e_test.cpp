@@ -105,7 +105,7 @@ TEST(WindowE2e, DoubleLineWindowOverTextWithAttributeShadow) {
 TEST(DISABLED_WindowE2eChild, DrawsADoubleLineWindowUntilAKey) {
   if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP();
   // As the program does: the terminal's UTF-8 locale shows code page 437.
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   LinuxMachine machine;
   Services services(machine.machine());
   services.console.SetTextMode();

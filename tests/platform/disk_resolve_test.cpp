@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/error_of.h"
+#include "common/private_locale.h"
 #include "platform/disk.h"
 #include "platform/dos_error.h"
 #include "platform/fake_machine.h"
@@ -72,6 +73,21 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"case_twins_mixed_case_to_first", "C:\\mApS", "/Maps", true},
         ResolveCase{"alias_of_the_second_twin", "C:\\MAPS~1", "/maps", true}),
     [](const auto& info) { return std::string(info.param.title); });
+
+// Drive letters are upper-cased as DOS does, not as the locale does: a
+// Turkish locale leaves i as it is.
+TEST_F(DiskTest, DriveLettersWhateverTheLocale) {
+  RORODIR_REQUIRE_LOCALE(PrivateLocale::Turkish());
+  ScopedLocale turkish(PrivateLocale::Turkish());
+  ASSERT_TRUE(turkish.active());
+  DriveTable t;
+  t[8] = temp.path();
+  Disk disk(t, "/");
+  EXPECT_EQ(disk.Resolve("i:\\QUAKE2").hostPath, temp.path() + "/quake2");
+  disk.SelectDrive('i');
+  EXPECT_EQ(disk.CurrentDrive(), 'I');
+  EXPECT_TRUE(disk.DriveExists('i'));
+}
 
 TEST_F(DiskTest, MissingPartsFail) {
   Disk disk(Table(), temp.path());

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 
+#include "common/private_locale.h"
 #include "platform/keyboard.h"
 #include "viewer_fixture.h"
 
@@ -114,12 +116,19 @@ struct GoToCase {
   bool endFirst;  // End before the jump, so the end is known
   std::string typed;
   int expectedTop;
+  bool commaLocale = false;  // the process in a locale with a decimal comma
 };
 
 class GoToLineTest : public ViewerTest, public ::testing::WithParamInterface<GoToCase> {};
 
 TEST_P(GoToLineTest, BringsTheLineToTheFirstRow) {
   const GoToCase& c = GetParam();
+  std::optional<ScopedLocale> comma;
+  if (c.commaLocale) {
+    RORODIR_REQUIRE_LOCALE(PrivateLocale::Comma());
+    comma.emplace(PrivateLocale::Comma());
+    ASSERT_TRUE(comma->active());
+  }
   WriteLines(c.lineCount);
   std::string frameLine;
   if (c.endFirst) keys.Extended(scan::kEnd).Extended(scan::kHome);
@@ -151,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GoToCase{"Nothing", 200, false, "", 1},
                       GoToCase{"Ahead", 200, false, "120", 120},
                       GoToCase{"HalfRoundsToEven", 200, false, "2.5", 2},
+                      GoToCase{"FractionRounds", 200, false, "2.7", 3},
+                      GoToCase{"FractionInACommaLocale", 200, false, "2.7", 3, true},
+                      GoToCase{"CommaEndsTheNumberInACommaLocale", 200, false, "3,7", 3, true},
                       GoToCase{"PastAnUnknownEnd", 200, false, "500", 201},
                       GoToCase{"PastAKnownEnd", 200, true, "500", 201},
                       GoToCase{"PastTheEndOfAShortFile", 30, false, "100", 30},
