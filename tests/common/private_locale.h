@@ -98,9 +98,10 @@ class PrivateLocale {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     // Exit status 1 means warnings; whether the locale works decides.
+    // (setlocale, not newlocale: glibc's newlocale leaks its path list.)
     ScopedEnv path("LOCPATH", folder_);
-    locale_t built = ::newlocale(LC_ALL_MASK, name_.c_str(), nullptr);
-    if (!built) {
+    const std::string before = ::setlocale(LC_ALL, nullptr);
+    if (!::setlocale(LC_ALL, name_.c_str())) {
       std::ifstream in(log);
       std::ostringstream said;
       said << in.rdbuf();
@@ -108,9 +109,9 @@ class PrivateLocale {
                 "`locales` installed?): " + said.str();
       return;
     }
-    const std::string point = ::nl_langinfo_l(RADIXCHAR, built);
-    const std::string codeset = ::nl_langinfo_l(CODESET, built);
-    ::freelocale(built);
+    const std::string point = ::localeconv()->decimal_point;
+    const std::string codeset = ::nl_langinfo(CODESET);
+    ::setlocale(LC_ALL, before.c_str());
     if (point != point_ || codeset != "UTF-8") {
       whyNot_ = name_ + " has decimal point \"" + point + "\" and code set " + codeset;
     }

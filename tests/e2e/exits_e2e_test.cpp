@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "e2e/page_lines.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
 #include "platform/fake_machine.h"

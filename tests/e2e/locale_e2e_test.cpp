@@ -6,13 +6,12 @@
 
 #include <charconv>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "common/private_locale.h"
+#include "e2e/page_lines.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
 #include "platform/fake_machine.h"
@@ -66,6 +65,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadablePage,
                                            LookCase{"ColourPlainLocale", "xterm-256color", "C"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every '0' of the shape a digit, every other character itself.
+bool HasShape(const std::string& text, const std::string& shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (shape[i] == '0' ? !digit : text[i] != shape[i]) return false;
+  }
+  return true;
+}
+
 // A whole run under a locale whose decimal separator is a comma: the report
 // and the viewer's line number keep the point, the page still shows UTF-8.
 TEST(CommaLocaleRun, ReportAndLineNumberKeepTheirPoint) {
@@ -91,20 +100,31 @@ TEST(CommaLocaleRun, ReportAndLineNumberKeepTheirPoint) {
       << session.ScreenDump();
 
   const std::string report = driveC.ReadFile("quake2/RORODIR.TXT");
-  const std::regex count("\r\nTHERE ARE 9 MAPS ON RECORD AS OF: \\d\\d-\\d\\d-\\d{4} AT "
-                         "\\d\\d:\\d\\d:\\d\\d\r\n");
-  EXPECT_TRUE(std::regex_search(report, count)) << report;
-  std::smatch space;
-  ASSERT_TRUE(std::regex_search(report, space,
-                                std::regex("\r\nC:\\\\ HAS (\\d*(\\.\\d\\d?)?) MEGABYTES LEFT\r\n$")))
+  // "9" and the date and time in their fixed shapes.
+  const std::string countLine = "\r\nTHERE ARE 9 MAPS ON RECORD AS OF: ";
+  const size_t count = report.find(countLine);
+  ASSERT_NE(count, std::string::npos) << report;
+  EXPECT_TRUE(HasShape(report.substr(count + countLine.size(), 24), "00-00-0000 AT 00:00:00\r\n"))
       << report;
+  // The megabytes: digits, then a point and one or two digits, or nothing.
+  const std::string spaceLine = "\r\nC:\\ HAS ";
+  const std::string spaceEnd = " MEGABYTES LEFT\r\n";
+  const size_t space = report.rfind(spaceLine);
+  ASSERT_NE(space, std::string::npos) << report;
+  ASSERT_EQ(report.substr(report.size() - spaceEnd.size()), spaceEnd) << report;
+  const std::string shown = report.substr(space + spaceLine.size(),
+                                          report.size() - spaceEnd.size() - space - spaceLine.size());
+  const size_t point = shown.find('.');
+  EXPECT_TRUE(HasShape(shown.substr(0, point), std::string(shown.substr(0, point).size(), '0')) &&
+              (point == std::string::npos || HasShape(shown.substr(point), ".0") ||
+               HasShape(shown.substr(point), ".00")))
+      << shown;
   // The drive's free space as the host has it, give or take what other
   // tests write meanwhile.
   struct statvfs host {};
   ASSERT_EQ(statvfs(driveC.path().c_str(), &host), 0);
   const double hostMegabytes =
       static_cast<double>(host.f_bavail) * static_cast<double>(host.f_frsize) / 1e6;
-  const std::string shown = space[1].str();
   double megabytes = 0;
   std::from_chars(shown.data(), shown.data() + shown.size(), megabytes);
   EXPECT_NEAR(megabytes, hostMegabytes, 200.0) << shown;

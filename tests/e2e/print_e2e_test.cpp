@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ci_rule.h"
 #include "e2e/cups_spooler.h"
 #include "e2e/pty_harness.h"
 #include "platform/fake_machine.h"
@@ -40,7 +41,7 @@ std::string ReadBytes(const std::string& path) {
 class PrintEndToEndTest : public ::testing::TestWithParam<PrintRunCase> {
  protected:
   void SetUp() override {
-    if (!spooler.ready()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.whyNot();
+    if (!spooler.ready()) RORODIR_SKIP_OR_FAIL_UNDER_CI("no private CUPS spooler: " << spooler.whyNot());
     const char* source = ::getenv("RORODIR_SOURCE");
     ASSERT_NE(source, nullptr) << "RORODIR_SOURCE is not set";
     const fs::path demo = fs::path(source) / "demo/drive-c/quake";

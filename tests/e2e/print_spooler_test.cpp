@@ -13,6 +13,7 @@
 #include "common/scoped_env.h"
 #include "app/closing_steps.h"
 #include "dos/services.h"
+#include "common/ci_rule.h"
 #include "e2e/cups_spooler.h"
 #include "platform/dos_error.h"
 #include "platform/fake_machine.h"
@@ -24,7 +25,7 @@ namespace {
 class PrintSpoolerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!spooler.ready()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.whyNot();
+    if (!spooler.ready()) RORODIR_SKIP_OR_FAIL_UNDER_CI("no private CUPS spooler: " << spooler.whyNot());
     spooler.RemoveOutput();
     server.emplace("CUPS_SERVER", spooler.server());
   }

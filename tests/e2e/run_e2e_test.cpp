@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/page_lines.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
 #include "platform/fake_machine.h"
@@ -155,6 +156,7 @@ TEST_F(RunTest, Quake2RunWritesListAndReportShowsProgressAndViewer) {
   EXPECT_NE(report.find("\r\nQUAKE2 MAPS\r\n"), std::string::npos);
   EXPECT_NE(report.find("THERE ARE " + std::to_string(names.size()) + " MAPS ON RECORD AS OF: "),
             std::string::npos);
+  EXPECT_EQ(lines[lines.size() - 2], e2e::kCreditLine);
   EXPECT_EQ(lines.back().rfind("C:\\ HAS ", 0), 0u) << lines.back();
   for (const std::string& name : names) EXPECT_NE(report.find(name), std::string::npos) << name;
   // The viewer shows the report from its first line: title, empty line,

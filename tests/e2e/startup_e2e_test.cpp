@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
-#include "app/app_state.h"
+#include "e2e/page_lines.h"
 #include "e2e/pty_harness.h"
 
 namespace rorodir::e2e {
@@ -22,6 +21,7 @@ class StartUp : public ::testing::Test {
 };
 
 TEST_F(StartUp, TitleLineAtRowOneFromColumn21InBlueOnBlack) {
+  EXPECT_EQ(pty.RowText(1), std::string(20, ' ') + kTitleLine + std::string(23, ' '));
   for (int column = 21; column < 21 + 37; ++column) {
     Cell cell = pty.CellAt(1, column);
     EXPECT_EQ(cell.foreground, 4) << "column " << column;  // DOS blue is ANSI 4
@@ -31,18 +31,15 @@ TEST_F(StartUp, TitleLineAtRowOneFromColumn21InBlueOnBlack) {
 }
 
 // Centred as PrintCentered centres: the title's 37 characters start at
-// column 21, so a text of n characters at column (80 - n) / 2.
+// column 21, the contact's 20 at column 30.
 TEST_F(StartUp, ContactLineCentredOnRowTwo) {
-  const int length = static_cast<int>(std::strlen(kContactLine));
-  ASSERT_TRUE(pty.WaitForText(2, (80 - length) / 2, kContactLine)) << pty.ScreenDump();
-  EXPECT_NE(std::string(kContactLine).find("@example.com"), std::string::npos);
-  EXPECT_EQ(pty.Text(2, 1, (80 - length) / 2 - 1), std::string((80 - length) / 2 - 1, ' '));
+  ASSERT_TRUE(pty.WaitForText(2, 30, kContactLine)) << pty.ScreenDump();
+  EXPECT_EQ(pty.RowText(2), std::string(29, ' ') + kContactLine + std::string(31, ' '));
 }
 
 TEST_F(StartUp, AuthorLineAtRow25FromColumn65) {
   ASSERT_TRUE(pty.WaitForText(25, 65, kAuthorLine)) << pty.ScreenDump();
-  EXPECT_LE(std::strlen(kAuthorLine), 16u);
-  EXPECT_EQ(pty.Text(25, 1, 64), std::string(64, ' '));
+  EXPECT_EQ(pty.RowText(25), std::string(64, ' ') + kAuthorLine + std::string(8, ' '));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "e2e/page_lines.h"
 #include "e2e/pty_harness.h"
 
 namespace rorodir::e2e {

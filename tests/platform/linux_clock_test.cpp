@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <optional>
+
+#include "common/scoped_env.h"
 #include "platform/linux_machine.h"
 
 namespace rorodir {
@@ -43,21 +46,60 @@ TEST(LinuxClock, WaitForNextTickSleepsUntilTheCountChanges) {
   EXPECT_LE(idle.calls, 12);  // sleeps, not a busy loop
 }
 
-TEST(LinuxClock, DateAndTimeAreTheLocalClock) {
+// The host's local time of day in seconds, and its date.
+struct HostNow {
+  double seconds;
+  DosDate date;
+};
+
+HostNow ReadHostNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  return {local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9,
+          {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}};
+}
+
+// Between two readings of the host's clock, allowing for midnight between
+// them; `slack` covers what the reading cuts off.
+bool Between(double value, double before, double after, double slack) {
+  if (after >= before) return value >= before - slack && value <= after + slack;
+  return value >= before - slack || value <= after + slack;
+}
+
+// Against the host's own clock, in a zone far from UTC with a half hour, so
+// that a clock that is stuck, or reads UTC, shows.
+TEST(LinuxClock, DateTimeAndTicksAreTheHostsLocalClock) {
+  std::optional<ScopedEnv> zone;
+  zone.emplace("TZ", "XYZ-13:30");
+  tzset();
   SleepingIdle idle;
   LinuxClock clock(idle);
-  time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  DosDate date = clock.Date();
-  DosTime t = clock.Time();
-  EXPECT_EQ(date.year, local.tm_year + 1900);
-  EXPECT_EQ(date.month, local.tm_mon + 1);
-  EXPECT_GE(t.hour, 0);
-  EXPECT_LT(t.hour, 24);
-  EXPECT_LT(t.minute, 60);
-  EXPECT_LT(t.second, 60);
-  EXPECT_LT(t.hundredths, 100);
+  for (int pass = 0; pass < 3; ++pass) {
+    const HostNow before = ReadHostNow();
+    const DosDate date = clock.Date();
+    const DosTime t = clock.Time();
+    const uint32_t ticks = clock.Ticks();
+    const HostNow after = ReadHostNow();
+
+    const auto same = [&](const DosDate& host) {
+      return date.year == host.year && date.month == host.month && date.day == host.day;
+    };
+    EXPECT_TRUE(same(before.date) || same(after.date))
+        << date.year << "-" << date.month << "-" << date.day;
+    const double seconds = t.hour * 3600.0 + t.minute * 60 + t.second + t.hundredths / 100.0;
+    EXPECT_TRUE(Between(seconds, before.seconds, after.seconds, 0.011))
+        << seconds << " not within " << before.seconds << " .. " << after.seconds;
+    EXPECT_TRUE(Between(ticks, TicksAt(before.seconds), TicksAt(after.seconds), 0))
+        << ticks << " not within " << TicksAt(before.seconds) << " .. " << TicksAt(after.seconds);
+    EXPECT_LT(t.hundredths, 100);
+    // Apart by a little more than a tick, so that the readings move on.
+    timespec pause{0, 60'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  zone.reset();
+  tzset();
 }
 
 TEST(ErrorExitMessage, NamesTheErrorNumber) {
