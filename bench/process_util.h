@@ -103,25 +103,34 @@ inline double PeakMegabytesNow(pid_t pid) {
   return -1;
 }
 
-// One command (argv[0] a path) run to its end with output to /dev/null:
+// One command (argv[0] a path) run to its end with its output and error
+// output to /dev/null (a failure shows in its exit status):
 // wall seconds and the peak memory of it and every process it waited for.
 struct ProcessRun {
   double seconds = -1;
+  double cpuSeconds = -1;
   double peakMb = -1;
 };
 
-inline ProcessRun RunProcess(const std::vector<std::string>& command) {
+inline ProcessRun RunProcess(const std::vector<std::string>& command,
+                             const std::vector<std::string>& extraEnvironment = {}) {
   std::vector<std::string> args = command;
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> added = extraEnvironment;
+  std::vector<char*> envp;
+  for (auto& e : added) envp.push_back(e.data());
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   ProcessRun out;
   const double start = WallSeconds();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return out;
   int status = 0;
@@ -130,6 +139,7 @@ inline ProcessRun RunProcess(const std::vector<std::string>& command) {
   const double elapsed = WallSeconds() - start;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return out;
   out.seconds = elapsed;
+  out.cpuSeconds = CpuSeconds(usage);
   out.peakMb = Megabytes(usage);
   return out;
 }
@@ -149,6 +159,15 @@ inline PtyOptions UnderStrace(PtyOptions options, const std::string& strace,
   options.program = strace;
   options.arguments = args;
   return options;
+}
+
+// Every write call in the log, to any file.
+inline int AllWrites(const std::string& log) {
+  std::ifstream in(log);
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) count += line.find("write") != std::string::npos;
+  return count;
 }
 
 inline int TerminalWrites(const std::string& log) {

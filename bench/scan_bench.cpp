@@ -170,6 +170,57 @@ int main(int argc, char** argv) {
   bench::PrintLimit("peak memory, " + what, largestPeak, "MB", 8);
   bench::PrintRow({"  the same beside find | sort (MB)", largestPeak, peerPeak, "MB",
                    "find | sort on the same folder"});
+
+  // The same work without a terminal, where the program has --batch: what
+  // the scan and the two files cost on their own, a whole run's peak
+  // memory, and the write calls (under strace).
+  bench::PrintHeader("the same work in a batch run (--batch), for comparison");
+  for (size_t k = 0; k < trees.size(); ++k) {
+    const GameTree& tree = *trees[k];
+    const std::string find =
+        "find " + bench::ShellQuoted(tree.maps) + " -iname '*.bsp' | LC_ALL=C sort";
+    for (bool customize : {true, false}) {
+      const std::vector<std::string> batch{
+          RORODIR_BENCH_PROGRAM, "--batch", "--game=quake2", "--print=no",
+          std::string("--maps-list=") + (customize ? "yes" : "no"), "--dir=C:\\QUAKE2"};
+      const std::vector<std::string> drive{"RORODIR_DRIVE_C=" + tree.driveC.path()};
+      std::vector<double> ours, cpu, peer, peak, peerPeak;
+      for (int round = smoke ? 0 : -1; round < runs; ++round) {
+        const bench::ProcessRun base = bench::RunShell(find);
+        const bench::ProcessRun run = bench::RunProcess(batch, drive);
+        if (run.seconds < 0 || base.seconds < 0) break;
+        if (round < 0) continue;
+        ours.push_back(run.seconds * 1e3);
+        cpu.push_back(run.cpuSeconds * 1e3);
+        peer.push_back(base.seconds * 1e3);
+        peak.push_back(run.peakMb);
+        peerPeak.push_back(base.peakMb);
+      }
+      const std::string name =
+          std::to_string(tree.files) + " maps, CUSTOMIZE " + (customize ? "YES" : "NO");
+      if (ours.empty()) {
+        std::printf("(no batch rows: the program has no --batch, or it failed)\n");
+        break;
+      }
+      bench::PrintRow({"batch run, " + name + " (ms)", bench::Median(ours), bench::Median(peer),
+                       "ms", "find | sort"});
+      bench::PrintRow({"  CPU time of the batch run (ms)", bench::Median(cpu), bench::Median(peer),
+                       "ms", "find | sort's wall time"});
+      bench::PrintRow({"  peak memory, whole batch run (MB)", bench::Median(peak),
+                       bench::Median(peerPeak), "MB", "find | sort"});
+      const std::string strace = bench::FindProgram("strace");
+      if (!strace.empty() && customize && k + 1 == trees.size()) {
+        TempFolder logs;
+        const std::string log = logs.path() + "/trace";
+        std::vector<std::string> traced{strace, "-f", "-qq", "-e", "trace=write,writev,pwrite64",
+                                        "-e", "signal=none", "-o", log};
+        traced.insert(traced.end(), batch.begin(), batch.end());
+        if (bench::RunProcess(traced, drive).seconds >= 0) {
+          std::printf("  %-48s %9d\n", "write calls of the batch run", bench::AllWrites(log));
+        }
+      }
+    }
+  }
   // A missed goal is a figure to read, not a failure of the run.
   return 0;
 }
