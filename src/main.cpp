@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/batch_run.h"
 #include "app/command_line.h"
 #include "app/main_sequence.h"
 #include "dos/services.h"
@@ -15,12 +16,89 @@
 namespace {
 
 // Exit statuses: 0 the normal and the immediate exit, 1 a failure that
-// ended the run, 2 a usage error or no usable terminal; Ctrl+C gives 130
-// (signal guard).
+// ended the run (or, in a batch run, a file or print job that failed), 2 a
+// usage error or no usable terminal; Ctrl+C gives 130 (signal guard).
 constexpr int kFailed = 1;
 constexpr int kNoTerminal = 2;
 
 void Say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+int Print(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kFailed;
+}
+
+// Runs the sequence; a failure that ends it is said on standard error
+// after `restore` has given the terminal back.
+template <typename Restore>
+int RunGuarded(rorodir::Machine& machine, rorodir::AppState& state, rorodir::RunKind kind,
+               Restore&& restore) {
+  using namespace rorodir;
+  try {
+    Services services(machine);
+    RunMainSequence(services, state, kind);
+  } catch (const DosError& e) {
+    // Only the question phase lets one out: the work phase is tolerant.
+    restore();
+    Say(ErrorExitMessage(e.number(), e.what()));
+    return kFailed;
+  } catch (const std::exception& e) {
+    restore();
+    Say(std::string("rorodir: ") + e.what());
+    return kFailed;
+  } catch (...) {
+    restore();
+    Say("rorodir: unexpected failure");
+    return kFailed;
+  }
+  restore();
+  return 0;
+}
+
+int RunBatch(const rorodir::CommandLine& commandLine) {
+  using namespace rorodir;
+  std::unique_ptr<BatchMachine> host;
+  try {
+    host = std::make_unique<BatchMachine>();
+  } catch (const DosError& e) {
+    Say(ErrorExitMessage(e.number(), e.what()));
+    return kFailed;
+  } catch (const std::exception& e) {
+    Say(std::string("rorodir: ") + e.what());
+    return kFailed;
+  }
+  AppState state;
+  state.given = commandLine.answers;
+  state.listPacks = commandLine.listPacks;
+  state.listTitles = commandLine.listTitles;
+  if (const int status = RunGuarded(host->machine(), state, RunKind::kBatch, [] {})) return status;
+  const int printed = Print(BatchSummary(state));
+  const std::string failures = BatchFailures(state);
+  std::fputs(failures.c_str(), stderr);
+  return failures.empty() && printed == 0 ? 0 : kFailed;
+}
+
+int RunInTerminal(const rorodir::CommandLine& commandLine) {
+  using namespace rorodir;
+  std::unique_ptr<LinuxMachine> host;
+  try {
+    host = std::make_unique<LinuxMachine>();
+  } catch (const TerminalUnavailable& e) {
+    Say(std::string("rorodir: ") + e.what());
+    return kNoTerminal;
+  } catch (const DosError& e) {
+    Say(ErrorExitMessage(e.number(), e.what()));
+    return kFailed;
+  } catch (const std::exception& e) {
+    Say(std::string("rorodir: ") + e.what());
+    return kFailed;
+  }
+  AppState state;
+  state.given = commandLine.answers;
+  state.listPacks = commandLine.listPacks;
+  state.listTitles = commandLine.listTitles;
+  return RunGuarded(host->machine(), state, RunKind::kTerminal, [&] { host->RestoreTerminal(); });
+}
 
 }  // namespace
 
@@ -37,48 +115,13 @@ int main(int argc, char** argv) {
     return kUsageStatus;
   }
   const CommandLine& commandLine = parsed.commandLine;
-  if (commandLine.action == CommandLine::Action::kHelp) {
-    std::fputs(HelpText().c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : kFailed;
+  switch (commandLine.action) {
+    case CommandLine::Action::kHelp:
+      return Print(HelpText());
+    case CommandLine::Action::kVersion:
+      return Print(VersionText());
+    case CommandLine::Action::kRun:
+      break;
   }
-  if (commandLine.action == CommandLine::Action::kVersion) {
-    std::fputs(VersionText().c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : kFailed;
-  }
-  std::unique_ptr<LinuxMachine> host;
-  try {
-    host = std::make_unique<LinuxMachine>();
-  } catch (const TerminalUnavailable& e) {
-    Say(std::string("rorodir: ") + e.what());
-    return kNoTerminal;
-  } catch (const DosError& e) {
-    Say(ErrorExitMessage(e.number(), e.what()));
-    return kFailed;
-  } catch (const std::exception& e) {
-    Say(std::string("rorodir: ") + e.what());
-    return kFailed;
-  }
-  try {
-    Services services(host->machine());
-    AppState state;
-    state.given = commandLine.answers;
-    state.listPacks = commandLine.listPacks;
-    state.listTitles = commandLine.listTitles;
-    RunMainSequence(services, state);
-  } catch (const DosError& e) {
-    // Only the question phase lets one out: the work phase is tolerant.
-    host->RestoreTerminal();
-    Say(ErrorExitMessage(e.number(), e.what()));
-    return kFailed;
-  } catch (const std::exception& e) {
-    host->RestoreTerminal();
-    Say(std::string("rorodir: ") + e.what());
-    return kFailed;
-  } catch (...) {
-    host->RestoreTerminal();
-    Say("rorodir: unexpected failure");
-    return kFailed;
-  }
-  host->RestoreTerminal();
-  return 0;
+  return commandLine.batch ? RunBatch(commandLine) : RunInTerminal(commandLine);
 }

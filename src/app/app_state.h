@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/tolerant_step.h"
 #include "dos/text.h"
 #include "windows/window_record.h"
 
@@ -17,6 +18,13 @@ struct GivenAnswers {
   std::optional<Text> mapsListAnswer;  // "YES" or "NO"
   std::optional<Text> viewAnswer;      // "YES" or "NO"
   std::optional<Text> gameDir;         // code page 437
+};
+
+// Where the report goes: its DOS path (code page 437) and its host path
+// ("" when the path leads nowhere).
+struct ReportPlace {
+  Text dosPath;
+  std::string hostPath;
 };
 
 // Everything the main sequence knows, filled in step by step.
@@ -55,6 +63,12 @@ struct AppState {
   int32_t barStart = 0;
   int32_t barEnd = 0;
   int32_t barElapsed = 0;
+  // What a batch run reports: the report's place, and the work steps whose
+  // files or print job failed.
+  ReportPlace reportPlace;
+  StepFailure reportFailure;
+  StepFailure mapsListFailure;
+  StepFailure printFailure;
 };
 
 inline constexpr const char* kTitleLine = "MERIDANE'S QUAKE & QUAKE2 MAP PRINTER";

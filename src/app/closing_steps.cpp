@@ -10,10 +10,11 @@ namespace rorodir {
 void RunPrinting(Services& services, AppState& state) {
   if (state.printAnswer != "YES") return;
   Printer& printer = services.machine.printer;
-  RunTolerantStep([&] { services.files.TypeToPrinter("RORODIR.TXT"); });
-  RunTolerantStep([&] { printer.PrintBytes("\f\r\n"); });
+  StepFailure* failure = &state.printFailure;
+  RunTolerantStep([&] { services.files.TypeToPrinter("RORODIR.TXT"); }, failure);
+  RunTolerantStep([&] { printer.PrintBytes("\f\r\n"); }, failure);
   // Whatever the two items printed leaves as one job.
-  RunTolerantStep([&] { printer.EndJob(); });
+  RunTolerantStep([&] { printer.EndJob(); }, failure);
 }
 
 void RunClosingScreen(Services& services, AppState& state) {

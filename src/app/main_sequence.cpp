@@ -1,5 +1,6 @@
 #include "app/main_sequence.h"
 
+#include "app/batch_run.h"
 #include "app/closing_steps.h"
 #include "app/drive_steps.h"
 #include "app/map_scan.h"
@@ -33,7 +34,7 @@ void RunNormalExit(Services& services, AppState& state) {
   RunTolerantStep([&] { services.console.ClearScreen(); });
 }
 
-SequenceEnd RunMainSequence(Services& services, AppState& state) {
+SequenceEnd RunMainSequence(Services& services, AppState& state, RunKind kind) {
   RunStartUp(services, state);
   if (!AskQuestions(services, state)) {
     // The immediate exit: screen, drive and directory stay as they are.
@@ -43,10 +44,13 @@ SequenceEnd RunMainSequence(Services& services, AppState& state) {
   // Tolerant mode from here on: every step below swallows its own failures.
   RunDriveSteps(services, state);
   RunMapScan(services, state);
+  if (kind == RunKind::kBatch) state.reportPlace = LocateReport(services, state);
   WriteReport(services, state);
   RunPrinting(services, state);
-  RunTolerantStep([&] { RunProgressDisplay(services, state); });
-  RunClosingScreen(services, state);
+  if (kind == RunKind::kTerminal) {
+    RunTolerantStep([&] { RunProgressDisplay(services, state); });
+    RunClosingScreen(services, state);
+  }
   RunNormalExit(services, state);
   return SequenceEnd::kNormal;
 }

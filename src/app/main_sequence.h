@@ -10,9 +10,17 @@ enum class SequenceEnd {
   kImmediate,  // QUIT (or Esc) in a question: screen and directory as they were
 };
 
+enum class RunKind {
+  kTerminal,
+  // Every question answered beforehand, nothing shown: no progress display,
+  // no viewer; the report's place is kept for the summary.
+  kBatch,
+};
+
 // The whole run, start-up to exit. A DosError thrown out of here comes from
 // the question phase (before tolerant mode) and ends the program.
-SequenceEnd RunMainSequence(Services& services, AppState& state);
+SequenceEnd RunMainSequence(Services& services, AppState& state,
+                            RunKind kind = RunKind::kTerminal);
 
 // Steps 1-8: text mode, start directory, the three title lines.
 void RunStartUp(Services& services, AppState& state);

@@ -129,12 +129,15 @@ void RunMapScan(Services& services, AppState& state) {
   // scanned because the map folder is missing or unreadable.
   bool listOpen = false;
   if (writeList) {
-    RunTolerantStep([&] {
-      const bool looseMaps = state.mapCount > 0 && files.FileExists(mapFolder + Text(kPattern));
-      if (!looseMaps && packMaps.maps.empty()) return;
-      files.CreateForWriting(state.gameDir + "\\BASEQ2\\MAPS.LST", kListFile);
-      listOpen = true;
-    });
+    RunTolerantStep(
+        [&] {
+          const bool looseMaps =
+              state.mapCount > 0 && files.FileExists(mapFolder + Text(kPattern));
+          if (!looseMaps && packMaps.maps.empty()) return;
+          files.CreateForWriting(state.gameDir + "\\BASEQ2\\MAPS.LST", kListFile);
+          listOpen = true;
+        },
+        &state.mapsListFailure);
   }
 
   std::optional<LooseTitles> looseTitles;
@@ -154,7 +157,7 @@ void RunMapScan(Services& services, AppState& state) {
         files.WriteText(kListFile, MapsListLine(entry, title));
         files.EndLine(kListFile);
       }
-    });
+    }, writeList ? &state.mapsListFailure : nullptr);
   }
 
   // The pack maps follow, but never one that a loose file of the same name
@@ -179,11 +182,11 @@ void RunMapScan(Services& services, AppState& state) {
         files.WriteText(kListFile, MapsListLine(packMaps.maps[i].displayName,
                                                 i < packTitles.size() ? packTitles[i] : Text()));
         files.EndLine(kListFile);
-      });
+      }, &state.mapsListFailure);
     }
   }
 
-  if (listOpen) RunTolerantStep([&] { files.Close(kListFile); });
+  if (listOpen) RunTolerantStep([&] { files.Close(kListFile); }, &state.mapsListFailure);
 }
 
 }  // namespace rorodir

@@ -28,12 +28,14 @@ std::string_view NameAt(const AppState& state, uint32_t index) {
 void WriteReport(Services& services, AppState& state) {
   FileServices& files = services.files;
 
-  RunTolerantStep([&] { files.CreateForWriting(state.gameDir + "\\RORODIR.TXT", kReportFile); });
-  RunTolerantStep([&] {
+  // Any of these failing leaves the old report in place, or none.
+  auto reportStep = [&](auto&& body) { RunTolerantStep(body, &state.reportFailure); };
+  reportStep([&] { files.CreateForWriting(state.gameDir + "\\RORODIR.TXT", kReportFile); });
+  reportStep([&] {
     WriteLine(files, kReportTitle);
     WriteLine(files, "");
   });
-  RunTolerantStep([&] {
+  reportStep([&] {
     for (uint32_t first = 0; first < state.mapCount; first += kNamesPerRow) {
       for (uint32_t position = 0; position < kNamesPerRow; ++position) {
         files.WriteText(kReportFile, NameAt(state, first + position));
@@ -42,24 +44,24 @@ void WriteReport(Services& services, AppState& state) {
       files.EndLine(kReportFile);
     }
   });
-  RunTolerantStep([&] { WriteLine(files, ""); });
-  RunTolerantStep([&] { WriteLine(files, state.gameName + " MAPS"); });
-  RunTolerantStep([&] { WriteLine(files, kReportVersion); });
-  RunTolerantStep([&] {
+  reportStep([&] { WriteLine(files, ""); });
+  reportStep([&] { WriteLine(files, state.gameName + " MAPS"); });
+  reportStep([&] { WriteLine(files, kReportVersion); });
+  reportStep([&] {
     const DosDate date = services.machine.clock.Date();
     const DosTime time = services.machine.clock.Time();
     WriteLine(files, "THERE ARE" + NumberText(state.mapCount, kCountDigits) +
                          "MAPS ON RECORD AS OF: " + DateText(date) + " AT " + TimeText(time));
   });
-  RunTolerantStep([&] {
+  reportStep([&] {
     WriteLine(files, Text(kAuthorLine) + " ---------- " + kContactLine);
   });
-  RunTolerantStep([&] {
+  reportStep([&] {
     WriteLine(files, state.gameDrive + " HAS" +
                          NumberText(FreeMegabytes(state.freeBytes), kMegabyteDigits) +
                          "MEGABYTES LEFT");
   });
-  RunTolerantStep([&] { files.Close(kReportFile); });
+  reportStep([&] { files.Close(kReportFile); });
   RunTolerantStep([&] { files.ChangeDirectory(state.gameDir); });
 }
 

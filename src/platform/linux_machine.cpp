@@ -1,11 +1,15 @@
 #include "platform/linux_machine.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/signal_guard.h"
+#include "platform/terminal_restore.h"
 
 namespace rorodir {
 namespace {
@@ -23,14 +27,40 @@ std::string WorkingDirectory() {
   return buffer;
 }
 
+DriveTable DrivesFromEnvironment() {
+  return DriveTableFromEnvironment([](const char* name) { return std::getenv(name); });
+}
+
 }  // namespace
 
 LinuxMachine::LinuxMachine()
-    : disk_(DriveTableFromEnvironment([](const char* name) { return std::getenv(name); }),
-            WorkingDirectory()),
+    : disk_(DrivesFromEnvironment(), WorkingDirectory()),
       terminal_(std::make_unique<TerminalSession>()),
       clock_(*terminal_),
       machine_{*terminal_, *terminal_, clock_, disk_, printer_} {}
+
+BatchMachine::BatchMachine()
+    : disk_(DrivesFromEnvironment(), WorkingDirectory()),
+      clock_(sleep_),
+      machine_{video_, keyboard_, clock_, disk_, printer_} {
+  // No terminal to give back, but the guard still ends the run the way the
+  // signal asks (and does what else it must on the way out).
+  InstallSignalGuard(&RestoreTerminalNow);
+}
+
+bool BatchMachine::NoKeyboard::KeyWaiting() {
+  throw std::logic_error("a run without a terminal waited for a key");
+}
+
+std::optional<KeyStroke> BatchMachine::NoKeyboard::ReadKey() {
+  throw std::logic_error("a run without a terminal read a key");
+}
+
+void BatchMachine::Sleep::Idle(std::chrono::microseconds limit) {
+  const timespec t{static_cast<time_t>(limit.count() / 1000000),
+                   static_cast<long>(limit.count() % 1000000) * 1000};
+  nanosleep(&t, nullptr);
+}
 
 std::string ErrorExitMessage(int number, std::string_view message) {
   std::string out = "rorodir: error " + std::to_string(number);

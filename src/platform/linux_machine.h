@@ -33,6 +33,35 @@ class LinuxMachine {
   Machine machine_;
 };
 
+// A machine for a run without a terminal (cron, a pipe, CI): the page is
+// never shown and no key is ever read; drives, clock and printer are the
+// real ones. The signal guard is installed all the same.
+class BatchMachine {
+ public:
+  BatchMachine();
+  Machine& machine() { return machine_; }
+
+ private:
+  // Nothing may wait for a key here: waiting would never end, so it fails.
+  class NoKeyboard : public Keyboard {
+   public:
+    bool KeyWaiting() override;
+    std::optional<KeyStroke> ReadKey() override;
+  };
+  class Sleep : public IdleWait {
+   public:
+    void Idle(std::chrono::microseconds limit) override;
+  };
+
+  Disk disk_;
+  LpPrinter printer_;
+  Video video_;
+  NoKeyboard keyboard_;
+  Sleep sleep_;
+  LinuxClock clock_;
+  Machine machine_;
+};
+
 // The line on standard error when a failure ends the program before
 // tolerant mode: "rorodir: error 53: File not found".
 std::string ErrorExitMessage(int number, std::string_view message);
