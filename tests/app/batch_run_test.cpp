@@ -1,0 +1,147 @@
+#include "app/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/main_sequence.h"
+#include "app_fixture.h"
+
+namespace rorodir {
+namespace {
+
+using testing::AppRun;
+
+// Drive C: holds QUAKE2 with 100 maps (a terminal run would show the
+// progress display for two seconds); the run starts in C:\WORK.
+class BatchRunTest : public ::testing::Test {
+ protected:
+  BatchRunTest() : run(MakeMachine()) {
+    run.state.given = {"QUAKE2", "NO", "YES", "NO", "C:\\QUAKE2"};
+  }
+
+  std::unique_ptr<FakeMachine> MakeMachine() {
+    cFolder = root.MakeFolder("c");
+    root.MakeFolder("c/WORK");
+    for (int i = 1; i <= 100; ++i) {
+      root.WriteFile("c/QUAKE2/BASEQ2/MAPS/m" + std::to_string(i) + ".bsp", "IBSP");
+    }
+    DriveTable drives;
+    drives[2] = cFolder;
+    return std::make_unique<FakeMachine>(drives, cFolder + "/WORK");
+  }
+
+  void RunBatch() {
+    EXPECT_EQ(RunMainSequence(run.services, run.state, RunKind::kBatch), SequenceEnd::kNormal);
+  }
+
+  TempFolder root;
+  std::string cFolder;
+  AppRun run;
+};
+
+// No key is read (the empty script would throw), the clock is never waited
+// for, and the run still ends where it started.
+TEST_F(BatchRunTest, WritesTheFilesWithoutKeysOrWaits) {
+  run.state.given.printAnswer = "YES";
+  RunBatch();
+  EXPECT_EQ(run.keyboard.waitingCalls, 0);
+  EXPECT_TRUE(run.keyboard.pages.empty());
+  EXPECT_EQ(run.fake->clock.waits, 0);
+  EXPECT_EQ(run.state.mapCount, 100u);
+  const std::string report = root.ReadFile("c/QUAKE2/RORODIR.TXT");
+  ASSERT_FALSE(report.empty());
+  EXPECT_TRUE(std::filesystem::exists(cFolder + "/QUAKE2/BASEQ2/MAPS.LST"));
+  ASSERT_EQ(run.fake->printer.jobs.size(), 1u);
+  EXPECT_EQ(run.fake->printer.jobs[0], report + "\f\r\n");
+  EXPECT_EQ(run.services.files.CurrentDriveAndDirectory(), "C:\\WORK");
+  EXPECT_EQ(BatchSummary(run.state),
+            "100 maps; report C:\\QUAKE2\\RORODIR.TXT (" + cFolder + "/QUAKE2/RORODIR.TXT)\n");
+  EXPECT_EQ(BatchFailures(run.state), "");
+}
+
+// The same answers in the terminal give the same files (the fake clock and
+// the same drive make even the footer equal).
+TEST_F(BatchRunTest, FilesEqualThoseOfARunWithTheSameAnswersAsKeys) {
+  RunBatch();
+  const std::string report = root.ReadFile("c/QUAKE2/RORODIR.TXT");
+  const std::string list = root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST");
+  std::filesystem::remove(cFolder + "/QUAKE2/RORODIR.TXT");
+  std::filesystem::remove(cFolder + "/QUAKE2/BASEQ2/MAPS.LST");
+
+  AppRun terminal(std::make_unique<FakeMachine>(DriveTable{{"", "", cFolder}}, cFolder + "/WORK"));
+  // QUAKE2, print NO, map list YES, view NO, C:\QUAKE2.
+  terminal.keyboard.ChooseAll({2, 2, 1, 2, 2});
+  EXPECT_EQ(RunMainSequence(terminal.services, terminal.state), SequenceEnd::kNormal);
+  EXPECT_GT(terminal.fake->clock.waits, 0);
+  auto withoutFreeSpace = [](std::string text) {
+    // The last line holds the drive's free space, which other processes
+    // move between the two runs; the real-terminal test compares it too.
+    const size_t last = text.rfind("C:\\ HAS");
+    return last == std::string::npos ? text : text.substr(0, last);
+  };
+  EXPECT_EQ(withoutFreeSpace(root.ReadFile("c/QUAKE2/RORODIR.TXT")), withoutFreeSpace(report));
+  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST"), list);
+}
+
+struct FailureCase {
+  const char* name;
+  const char* folderInTheWay;  // a folder where the program wants a file
+  bool printerFails;
+  const char* gameDir;
+  const char* summary;          // the start of what follows the map count
+  std::vector<const char*> failures;  // each line's start
+};
+
+class BatchFailureTest : public BatchRunTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(BatchFailureTest, NamesEachFailedStep) {
+  const FailureCase& c = GetParam();
+  if (*c.folderInTheWay) root.MakeFolder(std::string("c/") + c.folderInTheWay);
+  run.fake->printer.failing = c.printerFails;
+  run.state.given.printAnswer = c.printerFails ? "YES" : "NO";
+  run.state.given.gameDir = c.gameDir;
+  RunBatch();
+  const std::string summary = BatchSummary(run.state);
+  EXPECT_EQ(summary.substr(summary.find(';'), std::string(c.summary).size()), c.summary);
+  const std::string failures = BatchFailures(run.state);
+  size_t start = 0;
+  for (const char* expected : c.failures) {
+    ASSERT_LT(start, failures.size()) << failures;
+    const size_t end = failures.find('\n', start);
+    EXPECT_EQ(failures.substr(start, std::string(expected).size()), expected) << failures;
+    start = end + 1;
+  }
+  EXPECT_EQ(start, failures.size()) << failures;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchFailureTest,
+    ::testing::Values(
+        FailureCase{"ReportInTheWay", "QUAKE2/RORODIR.TXT", false, "C:\\QUAKE2",
+                    "; no report written\n",
+                    {"rorodir: report C:\\QUAKE2\\RORODIR.TXT not written: error "}},
+        FailureCase{"MapListInTheWay", "QUAKE2/BASEQ2/MAPS.LST", false, "C:\\QUAKE2",
+                    "; report C:\\QUAKE2\\RORODIR.TXT (",
+                    {"rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST not replaced: error "}},
+        FailureCase{"PrinterFails", "", true, "C:\\QUAKE2", "; report C:\\QUAKE2\\RORODIR.TXT (",
+                    {"rorodir: printing failed: error 25"}},
+        // A relative game directory is named as the report step found it.
+        FailureCase{"MissingFolder", "", false, "\\NOPE", "; no report written\n",
+                    {"rorodir: report \\NOPE\\RORODIR.TXT not written: error ",
+                     "rorodir: map list \\NOPE\\BASEQ2\\MAPS.LST not replaced: error "}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The report's DOS path is given in short names from the drive's root, even
+// when the directory was given in other letter case or as a relative path.
+TEST_F(BatchRunTest, ReportPlaceInShortNames) {
+  root.MakeFolder("c/Games/Quake 2 Gold/baseq2/maps");
+  run.state.given.gameDir = "c:\\games\\quake 2 gold";
+  run.state.given.mapsListAnswer = "NO";
+  RunBatch();
+  EXPECT_EQ(BatchSummary(run.state), "0 maps; report C:\\GAMES\\QUAKE2~1\\RORODIR.TXT (" +
+                                          cFolder + "/Games/Quake 2 Gold/RORODIR.TXT)\n");
+}
+
+}  // namespace
+}  // namespace rorodir

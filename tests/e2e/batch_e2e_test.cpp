@@ -1,0 +1,193 @@
+// A batch run against a run in the real terminal with the same answers:
+// the files must be byte for byte the same. Each run gets a private tmpfs
+// of its own as drive C: (in a mount namespace), filled with the same
+// content, so that even the free space in the report's last line agrees.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/process_run.h"
+#include "e2e/pty_harness.h"
+#include "e2e/run_checks.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUnshare = "/usr/bin/unshare";
+
+// sh -c: mount a tmpfs on $1, copy $2 into it, run the rest from the
+// folder $4, copy the tmpfs out to $3, exit with the program's status.
+constexpr const char* kPrivateDrive =
+    "m=$1; f=$2; o=$3; w=$4; shift 4\n"
+    "mount -t tmpfs -o size=4m tmpfs \"$m\" || exit 125\n"
+    "cp -a \"$f/.\" \"$m/\" && cd \"$w\" || exit 125\n"
+    "\"$@\"; s=$?\n"
+    "cp -a \"$m/.\" \"$o/\"\n"
+    "exit $s\n";
+
+std::vector<std::string> PrivateDriveCommand(const std::string& mount, const std::string& fixture,
+                                             const std::string& out, const std::string& start,
+                                             const std::vector<std::string>& program) {
+  std::vector<std::string> argv{kUnshare, geteuid() == 0 ? "-m" : "-rm", "/bin/sh", "-c",
+                                kPrivateDrive, "sh", mount, fixture, out, start};
+  argv.insert(argv.end(), program.begin(), program.end());
+  return argv;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Binary() { return ::getenv("RORODIR_BINARY"); }
+
+struct SameAnswersCase {
+  const char* name;
+  int directoryDowns;        // in the directory menu
+  bool typeMountPath;        // after OTHER: the host path of the game folder
+  const char* dirOption;     // "" for the host path
+  bool startOnDriveC;        // else in / (drive Z:)
+};
+
+class BatchAgainstTerminal : public ::testing::TestWithParam<SameAnswersCase> {
+ protected:
+  void SetUp() override {
+    ProcessOptions probe;
+    probe.argv = PrivateDriveCommand(root.MakeFolder("probe-m"), root.MakeFolder("probe-f"),
+                                     root.MakeFolder("probe-o"), "/", {"/bin/true"});
+    const ProcessResult r = RunProcess(probe);
+    if (!r.exited || r.code != 0) GTEST_SKIP() << "no private mount namespace here: " << r.Describe();
+    fixture = root.MakeFolder("fixture");
+    root.MakeFolder("fixture/work");
+    WriteQuake2Maps(fixture, 20);
+    root.WriteFile("fixture/quake2/baseq2/maps/Big Hall.bsp", "IBSP");
+    root.WriteFile("fixture/quake2/baseq2/maps.lst", "OLD OLD\r\n");
+    mount = root.MakeFolder("m");
+  }
+
+  TempFolder root;
+  std::string fixture;
+  std::string mount;
+};
+
+TEST_P(BatchAgainstTerminal, WritesTheSameBytes) {
+  const SameAnswersCase& c = GetParam();
+  const std::string dir = *c.dirOption ? std::string(c.dirOption) : mount + "/quake2";
+  const std::string start = c.startOnDriveC ? mount + "/work" : "/";
+  // The footer holds the time to the second: two runs a few milliseconds
+  // apart can still fall on either side of one; another try settles it.
+  for (int attempt = 1; attempt <= 4; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    const std::string terminalOut = root.MakeFolder("terminal" + std::to_string(attempt));
+    const std::string batchOut = root.MakeFolder("batch" + std::to_string(attempt));
+    const std::vector<std::string> terminalCommand =
+        PrivateDriveCommand(mount, fixture, terminalOut, start, {Binary()});
+    PtyOptions options = ProgramOptions("", mount);
+    options.program = terminalCommand[0];
+    options.arguments.assign(terminalCommand.begin() + 1, terminalCommand.end());
+    PtySession pty(options);
+    // QUAKE2, print NO, map list YES, view NO, then the directory.
+    for (auto [title, downs] : {std::pair{"GAME", 1}, {"PRINT", 1}, {"CUSTOMIZE QUAKE2 MAPS.LST", 0},
+                                {"VIEW MAPS ON SCREEN", 1},
+                                {"SELECT QUAKE or QUAKE2 DIRECTORY", c.directoryDowns}}) {
+      ASSERT_TRUE(pty.WaitFor([&] { return pty.RowText(3).find(title) != std::string::npos; }))
+          << "no menu " << title << "\n" << pty.ScreenDump();
+      for (int i = 0; i < downs; ++i) pty.SendKey(VTERM_KEY_DOWN);
+      pty.SendKey(VTERM_KEY_ENTER);
+    }
+    if (c.typeMountPath) {
+      ASSERT_TRUE(pty.WaitForScreenText("WHERE IS QUAKE or QUAKE2 DIRECTORY")) << pty.ScreenDump();
+      pty.SendText(dir);
+      pty.SendKey(VTERM_KEY_ENTER);
+    }
+    // At once, so that both footers are likely to read the same second.
+    ProcessOptions batch;
+    batch.argv = PrivateDriveCommand(mount, fixture, batchOut, start,
+                                     {Binary(), "--batch", "--game=Quake2", "--print=no",
+                                      "--maps-list=YES", "--dir=" + dir});
+    batch.environment["RORODIR_DRIVE_C"] = mount;
+    const ProcessResult b = RunProcess(batch);
+    ExpectNormalEnd(pty, std::chrono::milliseconds(15000));
+
+    ASSERT_TRUE(b.exited && b.code == 0) << b.Describe();
+    EXPECT_EQ(b.err, "");
+    const std::string reportHost = mount + "/quake2/RORODIR.TXT";
+    if (*c.dirOption) {
+      EXPECT_EQ(b.out, "21 maps; report C:\\QUAKE2\\RORODIR.TXT (" + reportHost + ")\n");
+    } else {
+      // Which drive a host path lands on is the drive table's business.
+      EXPECT_EQ(b.out.rfind("21 maps; report ", 0), 0u) << b.out;
+      EXPECT_TRUE(b.out.ends_with("\\RORODIR.TXT (" + reportHost + ")\n")) << b.out;
+    }
+    const std::string list = ReadBytes(terminalOut + "/quake2/baseq2/maps.lst");
+    EXPECT_NE(list.find("BIG HALL BIG HALL\r\n"), std::string::npos) << list;
+    EXPECT_EQ(ReadBytes(batchOut + "/quake2/baseq2/maps.lst"), list);
+    const std::string terminalReport = ReadBytes(terminalOut + "/quake2/RORODIR.TXT");
+    const std::string batchReport = ReadBytes(batchOut + "/quake2/RORODIR.TXT");
+    ASSERT_NE(terminalReport.find("THERE ARE 21 MAPS"), std::string::npos) << terminalReport;
+    if (batchReport == terminalReport) return;
+    if (attempt == 4) {
+      EXPECT_EQ(batchReport, terminalReport);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchAgainstTerminal,
+    ::testing::Values(SameAnswersCase{"ListedDirectory", 1, false, "C:\\QUAKE2", true},
+                      SameAnswersCase{"HostPathAfterOther", 4, true, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// No terminal at all: standard input a pipe with keys in it, no TERM, not
+// even a controlling terminal. Nothing is read, nothing drawn.
+TEST(BatchWithoutTerminal, ReadsNoInputAndDrawsNothing) {
+  TempFolder driveC;
+  WriteQuake2Maps(driveC.path(), 3);
+  ProcessOptions batch;
+  batch.argv = {"", "--batch", "--game=quake2", "--print=no", "--maps-list=no",
+                "--dir=C:\\QUAKE2", "--view=no"};
+  batch.environment["RORODIR_DRIVE_C"] = driveC.path();
+  batch.workingDirectory = driveC.path();
+  batch.input = std::string("\x1B\r\r\r\r");
+  const ProcessResult r = RunProcess(batch);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 0) << r.Describe();
+  EXPECT_EQ(r.out, "3 maps; report C:\\QUAKE2\\RORODIR.TXT (" + driveC.path() +
+                       "/quake2/RORODIR.TXT)\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(fs::exists(driveC.path() + "/quake2/baseq2/MAPS.LST"));
+}
+
+// A failed step is named on standard error and the status is 1; the
+// summary still comes.
+TEST(BatchWithoutTerminal, FailedStepsGiveStatusOne) {
+  TempFolder driveC;
+  WriteQuake2Maps(driveC.path(), 2);
+  fs::create_directories(driveC.path() + "/quake2/RORODIR.TXT");  // a folder in the way
+  ProcessOptions batch;
+  batch.argv = {"", "--batch", "--game=quake2", "--print=no", "--maps-list=yes",
+                "--dir=C:\\QUAKE2"};
+  batch.environment["RORODIR_DRIVE_C"] = driveC.path();
+  const ProcessResult r = RunProcess(batch);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 1) << r.Describe();
+  EXPECT_EQ(r.out, "2 maps; no report written\n");
+  EXPECT_EQ(r.err.rfind("rorodir: report C:\\QUAKE2\\RORODIR.TXT not written: error ", 0), 0u)
+      << r.err;
+  EXPECT_TRUE(fs::exists(driveC.path() + "/quake2/baseq2/MAPS.LST"));
+}
+
+}  // namespace
+}  // namespace rorodir::e2e
