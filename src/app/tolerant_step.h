@@ -37,6 +37,5 @@ void RunTolerantStep(Step&& step, StepFailure* failure = nullptr) {
   });
   if (!done && failure) failure->Note(number, message);
 }
-}
 
 }  // namespace rorodir

@@ -126,10 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST not replaced: error "}},
         FailureCase{"PrinterFails", "", true, "C:\\QUAKE2", "; report C:\\QUAKE2\\RORODIR.TXT (",
                     {"rorodir: printing failed: error 25"}},
-        // A relative game directory is named as the report step found it.
+        // A relative game directory is named as the report step found it;
+        // with no map found the list is left alone, which is no failure.
         FailureCase{"MissingFolder", "", false, "\\NOPE", "; no report written\n",
-                    {"rorodir: report \\NOPE\\RORODIR.TXT not written: error ",
-                     "rorodir: map list \\NOPE\\BASEQ2\\MAPS.LST not replaced: error "}}),
+                    {"rorodir: report \\NOPE\\RORODIR.TXT not written: error "}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The report's DOS path is given in short names from the drive's root, even
