@@ -1,5 +1,6 @@
 #include "app/map_titles.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/bsp_file.h"
@@ -109,8 +110,14 @@ Text BspTitle(ByteSource& bsp) {
 }
 
 Text MapsListLine(const Text& name, const Text& title) {
-  if (title.empty()) return name + " " + name;
-  return name + " \"" + title + "\"";
+  // The game reads two tokens a line, double quotes grouping one; any byte
+  // its signed char puts at or below a blank (controls, bytes from 80h on)
+  // ends an unquoted token, so such a name would shift every later entry.
+  const bool splits = std::any_of(name.begin(), name.end(),
+                                  [](char c) { return static_cast<signed char>(c) <= ' '; });
+  const Text token = splits ? "\"" + name + "\"" : name;
+  if (title.empty()) return token + " " + token;
+  return token + " \"" + title + "\"";
 }
 
 }  // namespace rorodir

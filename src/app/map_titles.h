@@ -21,7 +21,8 @@ Text MapTitle(std::string_view entities);
 Text BspTitle(ByteSource& bsp);
 
 // A MAPS.LST line without its line end: the name twice, or with a title
-// the name and the title in double quotes.
+// the name and the title in double quotes. A name the game would split (a
+// blank, a control byte or a byte from 80h on in it) is in double quotes too.
 Text MapsListLine(const Text& name, const Text& title);
 
 }  // namespace rorodir

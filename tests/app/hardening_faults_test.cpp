@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kOldList = "old1 old1\r\nold2 old2\r\n";
-constexpr const char* kNewList = "BASE1 BASE1\r\nMY MAP MY MAP\r\nX X\r\n";
+constexpr const char* kNewList = "BASE1 BASE1\r\n\"MY MAP\" \"MY MAP\"\r\nX X\r\n";
 constexpr const char* kOldReport = "AN OLD REPORT\r\n\r\n\x1a";
 
 std::vector<std::string> HiddenEntries(const std::string& folder) {
@@ -375,7 +375,7 @@ TEST_F(FaultyRun, TheMapFolderRemovedBeforeTheReportEndsNormally) {
   HookClock clock;
   clock.onDate = [&] { fs::remove_all(Host("QUAKE2/BASEQ2/MAPS")); };
   ExpectNormalEnd(RunWholeSequence(cFolder, &clock));
-  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST"), "BASE1 BASE1\r\nBIG HALL BIG HALL\r\n");
+  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST"), "BASE1 BASE1\r\n\"BIG HALL\" \"BIG HALL\"\r\n");
   EXPECT_NE(root.ReadFile("c/QUAKE2/RORODIR.TXT").find("THERE ARE 2 MAPS"), std::string::npos);
 }
 
@@ -472,7 +472,7 @@ TEST_P(ListOrArithmeticError, FailsOnlyItsStep) {
   EXPECT_EQ(report.find("THERE ARE"), std::string::npos) << report;
   EXPECT_NE(report.find("QUAKE2 MAPS\r\n"), std::string::npos) << report;
   EXPECT_NE(report.find("MEGABYTES LEFT\r\n"), std::string::npos) << report;
-  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST"), "BASE1 BASE1\r\nBIG HALL BIG HALL\r\n");
+  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST"), "BASE1 BASE1\r\n\"BIG HALL\" \"BIG HALL\"\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,6 +15,7 @@
 #include "app/map_scan.h"
 #include "app/report.h"
 #include "app_fixture.h"
+#include "common/game_maps_list.h"
 #include "platform/fake_machine.h"
 #include "viewer/text_viewer.h"
 
@@ -122,9 +123,16 @@ TEST(HostileMapFolder, EveryNameBecomesAWellFormedLineAndRow) {
   ASSERT_EQ(list.size(), total);
   for (size_t i = 0; i < list.size(); ++i) {
     const Text& name = state.mapNames[i];
-    ASSERT_EQ(list[i], name + " " + name) << i;
+    // A name the game would split (a blank, a byte from 80h on) in double
+    // quotes; each line, read as the game reads it, is the name twice.
+    const bool splits = std::any_of(name.begin(), name.end(),
+                                    [](char c) { return static_cast<signed char>(c) <= ' '; });
+    const Text token = splits ? "\"" + name + "\"" : name;
+    ASSERT_EQ(list[i], token + " " + token) << i;
     ASSERT_FALSE(HasControl(list[i])) << i;
-    if (!name.empty() && name.find(' ') == Text::npos) {
+    ASSERT_EQ(ReadMapsListAsTheGame(list[i] + "\r\n"), (std::vector<GameMapEntry>{{name, name}}))
+        << i << " " << list[i];
+    if (!name.empty() && !splits) {
       ASSERT_EQ(Tokens(list[i]).size(), 2u) << i;
     }
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/report.h"
+#include "common/game_maps_list.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir {
@@ -81,8 +82,20 @@ TEST_F(MapScanTest, WritesOneLinePerMapWithTheNameTwice) {
   fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", "old old\r\nolder older\r\n");
   ScanQuake2("YES");
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "MY MAP", "X"}));
-  // A name with a space is written as it is: the file has no quoting.
-  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\nMY MAP MY MAP\r\nX X\r\n");
+  // A name with a blank is in double quotes, both times, as the game needs
+  // it; every other line is as it was.
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\n\"MY MAP\" \"MY MAP\"\r\nX X\r\n");
+}
+
+// The list as the game's menu reads it: every map under its own name.
+TEST_F(MapScanTest, TheGameReadsEveryMapUnderItsOwnName) {
+  AddFiles("QUAKE2/BASEQ2/MAPS",
+           {"base1.bsp", "my map.bsp", "castle of rust.bsp", "a  b.bsp", "z.bsp"});
+  ScanQuake2("YES");
+  std::vector<GameMapEntry> expected;
+  for (const Text& name : state.mapNames) expected.push_back({name, name});
+  ASSERT_EQ(expected.size(), 5u);
+  EXPECT_EQ(ReadMapsListAsTheGame(MapsList()), expected) << MapsList();
 }
 
 TEST_F(MapScanTest, SkipsFoldersHiddenFilesAndOtherExtensions) {
@@ -352,8 +365,13 @@ TEST_P(DemoTreeTest, GivesAFullReportAndAWellFormedMapsList) {
   }
   ASSERT_EQ(lines.size(), state.mapCount);
   for (size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i], state.mapNames[i] + " " + state.mapNames[i]);
+    const Text& name = state.mapNames[i];
+    const Text token = name.find(' ') == Text::npos ? name : "\"" + name + "\"";
+    EXPECT_EQ(lines[i], token + " " + token);
   }
+  std::vector<GameMapEntry> expected;
+  for (const Text& name : state.mapNames) expected.push_back({name, name});
+  EXPECT_EQ(ReadMapsListAsTheGame(list), expected);
   for (const char* name : {"MY MAP", "X", "CASTLE OF RUST", "DARKHALL"}) {
     EXPECT_NE(std::find(state.mapNames.begin(), state.mapNames.end(), name), state.mapNames.end())
         << name;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "common/game_maps_list.h"
 #include "common/pack_fixtures.h"
 
 namespace rorodir {
@@ -72,6 +75,33 @@ TEST(BspTitle, ReadsTheMessageOfEachFormatAndNothingFromABadFile) {
 TEST(MapsListLine, GivesTheNameTwiceOrTheQuotedTitle) {
   EXPECT_EQ(MapsListLine("BASE1", ""), "BASE1 BASE1");
   EXPECT_EQ(MapsListLine("Q2DM1", "The Edge"), "Q2DM1 \"The Edge\"");
+  // A blank in the name: in double quotes, both times.
+  EXPECT_EQ(MapsListLine("MY MAP", ""), "\"MY MAP\" \"MY MAP\"");
+  EXPECT_EQ(MapsListLine("MY MAP", "Mine"), "\"MY MAP\" \"Mine\"");
+  EXPECT_EQ(MapsListLine(" ", ""), "\" \" \" \"");
+  EXPECT_EQ(MapsListLine("", ""), " ");
+}
+
+// Each line as the game reads it, alone and in a list of several.
+TEST(MapsListLine, TheGameReadsEachNameAsOneToken) {
+  const std::vector<std::pair<Text, Text>> cases = {
+      {"BASE1", ""},         {"MY MAP", ""},      {"A  B", ""},     {"TAB\tMAP", ""},
+      {"CAF\x90", ""},       {"\x80\xff", "Hi"}, {"Q2DM1", "The Edge"}, {"ODD\"ONE", ""},
+      {"MY MAP", "Mine"}};
+  std::string list;
+  std::vector<GameMapEntry> expected;
+  for (const auto& [name, title] : cases) {
+    const Text line = MapsListLine(name, title);
+    EXPECT_EQ(ReadMapsListAsTheGame(line + "\r\n"),
+              (std::vector<GameMapEntry>{{name, title.empty() ? name : title}}))
+        << line;
+    list += line + "\r\n";
+    expected.push_back({name, title.empty() ? name : title});
+  }
+  EXPECT_EQ(ReadMapsListAsTheGame(list), expected) << list;
+  // A name the game reads whole stays as it was.
+  EXPECT_EQ(MapsListLine("ODD\"ONE", ""), "ODD\"ONE ODD\"ONE");
+  EXPECT_EQ(MapsListLine("CAF\x90", ""), "\"CAF\x90\" \"CAF\x90\"");
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST_F(PackScanTest, TitlesComeFromLooseAndPackMapsAlike) {
   Pack("stored.pk3", ZipFile({{"maps/stored.bsp", BspFile(Worldspawn("Kept"))}}, false));
   Scan(true, true);
   EXPECT_EQ(MapsList(),
-            "BASE1 \"Outer Base\"\r\nBROKEN BROKEN\r\nMY MAP \"Mine\"\r\n"
+            "BASE1 \"Outer Base\"\r\nBROKEN BROKEN\r\n\"MY MAP\" \"Mine\"\r\n"
             "NOTITLE NOTITLE\r\nDEFLATED \"Deep\"\r\nQ2DM1 \"The Edge\"\r\nQ2DM2 Q2DM2\r\n"
             "STORED \"Kept\"\r\n");
   // The report and the list of names hold names only.

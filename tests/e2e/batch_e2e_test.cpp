@@ -132,7 +132,7 @@ TEST_P(BatchAgainstTerminal, WritesTheSameBytes) {
       EXPECT_TRUE(b.out.ends_with("\\RORODIR.TXT (" + reportHost + ")\n")) << b.out;
     }
     const std::string list = ReadBytes(terminalOut + "/quake2/baseq2/maps.lst");
-    EXPECT_NE(list.find("BIG HALL BIG HALL\r\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("\"BIG HALL\" \"BIG HALL\"\r\n"), std::string::npos) << list;
     EXPECT_EQ(ReadBytes(batchOut + "/quake2/baseq2/maps.lst"), list);
     const std::string terminalReport = ReadBytes(terminalOut + "/quake2/RORODIR.TXT");
     const std::string batchReport = ReadBytes(batchOut + "/quake2/RORODIR.TXT");

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/game_maps_list.h"
 #include "e2e/page_lines.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
@@ -141,14 +142,24 @@ TEST_F(RunTest, Quake2RunWritesListAndReportShowsProgressAndViewer) {
   EXPECT_EQ(session.Text(23, 20, 41).find("█"), std::string::npos);  // the bar is gone
 
   // Both files on disk, correct.
-  const std::vector<std::string> list = CrLfLines(ReadBytes(quake2 / "baseq2" / "maps.lst"));
+  // The map list as the game reads it: each map under its own name, a name
+  // with a blank ("CASTLE OF RUST") in double quotes, every other line the
+  // name twice.
+  const std::string listBytes = ReadBytes(quake2 / "baseq2" / "maps.lst");
   std::multiset<std::string> listed;
-  for (const std::string& line : list) {
-    const std::string name = line.substr(0, line.size() / 2);
-    EXPECT_EQ(line, name + " " + name);
-    listed.insert(name);
+  for (const GameMapEntry& entry : ReadMapsListAsTheGame(listBytes)) {
+    EXPECT_EQ(entry.shown, entry.name);
+    listed.insert(entry.name);
   }
   EXPECT_EQ(listed, names);
+  for (const std::string& line : CrLfLines(listBytes)) {
+    const bool quoted = line[0] == '"';
+    const std::string name =
+        quoted ? line.substr(1, line.size() / 2 - 2) : line.substr(0, line.size() / 2);
+    EXPECT_EQ(line, quoted ? "\"" + name + "\" \"" + name + "\"" : name + " " + name);
+    EXPECT_EQ(quoted, name.find(' ') != std::string::npos) << line;
+  }
+  EXPECT_EQ(listed.count("CASTLE OF RUST"), 1u);
   const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
   const std::vector<std::string> lines = CrLfLines(report);
   ASSERT_GE(lines.size(), 8u);
