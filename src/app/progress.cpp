@@ -51,6 +51,8 @@ class DayClock {
   bool passedMidnight_ = false;
 };
 
+bool EndsTheWait(const KeyStroke& key) { return key.character == 27 || key.character == 13; }
+
 }  // namespace
 
 void RunProgressDisplay(Services& services, AppState& state) {
@@ -76,6 +78,8 @@ void RunProgressDisplay(Services& services, AppState& state) {
       if (!waited) services.machine.video.Present();
       break;
     }
+    // Esc or Enter ends the wait early; any other key stays for later.
+    if (services.machine.keyboard.TakeWaitingKey(&EndsTheWait)) break;
     // Nothing on the screen can change before the next tick.
     clock.WaitForNextTick();
   }

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,6 +50,17 @@ std::optional<KeyStroke> FakeKeyboard::ReadKey() {
   if (script.empty()) return std::nullopt;
   KeyStroke key = script.front();
   script.pop_front();
+  if (typed > 0) --typed;
+  return key;
+}
+
+std::optional<KeyStroke> FakeKeyboard::TakeWaitingKey(bool (*wanted)(const KeyStroke&)) {
+  const auto end = script.begin() + static_cast<std::ptrdiff_t>(std::min(typed, script.size()));
+  const auto found = std::find_if(script.begin(), end, wanted);
+  if (found == end) return std::nullopt;
+  const KeyStroke key = *found;
+  script.erase(found);
+  --typed;
   return key;
 }
 

@@ -40,6 +40,9 @@ class KeyScriptExhausted : public std::logic_error {
 class FakeKeyboard : public Keyboard {
  public:
   std::deque<KeyStroke> script;
+  // The first `typed` keys of the script were typed before anything looks
+  // ahead for a key; the rest arrive only when the program waits for one.
+  size_t typed = 0;
   int waitingCalls = 0;
 
   FakeKeyboard& Type(std::string_view characters);  // ordinary keys
@@ -47,9 +50,16 @@ class FakeKeyboard : public Keyboard {
   FakeKeyboard& Extended(uint8_t scanCode);
   FakeKeyboard& Enter() { return Key(13); }
   FakeKeyboard& Esc() { return Key(27); }
+  // Everything scripted so far counts as typed already.
+  FakeKeyboard& TypedAlready() {
+    typed = script.size();
+    return *this;
+  }
 
   bool KeyWaiting() override;
   std::optional<KeyStroke> ReadKey() override;
+  // Looks only among the keys typed already.
+  std::optional<KeyStroke> TakeWaitingKey(bool (*wanted)(const KeyStroke&)) override;
 };
 
 class FakeClock : public Clock {

@@ -1,5 +1,7 @@
 #include "platform/key_buffer.h"
 
+#include <algorithm>
+
 namespace rorodir {
 
 bool KeyBuffer::Offer(const DecodedKey& decoded) {
@@ -19,6 +21,15 @@ std::optional<KeyStroke> KeyBuffer::Take() {
   const KeyStroke key = keys_.front();
   keys_.pop_front();
   // The burst is over once everything that was kept has been read.
+  if (keys_.empty()) dropping_ = false;
+  return key;
+}
+
+std::optional<KeyStroke> KeyBuffer::TakeFirst(bool (*wanted)(const KeyStroke&)) {
+  const auto found = std::find_if(keys_.begin(), keys_.end(), wanted);
+  if (found == keys_.end()) return std::nullopt;
+  const KeyStroke key = *found;
+  keys_.erase(found);
   if (keys_.empty()) dropping_ = false;
   return key;
 }

@@ -20,6 +20,9 @@ class KeyBuffer {
   // character, or the first key a full buffer drops since it last ran empty.
   bool Offer(const DecodedKey& decoded);
   std::optional<KeyStroke> Take();
+  // Takes the first key that `wanted` accepts out of the queue; the others
+  // keep their order.
+  std::optional<KeyStroke> TakeFirst(bool (*wanted)(const KeyStroke&));
   bool empty() const { return keys_.empty(); }
   size_t size() const { return keys_.size(); }
   void Clear();

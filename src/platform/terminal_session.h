@@ -56,6 +56,7 @@ class TerminalSession : public Video, public Keyboard, public IdleWait {
 
   bool KeyWaiting() override;
   std::optional<KeyStroke> ReadKey() override;
+  std::optional<KeyStroke> TakeWaitingKey(bool (*wanted)(const KeyStroke&)) override;
 
   void Idle(std::chrono::microseconds limit) override;
 
@@ -74,8 +75,9 @@ class TerminalSession : public Video, public Keyboard, public IdleWait {
   void WaitUntilLargeEnough();
   void DrawCell(int row, int column, uint8_t character, uint8_t attribute);
   // Decodes every byte that has arrived into keys_; ends the program as
-  // SIGHUP does when the terminal has gone.
-  void ReadInput();
+  // SIGHUP does when the terminal has gone. With `wanted`, stops at the
+  // first key it accepts and gives that key instead of keeping it.
+  std::optional<KeyStroke> ReadInput(bool (*wanted)(const KeyStroke&) = nullptr);
 
   screen* screen_ = nullptr;
   bool closed_ = false;

@@ -69,13 +69,24 @@ void TerminalSession::StartKeys() {
   keySettings_.escDelay = EscDelayFrom(std::getenv("ESCDELAY"));
 }
 
-void TerminalSession::ReadInput() {
+std::optional<KeyStroke> TerminalSession::ReadInput(bool (*wanted)(const KeyStroke&)) {
   input_.ReadArrived();
   bool tone = false;
-  while (auto decoded = DecodeKey(input_, keySettings_)) tone = keys_.Offer(*decoded) || tone;
+  std::optional<KeyStroke> found;
+  while (!found) {
+    const auto decoded = DecodeKey(input_, keySettings_);
+    if (!decoded) break;
+    // A wanted key is taken even when the buffer is full; what comes after
+    // it stays undecoded until the next read.
+    if (wanted && decoded->kind == DecodedKey::Kind::kKey && wanted(decoded->key))
+      found = decoded->key;
+    else
+      tone = keys_.Offer(*decoded) || tone;
+  }
   if (input_.gone()) EndAsHangUp();
   // One tone for all that arrived at once.
   if (tone) Bell();
+  return found;
 }
 
 bool TerminalSession::KeyWaiting() {
@@ -101,6 +112,12 @@ std::optional<KeyStroke> TerminalSession::ReadKey() {
   if (closed_) return std::nullopt;
   if (keys_.empty()) ReadInput();
   return keys_.Take();
+}
+
+std::optional<KeyStroke> TerminalSession::TakeWaitingKey(bool (*wanted)(const KeyStroke&)) {
+  if (closed_) return std::nullopt;
+  if (auto key = keys_.TakeFirst(wanted)) return key;
+  return ReadInput(wanted);
 }
 
 }  // namespace rorodir

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -61,8 +62,10 @@ class RecordingClock : public FakeClock {
  public:
   explicit RecordingClock(FakeVideo& video) : video_(video) {}
   std::vector<int> marks;  // mark column at each wait, changes only
+  std::function<void(int)> onWait;  // called with the number of the wait
 
   void WaitForNextTick() override {
+    if (onWait) onWait(waits + 1);
     video_.Present();
     const int mark = MarkColumn();
     if (marks.empty() || marks.back() != mark) marks.push_back(mark);
@@ -181,6 +184,68 @@ TEST(ProgressDisplay, LengthIsMapCountOver45Rounded) {
     run.Run();
     EXPECT_EQ(run.state.barTotal, seconds) << maps;
   }
+}
+
+constexpr uint32_t kMostMaps = 32767;  // about 12 minutes of display
+
+std::deque<KeyStroke> Keys(std::initializer_list<KeyStroke> keys) { return keys; }
+
+struct SkipCase {
+  const char* name;
+  std::deque<KeyStroke> typed;  // before the display starts
+  bool ends;                    // at once
+  std::deque<KeyStroke> left;   // waiting afterwards, in order
+};
+
+class ProgressSkipTest : public ::testing::TestWithParam<SkipCase> {};
+
+TEST_P(ProgressSkipTest, EscOrEnterEndsItAndOtherKeysStayWaiting) {
+  ProgressRun run(kMostMaps, 0);
+  run.fake.keyboard.script = GetParam().typed;
+  run.fake.keyboard.TypedAlready();
+  run.Run();
+  if (GetParam().ends) {
+    EXPECT_EQ(run.clock.waits, 0);
+  } else {
+    EXPECT_GE(run.Seconds(), kMostMaps / 45.0 - 0.5);
+    EXPECT_EQ(run.clock.marks.back(), 60);
+  }
+  EXPECT_EQ(run.fake.keyboard.script, GetParam().left);
+  EXPECT_EQ(run.fake.keyboard.typed, GetParam().left.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgressSkipTest,
+    ::testing::Values(
+        SkipCase{"Esc", Keys({{27, 0}}), true, {}},
+        SkipCase{"Enter", Keys({{13, 0}}), true, {}},
+        SkipCase{"OtherKeys", Keys({{'y', 0}, {' ', 0}, {0, scan::kDown}, {0, scan::kF1}}), false,
+                 Keys({{'y', 0}, {' ', 0}, {0, scan::kDown}, {0, scan::kF1}})},
+        // Only the first Esc or Enter is taken; the keys around it keep their order.
+        SkipCase{"EscAmongOthers", Keys({{'a', 0}, {27, 0}, {'b', 0}, {13, 0}}), true,
+                 Keys({{'a', 0}, {'b', 0}, {13, 0}})},
+        // An extended key whose scan code is 13 is not Enter.
+        SkipCase{"ExtendedCodeThirteen", Keys({{0, 13}, {0, 1}}), false, Keys({{0, 13}, {0, 1}})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgressDisplay, EscTypedPartWayEndsItAtTheNextTick) {
+  ProgressRun run(kMostMaps, 0);
+  run.clock.onWait = [&](int wait) {
+    if (wait == 200) run.fake.keyboard.Esc().TypedAlready();
+  };
+  run.Run();
+  EXPECT_EQ(run.clock.waits, 200);
+  EXPECT_TRUE(run.fake.keyboard.script.empty());
+  EXPECT_LT(run.clock.marks.back(), 60);
+}
+
+TEST(ProgressDisplay, KeysNotYetTypedAreLeftForLaterReads) {
+  // The viewer's Esc is scripted but typed only when the viewer waits.
+  ProgressRun run(450, 0);
+  run.fake.keyboard.Esc();
+  run.Run();
+  EXPECT_EQ(run.state.barElapsed, 10);
+  EXPECT_EQ(run.fake.keyboard.script.size(), 1u);
 }
 
 }  // namespace

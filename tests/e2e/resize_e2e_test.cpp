@@ -146,7 +146,10 @@ TEST_P(ResizeStormTest, NoticeThenThePageIntactAndEveryKeyActs) {
       pty.SendKey(VTERM_KEY_ENTER);
       break;
     case Stage::kProgress:
-      // Typed ahead of the viewer, which then ends at once.
+      // Esc ends the display at once; a second one leaves the viewer.
+      pty.SendKey(VTERM_KEY_ESCAPE);
+      ASSERT_TRUE(pty.WaitForText(24, 31, "PRESS ESC TO EXIT", milliseconds(1500)))
+          << "Esc did not end the display\n" << pty.ScreenDump();
       pty.SendKey(VTERM_KEY_ESCAPE);
       break;
     case Stage::kViewer:

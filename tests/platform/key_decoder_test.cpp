@@ -259,6 +259,25 @@ TEST(KeyBuffer, ClearForgetsKeysAndBurst) {
   EXPECT_EQ(OfferLetters(buffer, 16), 1);
 }
 
+TEST(KeyBuffer, TakeFirstTakesOnlyTheWantedKeyAndKeepsTheOrder) {
+  KeyBuffer buffer;
+  for (char c : std::string("axbxc")) buffer.Offer(Letter(c));
+  const auto isX = [](const KeyStroke& k) { return k.character == 'x'; };
+  const auto isZ = [](const KeyStroke& k) { return k.character == 'z'; };
+  EXPECT_EQ(buffer.TakeFirst(isZ), std::nullopt);
+  EXPECT_EQ(buffer.TakeFirst(isX), (KeyStroke{'x', 0}));
+  std::string kept;
+  while (auto key = buffer.Take()) kept += static_cast<char>(key->character);
+  EXPECT_EQ(kept, "abxc");
+  // Taking the last key out ends a burst, as Take does.
+  OfferLetters(buffer, 15);
+  buffer.Offer(Letter('x'));  // dropped
+  while (buffer.size() > 1) buffer.Take();
+  const auto any = [](const KeyStroke&) { return true; };
+  EXPECT_TRUE(buffer.TakeFirst(any));
+  EXPECT_EQ(OfferLetters(buffer, 16), 1);
+}
+
 struct DelayCase {
   const char* value;
   int expected;
