@@ -153,7 +153,8 @@ void FileServices::EndLine(int number) {
 void FileServices::PadToZone(int number) {
   OpenFile& f = state_->Get(number);
   if (!f.writer) BadNumber();
-  WriteText(number, std::string(static_cast<size_t>(14 - f.column % 14), ' '));
+  static constexpr std::string_view kZone = "              ";
+  WriteText(number, kZone.substr(0, static_cast<size_t>(14 - f.column % 14)));
 }
 
 void FileServices::OpenForReading(std::string_view name, int number) {
@@ -198,7 +199,7 @@ void FileServices::Close(int number) {
   OpenFile& f = state_->Get(number);
   std::unique_ptr<OpenFile> file = std::move(state_->files[number]);
   // A file whose write failed keeps the old one in place; that failure was
-  // reported by the write itself.
+  // reported by the write itself. Bytes that fail only now fail the close.
   if (f.writer) {
     machine_.disk.ReleaseListing();
     file->writer->Commit();

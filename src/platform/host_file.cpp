@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +21,9 @@ namespace rorodir {
 namespace {
 
 constexpr size_t kBufferBytes = 64 * 1024;
-constexpr int64_t kReserveBytes = 64 * 1024;
+// Finished and unfinished lines alike wait here: a write call per line
+// would cost more than the scan it records.
+constexpr size_t kPendingBytes = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
 
 std::string FolderOf(const std::string& path) {
@@ -209,10 +210,6 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
   }
   Changed();
   ::flock(fd_, LOCK_EX);
-  // Reserved space does not count against a size limit: under one, every
-  // write goes to the host and meets the limit where it is.
-  rlimit size{};
-  mayReserve_ = ::getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur == RLIM_INFINITY;
 }
 
 ReplacingWriter::~ReplacingWriter() { Abandon(); }
@@ -235,84 +232,59 @@ void ReplacingWriter::Abandon() {
 void ReplacingWriter::Write(std::string_view bytes) {
   if (fd_ < 0 && !failedErrno_) failedErrno_ = EBADF;
   if (failedErrno_) ThrowHostError(failedErrno_);
-  size_t allowed = bytes.size();
-  int injected = 0;
-  if (fault_.failAtByte >= 0 && written_ + static_cast<int64_t>(bytes.size()) > fault_.failAtByte) {
-    allowed = static_cast<size_t>(std::max<int64_t>(0, fault_.failAtByte - written_));
-    injected = fault_.hostError;
-  }
-  const std::string_view stored = bytes.substr(0, allowed);
-  if (Hold(stored)) {
-    // A finished line is on the host even if this process is killed next.
-    if (stored.ends_with('\n')) Flush();
-  } else {
-    Flush();
-    if (!failedErrno_) WriteThrough(stored);
-  }
-  if (!failedErrno_ && injected) failedErrno_ = injected;
-  if (failedErrno_) ThrowHostError(failedErrno_);
-}
-
-// One write call per text would cost more than the scan it records.
-bool ReplacingWriter::Hold(std::string_view bytes) {
-  if (!mayReserve_) return false;
-  if (pending_.empty()) {
-    if (at_ < reservedFrom_ || at_ > reservedTo_) reservedTo_ = at_;
-    reservedFrom_ = at_;
-  }
-  const int64_t end = reservedFrom_ + static_cast<int64_t>(pending_.size() + bytes.size());
-  if (end > reservedTo_) {
-    // Space from the end of what is due; the file's length is left alone.
-    Flush();
-    if (failedErrno_) return false;
-    const int64_t from = reservedFrom_;
-    const int64_t length = std::max<int64_t>(kReserveBytes, static_cast<int64_t>(bytes.size()));
-    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, length) != 0) {
-      if (errno == EOPNOTSUPP || errno == ENOSYS) mayReserve_ = false;
-      return false;
+  if (pending_.size() + bytes.size() > kPendingBytes) Flush();
+  if (!failedErrno_) {
+    if (bytes.size() >= kPendingBytes) {
+      WriteThrough(bytes);
+    } else {
+      if (pending_.capacity() < kPendingBytes) pending_.reserve(kPendingBytes);
+      pending_.append(bytes);
     }
-    reservedTo_ = from + length;
   }
-  pending_.append(bytes);
-  written_ += static_cast<int64_t>(bytes.size());
-  return true;
+  if (failedErrno_) ThrowHostError(failedErrno_);
 }
 
 void ReplacingWriter::Flush() {
   if (pending_.empty() || failedErrno_) return;
-  const std::string due = std::move(pending_);
+  WriteThrough(pending_);
   pending_.clear();
-  written_ -= static_cast<int64_t>(due.size());
-  WriteThrough(due);
-  if (!failedErrno_) reservedFrom_ += static_cast<int64_t>(due.size());
 }
 
 void ReplacingWriter::WriteThrough(std::string_view bytes) {
+  // The test seam stops the host's writes where a full disk would.
+  int injected = 0;
+  if (fault_.failAtByte >= 0 && written_ + static_cast<int64_t>(bytes.size()) > fault_.failAtByte) {
+    bytes = bytes.substr(0, static_cast<size_t>(std::max<int64_t>(0, fault_.failAtByte - written_)));
+    injected = fault_.hostError;
+  }
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, at_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failedErrno_ = n < 0 ? errno : ENOSPC;
-      break;
+      return;
     }
     done += static_cast<size_t>(n);
     written_ += n;
     at_ += n;
+    end_ = std::max(end_, at_);
   }
+  if (injected) failedErrno_ = injected;
 }
 
 bool ReplacingWriter::Commit() {
   if (fd_ < 0) return false;
+  // A write that failed has said so; one that fails only now says so here.
+  const bool failedBefore = failedErrno_ != 0;
   Flush();
   if (failedErrno_) {
+    const int failure = failedErrno_;
     Abandon();
-    return false;
+    if (failedBefore) return false;
+    ThrowHostError(failure);
   }
   int problem = 0;
-  // Space reserved past the end goes back.
-  struct stat st {};
-  if (reservedTo_ > 0 && ::fstat(fd_, &st) == 0 && ::ftruncate(fd_, st.st_size) != 0) problem = errno;
   if (keepMode_) {
     // As root both; as an ordinary user perhaps the group; else ours.
     if (::fchown(fd_, owner_, group_) != 0) (void)!::fchown(fd_, static_cast<uid_t>(-1), group_);
@@ -330,22 +302,15 @@ bool ReplacingWriter::Commit() {
   return true;
 }
 
-int64_t ReplacingWriter::Position() const {
-  const off_t at = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR);
-  return at < 0 ? written_ : at + static_cast<int64_t>(pending_.size());
-}
+int64_t ReplacingWriter::Position() const { return at_ + static_cast<int64_t>(pending_.size()); }
 
-int64_t ReplacingWriter::Length() const {
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return written_;
-  return std::max<int64_t>(st.st_size, Position());
-}
+int64_t ReplacingWriter::Length() const { return std::max(end_, Position()); }
 
 void ReplacingWriter::SetPosition(int64_t position) {
   if (position < 0) throw DosError(error::kIllegalFunctionCall, "Illegal function call");
   Flush();
   if (failedErrno_) ThrowHostError(failedErrno_);
-  if (fd_ < 0 || ::lseek(fd_, position, SEEK_SET) < 0) ThrowHostError(errno);
+  if (fd_ < 0) ThrowHostError(EBADF);
   at_ = position;
 }
 

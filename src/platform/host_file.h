@@ -21,9 +21,9 @@ class TemporaryRemoval;
 // not found" and "path not found" for ENOENT.
 [[noreturn]] void ThrowHostError(int hostErrno, bool fileMissing = true);
 
-// A test seam on the write path: once a file written through the disk would
-// pass failAtByte bytes, the write stops there and fails with hostError, as
-// a full disk does. Negative: no fault.
+// A test seam on the write path: once the bytes a writer of the disk has
+// handed the host would pass failAtByte, the host's write stops there and
+// fails with hostError, as a full disk does. Negative: no fault.
 struct WriteFault {
   int64_t failAtByte = -1;
   int hostError = ENOSPC;
@@ -48,13 +48,13 @@ int RemoveStaleTemporaries(const std::string& hostFolder,
 // process may set them, its owner and group. A target that is a symbolic
 // link is replaced behind the link, but only when the link's final target
 // lies inside driveFolder; otherwise, or for a loop, the constructor fails
-// as a denied access and nothing is written. A write that cannot be stored fails at that call: the
-// bytes of an unfinished line are held in memory only within space already
-// reserved for the file; a finished line goes to the host at once, and so
-// does every write where space cannot be reserved or a file size limit is
-// set. After a failed write every further write fails and
-// Commit leaves the old file alone. Destroying an uncommitted writer
-// removes the temporary, and so does a signal that ends the program.
+// as a denied access and nothing is written. Written bytes wait in memory,
+// tens of kilobytes at a time, until they go to the host together: a write
+// the host cannot store fails at the call that passes them on, or at
+// Commit. After a failed write every further write fails and Commit leaves
+// the old file alone. Destroying an uncommitted writer removes the
+// temporary, and so does a signal that ends the program; after SIGKILL the
+// next writer in the folder removes it once it is old.
 class ReplacingWriter {
  public:
   // folderChanged: told the host folder each time this writer makes,
@@ -68,7 +68,8 @@ class ReplacingWriter {
 
   void Write(std::string_view bytes);
   // False when an earlier write failed (the temporary is gone, the target
-  // untouched); DosError when the replacement itself fails.
+  // untouched); DosError when the replacement itself fails, or the last
+  // bytes cannot be stored.
   bool Commit();
   void Abandon();
 
@@ -87,17 +88,14 @@ class ReplacingWriter {
   unsigned mode_ = 0;
   uid_t owner_ = 0;
   gid_t group_ = 0;
-  int64_t written_ = 0;
+  int64_t written_ = 0;  // bytes the host took
   int failedErrno_ = 0;
   const WriteFault& fault_;
   FolderChanged folderChanged_;
-  bool mayReserve_ = false;
-  int64_t at_ = 0;            // the descriptor's file position
-  std::string pending_;       // bytes due at at_
-  int64_t reservedFrom_ = 0;  // [reservedFrom_, reservedTo_) has its space
-  int64_t reservedTo_ = 0;
+  int64_t at_ = 0;      // where the host's next write goes
+  int64_t end_ = 0;     // the length on the host
+  std::string pending_;  // bytes due at at_
   void Changed() const;
-  bool Hold(std::string_view bytes);
   void Flush();
   void WriteThrough(std::string_view bytes);
 };

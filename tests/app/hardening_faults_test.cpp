@@ -299,10 +299,10 @@ TEST_F(DiskFaults, SigkillFromOutsideInTheMiddleOfTheReport) {
   EXPECT_EQ(Report(), kOldReport);
   const std::vector<std::string> left = HiddenEntries(Host("QUAKE2"));
   ASSERT_EQ(left.size(), 1u);
-  // Every line before the count line was written.
+  // What reached the host before the kill, if anything, begins the report.
+  EXPECT_TRUE(IsOwnTemporaryName(left[0])) << left[0];
   const std::string partial = Temp().ReadFile("QUAKE2/" + left[0]);
   EXPECT_TRUE(ExpectedReport().starts_with(partial));
-  EXPECT_EQ(std::count(partial.begin(), partial.end(), '\n'), 7);
 }
 
 // Whole runs on the fakes: QUAKE2, print NO, map list YES, view NO,

@@ -365,34 +365,63 @@ TEST_F(FilesTest, ANewFileGetsTheUsualMode) {
   EXPECT_EQ(ModeOf(Folder("NEW.TXT")), 0644u);
 }
 
-class FailedWrites : public FilesTest, public testing::WithParamInterface<int> {};
+// The host meets a full disk at byte faultAt of lines lineBytes long. The
+// first call to meet it says so, either a write (once tens of kilobytes
+// wait) or the close; every later write fails too.
+struct FailedWriteCase {
+  const char* name;
+  int64_t faultAt;
+  size_t lineBytes;
+  int lines;
+  bool aWriteFails;  // else the close
+};
+
+class FailedWrites : public FilesTest, public testing::WithParamInterface<FailedWriteCase> {};
 
 TEST_P(FailedWrites, LeaveTheOldFileByteIdentical) {
+  const FailedWriteCase& c = GetParam();
   const std::string old = "base1\r\nbase2\r\n\x1a";
   temp().WriteFile("baseq2/MAPS.LST", old);
   ::chmod(Folder("baseq2/MAPS.LST").c_str(), 0600);
-  fake.disk->writeFault.failAtByte = GetParam();
+  fake.disk->writeFault.failAtByte = c.faultAt;
   files.CreateForWriting("BASEQ2\\MAPS.LST", 1);
-  int failures = 0;
-  for (int i = 0; i < 10; ++i) {
-    const int e1 = ErrorOf([&] { files.WriteText(1, "mapname" + std::to_string(i)); });
+  int firstFailure = -1;
+  for (int i = 0; i < c.lines; ++i) {
+    const int e1 = ErrorOf([&] { files.WriteText(1, std::string(c.lineBytes - 2, 'm')); });
     const int e2 = ErrorOf([&] { files.EndLine(1); });
     for (int e : {e1, e2}) {
-      if (e) {
-        EXPECT_EQ(e, error::kDiskFull);
-        ++failures;
+      if (firstFailure >= 0) {
+        EXPECT_EQ(e, error::kDiskFull) << "line " << i << ": every later write fails";
+      } else if (e) {
+        EXPECT_EQ(e, error::kDiskFull) << "line " << i;
+        firstFailure = i;
       }
     }
   }
-  EXPECT_GT(failures, 0);
-  EXPECT_EQ(failures, 20 - 2 * (GetParam() / 10) - (GetParam() % 10 >= 8 ? 1 : 0));
-  files.Close(1);
+  const int closed = ErrorOf([&] { files.Close(1); });
+  if (c.aWriteFails) {
+    EXPECT_GE(firstFailure, 0);
+    EXPECT_EQ(closed, 0) << "the failure was already reported";
+  } else {
+    EXPECT_EQ(firstFailure, -1);
+    EXPECT_EQ(closed, error::kDiskFull);
+  }
   EXPECT_EQ(temp().ReadFile("baseq2/MAPS.LST"), old);
   EXPECT_EQ(ModeOf(Folder("baseq2/MAPS.LST")), 0600u);
   EXPECT_TRUE(HiddenEntries(Folder("baseq2")).empty());
+  EXPECT_EQ(files.LowestFreeNumber(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(AtByte, FailedWrites, testing::Values(0, 1, 8, 9, 10, 55, 99));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedWrites,
+    testing::Values(FailedWriteCase{"AtTheFirstByte", 0, 12, 10, false},
+                    FailedWriteCase{"InTheFirstLine", 8, 12, 10, false},
+                    FailedWriteCase{"AtTheFirstLineEnd", 11, 12, 10, false},
+                    FailedWriteCase{"AtTheLastByte", 119, 12, 10, false},
+                    FailedWriteCase{"EarlyInALongFile", 100, 1000, 300, true},
+                    FailedWriteCase{"LateInALongFile", 250000, 1000, 300, true},
+                    FailedWriteCase{"InTheLastBytesOfALongFile", 299999, 1000, 300, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FilesTest, AFileSizeLimitLeavesTheOldFile) {
   const std::string old(300, 'o');
@@ -412,6 +441,7 @@ TEST_F(FilesTest, AFileSizeLimitLeavesTheOldFile) {
     try {
       childFiles.CreateForWriting("MAPS.LST", 1);
       for (int i = 0; i < 100; ++i) childFiles.WriteText(1, "0123456789");
+      childFiles.Close(1);
     } catch (const DosError& e) {
       result = e.number();
     }

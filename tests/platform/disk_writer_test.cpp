@@ -19,9 +19,9 @@
 namespace rorodir {
 namespace {
 
-// Texts of an unfinished line may wait in memory; a finished line, a
-// position or a length never shows less than was written.
-TEST(ReplacingWriter, FinishedLinesReachTheHostAndPositionsCountEveryByte) {
+// Written bytes may wait in memory; a position or a length never shows
+// less than was written, and the committed file holds every byte.
+TEST(ReplacingWriter, PositionsCountEveryByteAndTheCommittedFileHoldsThem) {
   TempFolder temp;
   const std::string target = temp.path() + "/MAPS.LST";
   WriteFault none;
@@ -30,14 +30,13 @@ TEST(ReplacingWriter, FinishedLinesReachTheHostAndPositionsCountEveryByte) {
   EXPECT_EQ(writer.Position(), 5);
   EXPECT_EQ(writer.Length(), 5);
   writer.Write("\r\n");
-  EXPECT_EQ(temp.ReadFile(writer.temporaryPath().substr(temp.path().size() + 1)), "M1 M1\r\n");
   writer.Write("M2");
   writer.SetPosition(0);
   writer.Write("X");
   EXPECT_EQ(writer.Position(), 1);
   EXPECT_EQ(writer.Length(), 9);
   writer.SetPosition(9);
-  for (int i = 0; i < 20000; ++i) writer.Write("abcd");  // past one reservation
+  for (int i = 0; i < 20000; ++i) writer.Write("abcd");  // past what waits in memory
   EXPECT_EQ(writer.Length(), 9 + 80000);
   ASSERT_TRUE(writer.Commit());
   const std::string content = temp.ReadFile("MAPS.LST");
