@@ -43,7 +43,7 @@ struct AppState {
   Text mapsListAnswer;           // "YES", "NO", or "N" for Quake
   Text viewAnswer;
   Text gameDir;
-  Text gameDrive;                // first three characters of gameDir
+  Text gameDrive;                // "C:\" of gameDir, or of the current drive
   uint16_t clusterBytes = 0;
   // 64-bit: the free space of today's drives does not fit 32 bits.
   int64_t totalBytes = 0;

@@ -24,12 +24,28 @@ void DiskFreeSpace(Machine& machine, std::string_view drive, uint16_t& clusterBy
 }
 
 void RunDriveSteps(Services& services, AppState& state) {
+  // Linux has no drive letters: a typed host path names its folder on the
+  // drive that holds it, whatever drive is current.
+  RunTolerantStep([&] {
+    if (!state.gameDir.starts_with('/')) return;
+    if (Text dos = services.files.DosPathOfHostPath(state.gameDir); !dos.empty()) {
+      state.gameDir = std::move(dos);
+    }
+  });
   RunTolerantStep([&] {
     if (state.gameDir.empty()) return;  // no drive named: the current one stays
     services.files.SelectDrive(
         static_cast<char>(UpperCaseChar(static_cast<uint8_t>(state.gameDir[0]))));
   });
-  RunTolerantStep([&] { state.gameDrive = state.gameDir.substr(0, 3); });
+  RunTolerantStep([&] {
+    // A path without a drive letter lies on the current drive; its first
+    // characters would name some other drive or none.
+    if (state.gameDir.size() >= 2 && state.gameDir[1] != ':') {
+      state.gameDrive = services.files.CurrentDriveAndDirectory().substr(0, 3);
+    } else {
+      state.gameDrive = state.gameDir.substr(0, 3);
+    }
+  });
   RunTolerantStep([&] {
     DiskFreeSpace(services.machine, state.gameDrive, state.clusterBytes, state.totalBytes,
                   state.freeBytes);

@@ -17,8 +17,10 @@ int16_t DriveNumber(std::string_view drive);
 void DiskFreeSpace(Machine& machine, std::string_view drive, uint16_t& clusterBytes,
                    int64_t& totalBytes, int64_t& freeBytes);
 
-// Step 16, each item a tolerant step: the drive of gameDir, gameDrive, its
-// free space, and the game's map directory made current.
+// Step 16, each item a tolerant step: a host path in gameDir made the DOS
+// path of the drive that holds it, the drive of gameDir, gameDrive (the
+// current drive's for a path without a drive letter), its free space, and
+// the game's map directory made current.
 void RunDriveSteps(Services& services, AppState& state);
 
 }  // namespace rorodir

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
 #include "platform/host_file.h"
@@ -69,6 +70,9 @@ FileServices::~FileServices() { delete state_; }
 Text FileServices::CurrentDriveAndDirectory() { return machine_.disk.CurrentDriveAndDirectory(); }
 void FileServices::SelectDrive(char letter) { machine_.disk.SelectDrive(letter); }
 void FileServices::ChangeDirectory(std::string_view path) { machine_.disk.ChangeDirectory(path); }
+Text FileServices::DosPathOfHostPath(std::string_view hostPath) {
+  return machine_.disk.DosPathOfHostPath(Cp437ToUtf8(hostPath)).value_or(Text());
+}
 
 namespace {
 

@@ -21,6 +21,9 @@ class FileServices {
   Text CurrentDriveAndDirectory();              // "C:\GAMES"
   void SelectDrive(char letter);                // a missing drive fails
   void ChangeDirectory(std::string_view path);  // does not select the drive
+  // A host path ("/games/quake2", code page 437) as the DOS path of the
+  // drive whose folder holds it ("Z:\GAMES\QUAKE2"); "" when none does.
+  Text DosPathOfHostPath(std::string_view hostPath);
 
   // Directory search over ordinary files; never fails ("" at the end or on
   // any error). Names are short names as stored.

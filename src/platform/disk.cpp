@@ -108,21 +108,11 @@ Disk::Disk(DriveTable drives, std::string hostWorkingDirectory)
   // The working directory comes without symbolic links; compare it with
   // the drive folders resolved the same way.
   const std::string cwd = RealOrSame(Normalise(std::move(hostWorkingDirectory)));
-  size_t best = 0;
-  for (int i = 0; i < 26; ++i) {
-    if (drives_[i].empty()) continue;
-    const std::string root = RealOrSame(drives_[i]);
-    const bool under = root == "/" || cwd == root ||
-                       (cwd.size() > root.size() && cwd.compare(0, root.size(), root) == 0 &&
-                        cwd[root.size()] == '/');
-    if (under && root.size() + 1 > best) {
-      best = root.size() + 1;
-      currentDrive_ = static_cast<char>('A' + i);
-      current_[i] = SplitHostPath(std::string_view(cwd).substr(root == "/" ? 1 : root.size()));
-    }
-  }
-  // Outside every drive: the first drive there is, at its root.
-  if (!best) {
+  if (std::optional<HeldPath> held = DriveHolding(cwd)) {
+    currentDrive_ = held->drive;
+    current_[Index(held->drive)] = std::move(held->components);
+  } else {
+    // Outside every drive: the first drive there is, at its root.
     for (int i = 0; i < 26; ++i) {
       if (!drives_[i].empty()) {
         currentDrive_ = static_cast<char>('A' + i);
@@ -130,6 +120,50 @@ Disk::Disk(DriveTable drives, std::string hostWorkingDirectory)
       }
     }
   }
+}
+
+std::optional<Disk::HeldPath> Disk::DriveHolding(std::string_view realHostPath) const {
+  std::optional<HeldPath> held;
+  size_t best = 0;
+  for (int i = 0; i < 26; ++i) {
+    if (drives_[i].empty()) continue;
+    const std::string root = RealOrSame(drives_[i]);
+    const std::string_view path = realHostPath;
+    const bool under = root == "/" || path == root ||
+                       (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                        path[root.size()] == '/');
+    if (under && root.size() + 1 > best) {
+      best = root.size() + 1;
+      held = HeldPath{static_cast<char>('A' + i),
+                      SplitHostPath(path.substr(root == "/" ? 1 : root.size()))};
+    }
+  }
+  return held;
+}
+
+std::optional<std::string> Disk::DosPathOfHostPath(std::string_view hostPath) const {
+  const std::string real = RealOrSame(Normalise(std::string(hostPath)));
+  std::optional<HeldPath> held = DriveHolding(real);
+  if (!held) return std::nullopt;
+  // Short names as far as the folders exist: they name one entry each and
+  // keep the path short; a missing rest stays as written.
+  std::string out(1, held->drive);
+  out += ':';
+  std::string folder = DriveFolder(held->drive);
+  bool found = true;
+  for (const std::string& c : held->components) {
+    const DosEntry* e = nullptr;
+    if (found) {
+      std::shared_ptr<const FolderListing> listing = Listing(folder);
+      e = listing ? listing->ByHostName(c) : nullptr;
+    }
+    found = e != nullptr;
+    out += '\\';
+    out += found ? e->shortName : Cp437FromUtf8(c).value_or(c);
+    folder = Join(folder, c);
+  }
+  if (held->components.empty()) out += '\\';
+  return out;
 }
 
 int Disk::Index(char letter) {

@@ -56,6 +56,11 @@ class Disk {
   // drive when it names none) without selecting it. DosError when missing.
   void ChangeDirectory(std::string_view dosPath);
 
+  // A host path (UTF-8, absolute) as "C:\GAMES\QUAKE2": on the drive whose
+  // folder holds it, the longest prefix winning, links resolved as for the
+  // start directory; nullopt when no drive holds it.
+  std::optional<std::string> DosPathOfHostPath(std::string_view hostPath) const;
+
   // The host folder of the drive ("" when there is none).
   const std::string& DriveFolder(char letter) const;
 
@@ -97,6 +102,11 @@ class Disk {
 
  private:
   static int Index(char letter);
+  struct HeldPath {
+    char drive;
+    std::vector<std::string> components;  // below the drive's folder
+  };
+  std::optional<HeldPath> DriveHolding(std::string_view realHostPath) const;
   struct Match {
     std::string hostName;
     std::string longName;

@@ -1,6 +1,9 @@
 #include "app/drive_steps.h"
 
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
+
+#include <filesystem>
 
 #include "app_fixture.h"
 
@@ -116,6 +119,96 @@ TEST_F(DriveStepsTest, ExistingDriveReportsItsSpace) {
   EXPECT_GE(freeBytes, 0);
   EXPECT_LE(freeBytes, totalBytes);
 }
+
+// Paths typed after OTHER that name no drive letter. Drives C: and D: on
+// folders of their own, E: on a folder inside C:'s, Z: the whole host tree;
+// the program starts on `start`.
+struct TypedPathCase {
+  const char* name;
+  const char* typed;    // "@/..." stands for the test's root folder
+  char start;           // the drive the program starts on
+  char drive;           // the drive of gameDir and gameDrive
+  const char* gameDir;  // its DOS path ("" to skip the check)
+  const char* maps;     // the map folder made current, below the root;
+                        // "" when it does not exist
+};
+
+class TypedPathTest : public ::testing::TestWithParam<TypedPathCase> {
+ protected:
+  TypedPathTest() : run(MakeMachine()) {}
+
+  std::unique_ptr<FakeMachine> MakeMachine() {
+    for (const char* folder : {"c/QUAKE2/BASEQ2/MAPS", "c/My Games/Quake 2/BASEQ2/MAPS",
+                               "c/deep/Q2/BASEQ2/MAPS", "d/QUAKE2/BASEQ2/MAPS",
+                               "elsewhere/Q2/BASEQ2/MAPS"}) {
+      root.MakeFolder(folder);
+    }
+    std::filesystem::create_symlink(root.path() + "/c/QUAKE2", root.path() + "/link");
+    drives[2] = root.path() + "/c";
+    drives[3] = root.path() + "/d";
+    drives[4] = root.path() + "/c/deep";
+    drives[25] = "/";
+    const std::string start = drives[GetParam().start - 'A'];
+    return std::make_unique<FakeMachine>(drives, start);
+  }
+
+  TempFolder root;
+  DriveTable drives;
+  AppRun run;
+};
+
+TEST_P(TypedPathTest, NamesTheDriveThatHoldsIt) {
+  const TypedPathCase& c = GetParam();
+  std::string typed = c.typed;
+  if (typed.starts_with('@')) typed = root.path() + typed.substr(1);
+  run.state.gameName = "QUAKE2";
+  run.state.gameDir = typed;
+  RunDriveSteps(run.services, run.state);
+
+  const std::string drive = std::string(1, c.drive) + ":\\";
+  EXPECT_EQ(run.state.gameDrive, drive);
+  if (*c.gameDir) {
+    EXPECT_EQ(run.state.gameDir, c.gameDir);
+  }
+  if (typed.starts_with('/')) {
+    EXPECT_EQ(run.state.gameDir.substr(0, 3), drive);
+  }
+  const Text where = run.services.files.CurrentDriveAndDirectory();
+  EXPECT_EQ(where[0], c.drive) << where;
+  if (*c.maps) {
+    EXPECT_EQ(run.machine.disk.HostPath(where),
+              std::filesystem::canonical(root.path() + "/" + c.maps).string())
+        << where;
+  } else {
+    EXPECT_EQ(where, drive) << where;  // the map folder is missing: the root stays
+  }
+  // That drive's space, not zeros from a drive named by a slash.
+  struct statvfs vfs {};
+  ASSERT_EQ(::statvfs(drives[c.drive - 'A'].c_str(), &vfs), 0);
+  EXPECT_EQ(run.state.clusterBytes, static_cast<uint16_t>(vfs.f_frsize));
+  EXPECT_EQ(run.state.totalBytes, static_cast<int64_t>(vfs.f_frsize) * static_cast<int64_t>(vfs.f_blocks));
+  EXPECT_GT(run.state.freeBytes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedPathTest,
+    ::testing::Values(
+        TypedPathCase{"HostPathOnCFromD", "@/c/QUAKE2", 'D', 'C', "C:\\QUAKE2",
+                      "c/QUAKE2/BASEQ2/MAPS"},
+        TypedPathCase{"LongNamesBecomeShortNames", "@/c/My Games/Quake 2", 'D', 'C',
+                      "C:\\MYGAME~1\\QUAKE2~1", "c/My Games/Quake 2/BASEQ2/MAPS"},
+        TypedPathCase{"TheLongestPrefixWins", "@/c/deep/Q2", 'C', 'E', "E:\\Q2",
+                      "c/deep/Q2/BASEQ2/MAPS"},
+        TypedPathCase{"OnlyZHoldsIt", "@/elsewhere/Q2", 'C', 'Z', "", "elsewhere/Q2/BASEQ2/MAPS"},
+        TypedPathCase{"ThroughALink", "@/link", 'D', 'C', "C:\\QUAKE2", "c/QUAKE2/BASEQ2/MAPS"},
+        TypedPathCase{"DotsAndSlashes", "@/d/../c//QUAKE2/./", 'D', 'C', "C:\\QUAKE2",
+                      "c/QUAKE2/BASEQ2/MAPS"},
+        TypedPathCase{"AMissingFolderStaysAsTyped", "@/c/NoSuch", 'D', 'C', "C:\\NoSuch", ""},
+        TypedPathCase{"ADriveFolderItself", "@/d", 'C', 'D', "D:\\", ""},
+        TypedPathCase{"DosPathOnTheCurrentDrive", "\\QUAKE2", 'D', 'D', "\\QUAKE2",
+                      "d/QUAKE2/BASEQ2/MAPS"},
+        TypedPathCase{"RelativeDosPath", "QUAKE2", 'C', 'C', "QUAKE2", "c/QUAKE2/BASEQ2/MAPS"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct MissingCase {
   const char* drive;

@@ -124,13 +124,8 @@ TEST_P(BatchAgainstTerminal, WritesTheSameBytes) {
     ASSERT_TRUE(b.exited && b.code == 0) << b.Describe();
     EXPECT_EQ(b.err, "");
     const std::string reportHost = mount + "/quake2/RORODIR.TXT";
-    if (*c.dirOption) {
-      EXPECT_EQ(b.out, "21 maps; report C:\\QUAKE2\\RORODIR.TXT (" + reportHost + ")\n");
-    } else {
-      // Which drive a host path lands on is the drive table's business.
-      EXPECT_EQ(b.out.rfind("21 maps; report ", 0), 0u) << b.out;
-      EXPECT_TRUE(b.out.ends_with("\\RORODIR.TXT (" + reportHost + ")\n")) << b.out;
-    }
+    // A host path lands on the drive whose folder holds it.
+    EXPECT_EQ(b.out, "21 maps; report C:\\QUAKE2\\RORODIR.TXT (" + reportHost + ")\n");
     const std::string list = ReadBytes(terminalOut + "/quake2/baseq2/maps.lst");
     EXPECT_NE(list.find("\"BIG HALL\" \"BIG HALL\"\r\n"), std::string::npos) << list;
     EXPECT_EQ(ReadBytes(batchOut + "/quake2/baseq2/maps.lst"), list);

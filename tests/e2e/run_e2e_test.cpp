@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -250,6 +251,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, MissingGameDirectoryTest,
                          ::testing::Values(MissingCase{"NoSuchDrive", 3, ""},
                                            MissingCase{"NoSuchFolder", 4, "C:\\NOWHERE"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A path typed after OTHER without a drive letter: a host path names its
+// folder on the drive that holds it, whatever drive the program starts on;
+// a DOS path lies on the current drive. The report's free-space line names
+// that drive and its space.
+struct TypedDirectoryCase {
+  const char* name;
+  const char* typed;  // "@" stands for drive C:'s host folder
+  char startDrive;    // 'C' (its root), 'D' (a drive of its own) or 'Z'
+};
+
+class TypedDirectoryTest : public ::testing::TestWithParam<TypedDirectoryCase> {};
+
+TEST_P(TypedDirectoryTest, ReportNamesTheDriveThatHoldsIt) {
+  const TypedDirectoryCase& c = GetParam();
+  TempFolder driveC;
+  TempFolder start;
+  e2e::WriteQuake2Maps(driveC.path(), 3);
+  std::string typed = c.typed;
+  if (typed.starts_with('@')) typed = driveC.path() + typed.substr(1);
+  PtyOptions options = e2e::ProgramOptions(c.startDrive == 'C' ? driveC.path() : start.path(),
+                                           driveC.path());
+  if (c.startDrive == 'D') options.environment["RORODIR_DRIVE_D"] = start.path();
+
+  PtySession session(options);
+  e2e::ChooseItem(session, "GAME", 1);                              // QUAKE2
+  e2e::ChooseItem(session, "PRINT", 1);                             // NO
+  e2e::ChooseItem(session, "CUSTOMIZE QUAKE2 MAPS.LST", 0);         // YES
+  e2e::ChooseItem(session, "VIEW MAPS ON SCREEN", 1);               // NO
+  e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);  // OTHER
+  ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
+      << session.ScreenDump();
+  session.TypeText(typed);  // one key at a time: the key buffer holds 15
+  session.SendKey(VTERM_KEY_ENTER);
+  e2e::ExpectNormalEnd(session, milliseconds(15000));
+
+  const fs::path game = fs::path(driveC.path()) / "quake2";
+  EXPECT_EQ(ReadBytes(game / "baseq2" / "MAPS.LST"), "M1 M1\r\nM2 M2\r\nM3 M3\r\n")
+      << ReadBytes(game / "RORODIR.TXT");
+  const std::vector<std::string> lines = CrLfLines(ReadBytes(game / "RORODIR.TXT"));
+  const auto space = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("MEGABYTES LEFT") != std::string::npos;
+  });
+  ASSERT_NE(space, lines.end()) << ReadBytes(game / "RORODIR.TXT");
+  std::smatch number;
+  ASSERT_TRUE(std::regex_match(*space, number, std::regex(R"(C:\\ HAS (\d+(\.\d+)?) MEGABYTES LEFT)")))
+      << *space;
+  EXPECT_GT(std::stod(number[1]), 0.0) << *space;
+  EXPECT_TRUE(fs::is_empty(start.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedDirectoryTest,
+    ::testing::Values(TypedDirectoryCase{"HostPathStartingOnZ", "@/quake2", 'Z'},
+                      TypedDirectoryCase{"HostPathStartingOnD", "@/quake2", 'D'},
+                      TypedDirectoryCase{"DosPathWithoutADriveLetter", "\\QUAKE2", 'C'}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace rorodir
