@@ -173,12 +173,17 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
                                  FolderChanged folderChanged, const std::string& driveFolder)
     : target_(targetPath), fault_(fault), folderChanged_(std::move(folderChanged)) {
   struct stat st {};
+  // Never a file outside the drive, reached through a linked file or
+  // folder: as root that could be any file of the system.
   if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Replace the file the link names, not the link; but never a file
-    // outside the drive, which as root could be any file of the system.
+    // Replace the file the link names, not the link.
     const std::optional<std::string> final = FinalTarget(target_);
     if (!final || !Inside(*final, driveFolder)) Refuse();
     target_ = *final;
+  } else if (char* real = ::realpath(FolderOf(target_).c_str(), nullptr)) {
+    const std::string folder = real;
+    std::free(real);
+    if (!Inside(folder, driveFolder)) Refuse();
   }
   if (::stat(target_.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) throw DosError(error::kPathFileAccessError, "Path/File access error");

@@ -46,9 +46,10 @@ int RemoveStaleTemporaries(const std::string& hostFolder,
 // written, and renames it over the target on Commit, keeping the old file's
 // permission bits (never set-user-ID or set-group-ID) and, where this
 // process may set them, its owner and group. A target that is a symbolic
-// link is replaced behind the link, but only when the link's final target
-// lies inside driveFolder; otherwise, or for a loop, the constructor fails
-// as a denied access and nothing is written. Written bytes wait in memory,
+// link is replaced behind the link. The file finally written must lie
+// inside driveFolder, whatever links lead there (the file's own or its
+// folders'); otherwise, or for a loop, the constructor fails as a denied
+// access and nothing is written. Written bytes wait in memory,
 // tens of kilobytes at a time, until they go to the host together: a write
 // the host cannot store fails at the call that passes them on, or at
 // Commit. After a failed write every further write fails and Commit leaves

@@ -339,6 +339,25 @@ INSTANTIATE_TEST_SUITE_P(
         LinkedCase{"ToAFolder", {{"MAPS.LST", "sub"}}, "", error::kPathFileAccessError}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A linked folder is a folder for reading; a file written in it must still
+// lie inside the drive.
+TEST_F(FilesTest, AFolderLinkedOutOfTheDriveTakesNoNewFile) {
+  TempFolder outside;
+  outside.WriteFile("MAPS.LST", "precious");
+  ASSERT_EQ(::symlink(outside.path().c_str(), Folder("LINKED").c_str()), 0);
+  temp().WriteFile("inside/MAPS.LST", "old");
+  ASSERT_EQ(::symlink("inside", Folder("NEAR").c_str()), 0);
+  EXPECT_EQ(ErrorOf([&] { files.CreateForWriting("LINKED\\MAPS.LST", 1); }), error::kPermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { files.CreateForWriting("LINKED\\NEW.TXT", 1); }), error::kPermissionDenied);
+  EXPECT_EQ(outside.ReadFile("MAPS.LST"), "precious");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()),
+                          std::filesystem::directory_iterator()), 1);
+  files.CreateForWriting("NEAR\\MAPS.LST", 1);
+  files.WriteText(1, "new");
+  files.Close(1);
+  EXPECT_EQ(temp().ReadFile("inside/MAPS.LST"), "new");
+}
+
 // As root the replacement keeps the old file's owner and group; it never
 // keeps set-user-ID or set-group-ID bits.
 TEST_F(FilesTest, ReplacingKeepsOwnerAndGroupButNoSetIdBits) {

@@ -182,6 +182,22 @@ TEST_F(SafetyRun, AMapsListLinkedOutOfTheDriveStaysAndTheReportIsWritten) {
   EXPECT_NE(Report().find("THERE ARE 1 MAPS"), std::string::npos) << Report();
 }
 
+// The game's base folder is a link to a folder outside the drive: its maps
+// are read through the link, but MAPS.LST there is refused, as a file
+// linked out of the drive is; the report inside the drive is written.
+TEST_F(SafetyRun, AFolderLinkedOutOfTheDriveIsReadButNotWritten) {
+  TempFolder outside;
+  const fs::path base = fs::path(outside.path()) / "baseq2";
+  WriteBytes(base / "maps" / "m1.bsp", "IBSP");
+  WriteBytes(base / "maps.lst", kOldList);
+  fs::remove_all(quake2 / "baseq2");
+  fs::create_symlink(base, quake2 / "baseq2");
+  RunToTheEnd();
+  EXPECT_EQ(ReadBytes(base / "maps.lst"), kOldList);
+  EXPECT_TRUE(Temporaries(outside.path()).empty());
+  EXPECT_NE(Report().find("THERE ARE 1 MAPS"), std::string::npos) << Report();
+}
+
 // Root replaces a file of another user's: owner and group stay, the
 // set-user-ID and set-group-ID bits go.
 TEST_F(SafetyRun, ReplacedFilesKeepOwnerAndGroupButNoSetIdBits) {
