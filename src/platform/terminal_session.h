@@ -1,14 +1,18 @@
 #pragma once
 
-// The real terminal under ncursesw: the page renderer (Video), the keys
-// (Keyboard) and the idle wait of the clock. One per process.
+// The real terminal: the page renderer (Video), the keys (Keyboard) and the
+// idle wait of the clock. One per process. ncursesw sets up the terminal's
+// modes and reads terminfo; the frames go out through FrameWriter.
 
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "platform/frame_writer.h"
 #include "platform/keyboard.h"
 #include "platform/linux_clock.h"
 #include "platform/key_buffer.h"
@@ -61,35 +65,48 @@ class TerminalSession : public Video, public Keyboard, public IdleWait {
   void Idle(std::chrono::microseconds limit) override;
 
  private:
-  struct Glyph {
-    wchar_t wide = 0;       // shown as this character, else
-    char lineDrawing = 0;   // as this line-drawing character, else
-    char ascii = ' ';       // as this
+  // While one lives, curses' output (file) goes nowhere.
+  class SilencedOutput {
+   public:
+    explicit SilencedOutput(std::FILE* file);
+    ~SilencedOutput();
+    SilencedOutput(const SilencedOutput&) = delete;
+    SilencedOutput& operator=(const SilencedOutput&) = delete;
+
+   private:
+    int fd_;
+    int saved_;
   };
 
-  void StartColours();
-  void BuildGlyphs();
-  // The key table from terminfo, the locale's character set, the Esc delay.
-  void StartKeys();
+  // The output side (terminal_session_output.cpp).
+  void OpenCursesOutput();
+  void StartOutput();
+  void FinishOutput();
   void ApplySize();
   void WaitUntilLargeEnough();
-  void DrawCell(int row, int column, uint8_t character, uint8_t attribute);
+  // One write for the bytes of a frame (with full-screen mode before the
+  // first one); ends the program as SIGHUP does when the terminal has gone.
+  void Send(const std::string& bytes);
+
+  // The key table from terminfo, the locale's character set, the Esc delay.
+  void StartKeys();
   // Decodes every byte that has arrived into keys_; ends the program as
   // SIGHUP does when the terminal has gone. With `wanted`, stops at the
   // first key it accepts and gives that key instead of keeping it.
   std::optional<KeyStroke> ReadInput(bool (*wanted)(const KeyStroke&) = nullptr);
 
   screen* screen_ = nullptr;
+  std::FILE* cursesOutput_ = nullptr;
   bool closed_ = false;
   int resizeFd_ = -1;
   ColourLevel level_ = ColourLevel::kMonochrome;
-  int pairs_ = 0;
-  std::array<Glyph, 256> glyphs_{};
+  int rows_ = 0;
+  int columns_ = 0;
+  std::unique_ptr<FrameWriter> writer_;
+  std::string pendingStart_;
   KeyDecoderSettings keySettings_;
   TerminalBytes input_;
   KeyBuffer keys_;
-  Page shown_{};
-  bool redrawAll_ = true;
 };
 
 }  // namespace rorodir

@@ -1,0 +1,159 @@
+// The output side of the terminal session: the page goes out through
+// FrameWriter, one write per frame; curses draws nothing.
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/cp437.h"
+#include "platform/signal_guard.h"
+#include "platform/terminal_input.h"
+#include "platform/terminal_restore.h"
+#include "platform/terminal_session.h"
+#include "platform/terminal_size.h"
+
+namespace rorodir {
+namespace {
+
+void WriteAll(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      poll(&out, 1, 100);
+    } else {
+      // The terminal has gone; anything else leaves the frame for the next.
+      if (TerminalHungUp(STDOUT_FILENO) || (n < 0 && errno == EIO)) EndAsHangUp();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TerminalSession::SilencedOutput::SilencedOutput(std::FILE* file)
+    : fd_(fileno(file)), saved_(fcntl(fd_, F_DUPFD_CLOEXEC, 0)) {
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0 && saved_ >= 0) dup2(null, fd_);
+  if (null >= 0) close(null);
+}
+
+TerminalSession::SilencedOutput::~SilencedOutput() {
+  if (saved_ < 0) return;
+  dup2(saved_, fd_);
+  close(saved_);
+}
+
+void TerminalSession::OpenCursesOutput() {
+  // A descriptor of its own on the terminal, so that curses' output can be
+  // sent elsewhere while standard output stays as it is.
+  const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  cursesOutput_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (!cursesOutput_) {
+    if (fd >= 0) close(fd);
+    throw TerminalUnavailable("the terminal could not be set up");
+  }
+}
+
+void TerminalSession::StartOutput() {
+  TerminalStrings strings = ReadTerminalStrings();
+  level_ = ColourLevelFor(strings.colours >= 8 && !strings.setaf.empty() && !strings.setab.empty(),
+                          strings.colours, strings.pairs);
+  const std::array<GlyphBytes, 256> glyphs = GlyphsForLocale(strings);
+  writer_ = std::make_unique<FrameWriter>(std::move(strings), level_, glyphs);
+  ArmTerminalRestore(STDOUT_FILENO, writer_->EmergencyFinish());
+  ApplySize();
+  pendingStart_ = writer_->Start();
+}
+
+void TerminalSession::FinishOutput() {
+  if (cursesOutput_) std::fclose(cursesOutput_);
+  cursesOutput_ = nullptr;
+  // Out of full-screen mode, then the modes saved at start. A session that
+  // ended before its first frame still enters it, as the user expects of
+  // a full-screen program that has started.
+  if (writer_) ArmTerminalRestore(STDOUT_FILENO, pendingStart_ + writer_->Finish());
+  pendingStart_.clear();
+  RestoreTerminalNow();
+}
+
+void TerminalSession::ApplySize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  } else if (rows_ == 0) {
+    rows_ = LINES;
+    columns_ = COLS;
+  }
+  // Whatever the size, the next frame draws the whole page afresh.
+  writer_->SetTerminalSize(rows_, columns_);
+}
+
+void TerminalSession::Send(const std::string& bytes) {
+  if (pendingStart_.empty()) {
+    WriteAll(bytes);
+    return;
+  }
+  // Full-screen mode goes out with the first frame, in the same write.
+  std::string first = std::move(pendingStart_);
+  pendingStart_.clear();
+  WriteAll(first + bytes);
+}
+
+void TerminalSession::WaitUntilLargeEnough() {
+  // Ask once per shrink; terminals that cannot resize ignore it.
+  std::string request = kResizeRequest;
+  while (!PageFits(rows_, columns_)) {
+    std::vector<std::string> texts;
+    std::vector<int> rows, columns;
+    for (const NoticeLine& line : SizeNotice(rows_, columns_)) {
+      texts.push_back(line.text);
+      rows.push_back(line.row);
+      columns.push_back(line.column);
+    }
+    Send(request + writer_->Notice(texts, rows, columns));
+    request.clear();
+    // Nothing to do but wait; Ctrl+C and the other signals still end it,
+    // and so does a terminal that goes away (a hang-up shows without asking).
+    pollfd fds[2] = {{resizeFd_, POLLIN, 0}, {STDIN_FILENO, 0, 0}};
+    poll(fds, 2, resizeFd_ >= 0 ? -1 : 100);
+    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) EndAsHangUp();
+    if (resizeFd_ < 0 || TakeResizeNotice(resizeFd_)) ApplySize();
+  }
+  // Keys typed at the notice were typed blind.
+  flushinp();
+  input_.Clear();
+  keys_.Clear();
+  ApplySize();
+}
+
+void TerminalSession::Present() {
+  if (closed_) return;
+  if (TakeResizeNotice(resizeFd_)) ApplySize();
+  if (!PageFits(rows_, columns_)) WaitUntilLargeEnough();
+  Send(writer_->Frame(page(), cursorRow(), cursorColumn()));
+  // A write to a terminal that has gone need not fail.
+  if (TerminalHungUp(STDOUT_FILENO)) EndAsHangUp();
+}
+
+void TerminalSession::Bell() {
+  if (closed_) return;
+  const std::string& bell = writer_->strings().bel;
+  WriteAll(bell.empty() ? "\a" : bell);
+}
+
+}  // namespace rorodir
