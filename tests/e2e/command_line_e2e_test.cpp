@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "app/command_line.h"
 #include "e2e/process_run.h"
 #include "e2e/pty_harness.h"
+#include "e2e/run_checks.h"
+#include "platform/fake_machine.h"
 
 namespace rorodir::e2e {
 namespace {
@@ -77,6 +81,28 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--batch", "--game=quake2", "--print=no", "--maps-list=no",
                                  "--dir=C:\\Q2", "--view=yes"},
                                 "--view=yes"}));
+
+// In the terminal the answers given skip their questions and the others
+// come as always, in their order.
+TEST(AnswersInTerminal, OnlyTheQuestionsNotAnsweredAreAsked) {
+  TempFolder driveC, start;
+  WriteQuake2Maps(driveC.path(), 3);
+  PtyOptions options = ProgramOptions(start.path(), driveC.path());
+  options.arguments = {"--game=Quake2", "--maps-list", "NO", "--dir=c:\\quake2"};
+  PtySession pty(options);
+  // A GAME menu would wait for its key, and PRINT would never come.
+  for (const char* title : {"PRINT", "VIEW MAPS ON SCREEN"}) {
+    ASSERT_TRUE(pty.WaitFor([&] { return pty.RowText(3).find(title) != std::string::npos; }))
+        << pty.ScreenDump();
+    pty.SendKey(VTERM_KEY_DOWN);  // NO
+    pty.SendKey(VTERM_KEY_ENTER);
+    ASSERT_TRUE(pty.WaitFor([&] { return pty.RowText(3).find(title) == std::string::npos; }))
+        << pty.ScreenDump();
+  }
+  ExpectNormalEnd(pty, std::chrono::milliseconds(10000));
+  EXPECT_TRUE(std::filesystem::exists(driveC.path() + "/quake2/RORODIR.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(driveC.path() + "/quake2/baseq2/MAPS.LST"));
+}
 
 // In a real terminal a usage error comes before anything is drawn: no
 // full-screen mode, no modes changed, only the message.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/pack_fixtures.h"
+#include "e2e/process_run.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
 #include "platform/fake_machine.h"
@@ -114,6 +115,31 @@ TEST_F(PacksRunTest, WithoutTheOptionsTheRunIsAsBefore) {
   e2e::ExpectNormalEnd(session, milliseconds(30000));
   EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "MAPS.LST"), "BASE1 BASE1\r\nPLAIN PLAIN\r\n");
   EXPECT_NE(ReadBytes(quake2 / "RORODIR.TXT").find("THERE ARE 2 MAPS"), std::string::npos);
+}
+
+// The same tree in a batch run: the same map list and report table, the
+// count of all four maps in the summary, nothing on standard error.
+TEST_F(PacksRunTest, BatchRunListsPackMapsWithTitles) {
+  const fs::path quake2 = BuildTree(driveC.path());
+  e2e::ProcessOptions batch;
+  batch.argv = {"", "--batch", "--packs", "--titles", "--game=quake2", "--print=no",
+                "--maps-list=yes", "--dir=C:\\QUAKE2"};
+  batch.environment["RORODIR_DRIVE_C"] = driveC.path();
+  batch.workingDirectory = start.path();
+  const e2e::ProcessResult r = e2e::RunProcess(batch);
+  ASSERT_TRUE(r.finished && r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 0) << r.Describe();
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "4 maps; report C:\\QUAKE2\\RORODIR.TXT (" + (quake2 / "RORODIR.TXT").string() +
+                       ")\n");
+  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "MAPS.LST"),
+            "BASE1 \"Outer Base\"\r\nPLAIN PLAIN\r\nQ2DM1 \"The Edge\"\r\n"
+            "Q2DM2 \"Tokay's Towers\"\r\n");
+  const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
+  EXPECT_NE(report.find("\r\n\r\nBASE1         PLAIN         Q2DM1         Q2DM2         \r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("THERE ARE 4 MAPS ON RECORD"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "common/ci_rule.h"
 #include "e2e/cups_spooler.h"
+#include "e2e/process_run.h"
 #include "e2e/pty_harness.h"
 #include "platform/fake_machine.h"
 
@@ -30,6 +31,8 @@ struct PrintRunCase {
   Lp lp;
   bool expectJob;
 };
+
+void PrintTo(const PrintRunCase& c, std::ostream* out) { *out << c.name; }
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -127,6 +130,50 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintRunCase{"PrintNoSendsNothing", false, Lp::kSpooler, false},
                       PrintRunCase{"MissingLpIsSkipped", true, Lp::kMissing, false},
                       PrintRunCase{"FailingLpIsSkipped", true, Lp::kNoScheduler, false}),
+    [](const ::testing::TestParamInfo<PrintRunCase>& info) { return std::string(info.param.name); });
+
+// The same three printers in a batch run: a job that fails is named on
+// standard error and the status is 1; the report is written either way.
+class BatchPrintTest : public PrintEndToEndTest {};
+
+TEST_P(BatchPrintTest, PrintsOrNamesTheFailure) {
+  const PrintRunCase& c = GetParam();
+  e2e::ProcessOptions batch;
+  batch.argv = {"", "--batch", "--game=quake", "--print=" + std::string(c.print ? "yes" : "no"),
+                "--maps-list=no", "--dir=" + gameDir};
+  batch.workingDirectory = start.path();
+  batch.environment["CUPS_SERVER"] = c.lp == Lp::kNoScheduler
+                                         ? start.path() + "/no-scheduler.sock"
+                                         : spooler.server();
+  if (c.lp == Lp::kMissing) batch.environment["PATH"] = start.MakeFolder("no-programs");
+  const e2e::ProcessResult r = RunProcess(batch);
+  ASSERT_TRUE(r.finished && r.exited) << r.Describe();
+  const std::string report = ReadBytes(gameDir + "/RORODIR.TXT");
+  ASSERT_FALSE(report.empty());
+  EXPECT_NE(r.out.find(" maps; report "), std::string::npos) << r.out;
+  ASSERT_TRUE(spooler.WaitForJobs()) << "the job did not finish";
+  if (c.expectJob) {
+    EXPECT_EQ(r.code, 0) << r.Describe();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(spooler.CompletedJobs().size(), jobsBefore + 1);
+    EXPECT_TRUE(spooler.Output() == report + "\f\r\n");
+  } else if (c.print) {
+    EXPECT_EQ(r.code, 1) << r.Describe();
+    EXPECT_EQ(r.err.rfind("rorodir: printing failed: error ", 0), 0u) << r.err;
+    EXPECT_EQ(spooler.CompletedJobs().size(), jobsBefore);
+  } else {
+    EXPECT_EQ(r.code, 0) << r.Describe();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(spooler.CompletedJobs().size(), jobsBefore);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, BatchPrintTest,
+    ::testing::Values(PrintRunCase{"Prints", true, Lp::kSpooler, true},
+                      PrintRunCase{"PrintNo", false, Lp::kSpooler, false},
+                      PrintRunCase{"MissingLp", true, Lp::kMissing, false},
+                      PrintRunCase{"NoScheduler", true, Lp::kNoScheduler, false}),
     [](const ::testing::TestParamInfo<PrintRunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
