@@ -145,21 +145,21 @@ std::optional<std::string> Disk::DosPathOfHostPath(std::string_view hostPath) co
   const std::string real = RealOrSame(Normalise(std::string(hostPath)));
   std::optional<HeldPath> held = DriveHolding(real);
   if (!held) return std::nullopt;
-  // Short names as far as the folders exist: they name one entry each and
-  // keep the path short; a missing rest stays as written.
+  // Each name as the host writes it, which resolves to that entry alone;
+  // a name code page 437 cannot write takes its short name, which depends
+  // on its neighbours and so is read only when needed.
   std::string out(1, held->drive);
   out += ':';
   std::string folder = DriveFolder(held->drive);
-  bool found = true;
   for (const std::string& c : held->components) {
-    const DosEntry* e = nullptr;
-    if (found) {
+    std::optional<std::string> name = Cp437FromUtf8(c);
+    if (!name || !IsShowableName(*name) || Cp437ToUtf8(*name) != c) {
       std::shared_ptr<const FolderListing> listing = Listing(folder);
-      e = listing ? listing->ByHostName(c) : nullptr;
+      const DosEntry* e = listing ? listing->ByHostName(c) : nullptr;
+      name = e ? e->shortName : name.value_or(c);
     }
-    found = e != nullptr;
     out += '\\';
-    out += found ? e->shortName : Cp437FromUtf8(c).value_or(c);
+    out += *name;
     folder = Join(folder, c);
   }
   if (held->components.empty()) out += '\\';

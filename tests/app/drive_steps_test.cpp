@@ -140,7 +140,7 @@ class TypedPathTest : public ::testing::TestWithParam<TypedPathCase> {
   std::unique_ptr<FakeMachine> MakeMachine() {
     for (const char* folder : {"c/QUAKE2/BASEQ2/MAPS", "c/My Games/Quake 2/BASEQ2/MAPS",
                                "c/deep/Q2/BASEQ2/MAPS", "d/QUAKE2/BASEQ2/MAPS",
-                               "elsewhere/Q2/BASEQ2/MAPS"}) {
+                               "elsewhere/Q2/BASEQ2/MAPS", "c/back\\slash/BASEQ2/MAPS"}) {
       root.MakeFolder(folder);
     }
     std::filesystem::create_symlink(root.path() + "/c/QUAKE2", root.path() + "/link");
@@ -195,8 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TypedPathCase{"HostPathOnCFromD", "@/c/QUAKE2", 'D', 'C', "C:\\QUAKE2",
                       "c/QUAKE2/BASEQ2/MAPS"},
-        TypedPathCase{"LongNamesBecomeShortNames", "@/c/My Games/Quake 2", 'D', 'C',
-                      "C:\\MYGAME~1\\QUAKE2~1", "c/My Games/Quake 2/BASEQ2/MAPS"},
+        TypedPathCase{"LongNamesAsTheHostWritesThem", "@/c/My Games/Quake 2", 'D', 'C',
+                      "C:\\My Games\\Quake 2", "c/My Games/Quake 2/BASEQ2/MAPS"},
+        TypedPathCase{"ABackslashInANameByItsShortName", "@/c/back\\slash", 'D', 'C', "",
+                      "c/back\\slash/BASEQ2/MAPS"},
         TypedPathCase{"TheLongestPrefixWins", "@/c/deep/Q2", 'C', 'E', "E:\\Q2",
                       "c/deep/Q2/BASEQ2/MAPS"},
         TypedPathCase{"OnlyZHoldsIt", "@/elsewhere/Q2", 'C', 'Z', "", "elsewhere/Q2/BASEQ2/MAPS"},
