@@ -53,6 +53,7 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::Close() {
   if (closed_) return;
+  PresentLastPage();
   closed_ = true;
   {
     const SilencedOutput silenced(cursesOutput_);

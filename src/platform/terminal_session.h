@@ -48,7 +48,9 @@ class TerminalSession : public Video, public Keyboard, public IdleWait {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   // Leaves full-screen mode and restores the terminal's modes; afterwards
-  // the session draws and reads nothing. Idempotent.
+  // the session draws and reads nothing. Without an alternate screen the
+  // page is shown once more first, so the terminal keeps the last one.
+  // Idempotent.
   void Close();
 
   bool HasColour() const override { return level_ != ColourLevel::kMonochrome; }
@@ -82,6 +84,9 @@ class TerminalSession : public Video, public Keyboard, public IdleWait {
   void OpenCursesOutput();
   void StartOutput();
   void FinishOutput();
+  // Without an alternate screen the terminal keeps what was drawn last:
+  // the page as the program left it, when it fits.
+  void PresentLastPage();
   void ApplySize();
   void WaitUntilLargeEnough();
   // One write for the bytes of a frame (with full-screen mode before the

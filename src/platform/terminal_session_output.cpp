@@ -90,6 +90,13 @@ void TerminalSession::FinishOutput() {
   RestoreTerminalNow();
 }
 
+void TerminalSession::PresentLastPage() {
+  // The normal exit's clear, not the viewer's last frame, under the prompt.
+  if (!writer_ || !writer_->strings().rmcup.empty() || TerminalHungUp(STDOUT_FILENO)) return;
+  if (TakeResizeNotice(resizeFd_)) ApplySize();
+  if (PageFits(rows_, columns_)) Send(writer_->Frame(page(), cursorRow(), cursorColumn()));
+}
+
 void TerminalSession::ApplySize() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {

@@ -6,6 +6,8 @@
 
 #include "e2e/page_lines.h"
 #include "e2e/pty_harness.h"
+#include "e2e/run_checks.h"
+#include "platform/fake_machine.h"
 
 namespace rorodir::e2e {
 namespace {
@@ -293,6 +295,43 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TermUnknown", With([](PtyOptions& o) { o.environment["TERM"] = "no-such-terminal"; }),
                 "\"no-such-terminal\" is unknown to terminfo"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Terminals without an alternate screen keep what was drawn last: after a
+// normal end that is the cleared page, not the viewer's last frame under
+// the shell's prompt.
+class NoAlternateScreen : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NoAlternateScreen, TheNormalEndLeavesTheScreenCleared) {
+  TempFolder driveC;
+  TempFolder start;
+  WriteQuake2Maps(driveC.path(), 3);
+  PtyOptions options = ProgramOptions(start.path(), driveC.path());
+  options.environment["TERM"] = GetParam();
+  PtySession pty(options);
+  ChooseItem(pty, "GAME", 1);                              // QUAKE2
+  ChooseItem(pty, "PRINT", 1);                             // NO
+  ChooseItem(pty, "CUSTOMIZE QUAKE2 MAPS.LST", 1);         // NO
+  ChooseItem(pty, "VIEW MAPS ON SCREEN", 0);               // YES
+  ChooseItem(pty, "SELECT QUAKE or QUAKE2 DIRECTORY", 1);  // C:\QUAKE2
+  ASSERT_TRUE(pty.WaitForText(24, 31, "PRESS ESC TO EXIT", milliseconds(10000)))
+      << pty.ScreenDump();
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.RowText(3).find(" RORODIR.TXT ") != std::string::npos; }))
+      << pty.ScreenDump();
+  pty.SendKey(VTERM_KEY_ESCAPE);
+
+  const ExitStatus status = pty.WaitForExit(milliseconds(15000));
+  ASSERT_TRUE(status.finished) << pty.ScreenDump();
+  EXPECT_TRUE(status.exited && status.code == 0) << status.Describe();
+  EXPECT_FALSE(pty.altScreenEntered());
+  EXPECT_TRUE(pty.CursorVisible());
+  EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(pty.RowText(row).find_first_not_of(' '), std::string::npos)
+        << "row " << row << "\n" << pty.ScreenDump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, NoAlternateScreen, ::testing::Values("vt100", "linux", "ansi"));
 
 }  // namespace
 }  // namespace rorodir::e2e
