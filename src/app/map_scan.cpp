@@ -99,10 +99,8 @@ void ListMapFiles(AppState& state, const MatchSource& match) {
     }
   });
 
-  RunTolerantStep([&] {
-    std::sort(state.mapNames.begin(), state.mapNames.end(),
-              [](const Text& a, const Text& b) { return CompareText(a, b) < 0; });
-  });
+  // The order of CompareText: bytes as unsigned numbers, a prefix first.
+  RunTolerantStep([&] { std::sort(state.mapNames.begin(), state.mapNames.end()); });
 }
 
 void RunMapScan(Services& services, AppState& state) {
@@ -142,6 +140,8 @@ void RunMapScan(Services& services, AppState& state) {
 
   std::optional<LooseTitles> looseTitles;
   if (withTitles) looseTitles.emplace(disk, mapFolder);
+  // The map folder is resolved once, not again for each of its maps.
+  const FolderLongNames longNames(services.machine, mapFolder);
   for (uint32_t i = 0; i < state.mapCount; ++i) {
     RunTolerantStep([&] {
       if (i >= state.mapNames.size()) PastTheList();
@@ -151,7 +151,7 @@ void RunMapScan(Services& services, AppState& state) {
       // the bare folder path would give the folder's own name.
       if (!entry.empty()) {
         if (looseTitles) title = looseTitles->Of(entry);
-        entry = DisplayName(LongFileName(services.machine, mapFolder + entry, 2));
+        entry = DisplayName(longNames.Of(entry, 2));
       }
       if (listOpen) {
         files.WriteText(kListFile, MapsListLine(entry, title));

@@ -36,9 +36,17 @@ std::string_view LastComponent(std::string_view path) {
 
 }  // namespace
 
+// The matches of one search: entries of the listing it read.
+struct SearchResult {
+  std::string hostFolder;
+  std::string wildcard;
+  std::shared_ptr<const FolderListing> listing;
+  std::vector<uint32_t> matches;
+};
+
 struct FileServices::State {
   std::array<std::unique_ptr<OpenFile>, kHighestNumber + 1> files;
-  std::vector<Text> matches;
+  SearchResult search;
   size_t nextMatch = 0;
 
   OpenFile& Get(int number) {
@@ -77,48 +85,64 @@ Text FileServices::DosPathOfHostPath(std::string_view hostPath) {
 namespace {
 
 // Every ordinary file of the pattern's folder whose short name matches.
-std::vector<Text> Search(Disk& disk, std::string_view pattern) {
+// The same search again over the same listing, as a count and then a
+// fill do, takes the matches it found before.
+// firstOnly: one match is enough.
+void Search(const Disk& disk, std::string_view pattern, SearchResult& result,
+            bool firstOnly = false) {
   std::string full(pattern);
   if (!full.empty() && (full.back() == ':' || full.back() == '\\' || full.back() == '/')) full += "*.*";
   const std::string_view wildcard = LastComponent(full);
   const std::string folderPart = full.substr(0, full.size() - wildcard.size());
+  // The earlier listing goes first, unless it is the one still current.
+  const std::weak_ptr<const FolderListing> before = result.listing;
+  result.listing.reset();
   const ResolvedPath folder = disk.Resolve(folderPart);
-  if (!folder.exists || folder.kind != EntryKind::kFolder) return {};
+  if (!folder.exists || folder.kind != EntryKind::kFolder) return;
   std::shared_ptr<const FolderListing> listing = disk.Listing(folder.hostPath);
-  if (!listing) return {};
-  // The map scan looks up every name found here; a folder written moments
-  // ago would otherwise be read again for each one.
-  disk.HoldListing(folder.hostPath);
-  std::vector<Text> found;
-  for (const DosEntry& e : listing->entries()) {
-    if (e.kind == EntryKind::kFile && !e.hidden && MatchesDosPattern(wildcard, e.shortName)) {
-      found.push_back(e.shortName);
+  if (!listing) return;
+  if (listing == before.lock() && folder.hostPath == result.hostFolder && wildcard == result.wildcard) {
+    result.listing = std::move(listing);
+    return;
+  }
+  result.hostFolder = folder.hostPath;
+  result.wildcard = wildcard;
+  result.matches.clear();
+  const DosPattern matching(wildcard);
+  const std::vector<DosEntry>& entries = listing->entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const DosEntry& e = entries[i];
+    if (e.kind == EntryKind::kFile && !e.hidden && matching.Matches(e.shortName)) {
+      result.matches.push_back(static_cast<uint32_t>(i));
+      if (firstOnly) break;
     }
   }
-  return found;
+  result.listing = std::move(listing);
 }
 
 }  // namespace
 
 Text FileServices::FirstMatch(std::string_view pattern) {
-  state_->matches.clear();
   state_->nextMatch = 0;
   try {
-    state_->matches = Search(machine_.disk, pattern);
+    Search(machine_.disk, pattern, state_->search);
   } catch (const std::exception&) {
-    state_->matches.clear();
+    state_->search.listing.reset();
   }
   return NextMatch();
 }
 
 Text FileServices::NextMatch() {
-  if (state_->nextMatch >= state_->matches.size()) return {};
-  return state_->matches[state_->nextMatch++];
+  const SearchResult& search = state_->search;
+  if (!search.listing || state_->nextMatch >= search.matches.size()) return {};
+  return search.listing->entries()[search.matches[state_->nextMatch++]].shortName;
 }
 
 bool FileServices::FileExists(std::string_view name) {
   try {
-    return !Search(machine_.disk, name).empty();
+    SearchResult own;
+    Search(machine_.disk, name, own, true);
+    return own.listing && !own.matches.empty();
   } catch (const std::exception&) {
     return false;
   }
@@ -133,8 +157,6 @@ void FileServices::CreateForWriting(std::string_view name, int number) {
   if (r.exists && r.kind == EntryKind::kFolder) {
     throw DosError(error::kPathFileAccessError, "Path/File access error");
   }
-  // A file of ours may appear within the held listing's clock tick.
-  machine_.disk.ReleaseListing();
   auto file = std::make_unique<OpenFile>();
   file->writer = machine_.disk.OpenReplacing(r.hostPath, r.drive);
   state_->files[number] = std::move(file);
@@ -205,7 +227,6 @@ void FileServices::Close(int number) {
   // A file whose write failed keeps the old one in place; that failure was
   // reported by the write itself. Bytes that fail only now fail the close.
   if (f.writer) {
-    machine_.disk.ReleaseListing();
     file->writer->Commit();
   }
 }
@@ -250,6 +271,21 @@ FreeSpace DriveFreeSpace(Machine& machine, int driveNumber) {
   return space;
 }
 
+namespace {
+
+// The last steps of the long-name lookup on the whole long path.
+Text FinishLongName(Text text, uint8_t options) {
+  if (text.size() > 260) return {};  // does not fit the 261-byte result area
+  while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
+  if (options & 2) {
+    const size_t cut = text.rfind('\\');
+    if (cut != std::string::npos) text.erase(0, cut + 1);
+  }
+  return text;
+}
+
+}  // namespace
+
 Text LongFileName(Machine& machine, std::string_view path, uint8_t options) {
   if (path.size() > 66) return "*Error*";
   // The service reads its input as an ASCIIZ string.
@@ -264,13 +300,39 @@ Text LongFileName(Machine& machine, std::string_view path, uint8_t options) {
   } catch (const std::exception&) {
     return {};
   }
-  if (text.size() > 260) return {};  // does not fit the 261-byte result area
-  while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
-  if (options & 2) {
-    const size_t cut = text.rfind('\\');
-    if (cut != std::string::npos) text.erase(0, cut + 1);
+  return FinishLongName(std::move(text), options);
+}
+
+FolderLongNames::FolderLongNames(Machine& machine, std::string_view folder)
+    : machine_(machine), folder_(folder) {
+  if (folder_.find('\0') != std::string::npos || folder_.empty() || folder_.back() != '\\') return;
+  try {
+    const ResolvedPath r = machine.disk.Resolve(folder_);
+    if (!r.exists || r.kind != EntryKind::kFolder) return;
+    listing_ = machine.disk.Listing(r.hostPath);
+    if (!listing_) return;
+    prefix_ = std::string(1, r.drive) + ":";
+    for (const std::string& name : r.longNames) prefix_ += "\\" + name;
+    resolved_ = true;
+  } catch (const std::exception&) {
+    listing_.reset();
   }
-  return text;
+}
+
+Text FolderLongNames::Of(std::string_view name, uint8_t options) const {
+  const bool component = !name.empty() && name != "." && name != ".." &&
+                         name.find_first_of(std::string_view("\\/\0", 3)) == std::string_view::npos;
+  if (!resolved_ || !component) return LongFileName(machine_, folder_ + std::string(name), options);
+  if (folder_.size() + name.size() > 66) return "*Error*";
+  const DosEntry* e = listing_->Find(name);
+  if (e == nullptr) return {};
+  const std::string& longName = e->longName.empty() ? e->shortName : e->longName;
+  Text text;
+  text.reserve(prefix_.size() + 1 + longName.size());
+  text += prefix_;
+  text += '\\';
+  text += longName;
+  return FinishLongName(std::move(text), options);
 }
 
 }  // namespace rorodir

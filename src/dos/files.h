@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "dos/text.h"
@@ -72,5 +73,21 @@ FreeSpace DriveFreeSpace(Machine& machine, int driveNumber);
 // 1 of options, its last component) out; "*Error*" past 66 characters, ""
 // when the lookup fails.
 Text LongFileName(Machine& machine, std::string_view path, uint8_t options);
+
+// LongFileName(machine, folder + name, options) for many names of one
+// folder: the folder is resolved once and each name found in its listing.
+class FolderLongNames {
+ public:
+  // folder: a DOS path ending in a backslash.
+  FolderLongNames(Machine& machine, std::string_view folder);
+  Text Of(std::string_view name, uint8_t options) const;
+
+ private:
+  Machine& machine_;
+  std::string folder_;
+  bool resolved_ = false;
+  Text prefix_;  // "C:\QUAKE2\baseq2\maps": the folder's long path
+  std::shared_ptr<const FolderListing> listing_;
+};
 
 }  // namespace rorodir

@@ -102,6 +102,10 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos) {
 }
 
 std::string Cp437ToUtf8(std::string_view cp437) {
+  // Printable ASCII is the same in both.
+  if (std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    return std::string(cp437);
+  }
   std::string out;
   out.reserve(cp437.size());
   for (char c : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
@@ -109,6 +113,9 @@ std::string Cp437ToUtf8(std::string_view cp437) {
 }
 
 std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+    return std::string(utf8);
+  }
   std::string out;
   out.reserve(utf8.size());
   size_t pos = 0;

@@ -236,19 +236,13 @@ std::unique_ptr<ReplacingWriter> Disk::OpenReplacing(const std::string& hostPath
                                                      char drive) const {
   const std::string& folder = DriveFolder(drive);
   if (folder.empty()) NoDrive();
-  return std::make_unique<ReplacingWriter>(
-      hostPath, writeFault, [this](const std::string& changed) { NoteOwnChange(changed); }, folder);
+  return std::make_unique<ReplacingWriter>(hostPath, writeFault, folder);
 }
 
 std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,
                                            std::string_view name) const {
-  const bool showable = IsShowableName(name);
-  const std::string upper = DosUpper(name);
-  const std::string host = showable ? Cp437ToUtf8(name) : std::string();
   auto fromListing = [&](const FolderListing& listing) -> std::optional<Match> {
-    const DosEntry* e = showable ? listing.ByHostName(host) : nullptr;
-    if (!e) e = listing.ByShortName(upper);
-    if (!e && showable) e = listing.ByLongNameIgnoringCase(upper);
+    const DosEntry* e = listing.Find(name);
     if (!e) return std::nullopt;
     return Match{e->hostName, e->longName.empty() ? e->shortName : e->longName, e->kind};
   };
@@ -257,7 +251,8 @@ std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,
   if (std::shared_ptr<const FolderListing> held = cache_.Get(hostFolder, false)) {
     return fromListing(*held);
   }
-  if (showable) {
+  if (IsShowableName(name)) {
+    const std::string host = Cp437ToUtf8(name);
     struct stat st {};
     if (::stat(Join(hostFolder, host).c_str(), &st) == 0) {
       return Match{host, std::string(name), KindOf(st)};

@@ -81,24 +81,15 @@ class Disk {
   // The folder's listing, read once and reused while the folder is
   // unchanged; nullptr when it cannot be read.
   std::shared_ptr<const FolderListing> Listing(const std::string& hostFolder) const;
-  // The listings a directory search just read (its folder and those above
-  // it) answer the lookups through them, even while too fresh to trust,
-  // until the next hold, a new read, or ReleaseListing (this program
-  // writing a file).
-  void HoldListing(const std::string& hostFolder) const { cache_.Hold(hostFolder); }
-  void ReleaseListing() const { cache_.ReleaseHold(); }
   // How many folder listings have been read from the host.
   size_t ListingReads() const { return cache_.reads(); }
   std::string HostFolderOf(char drive, const std::vector<std::string>& components) const;
 
   // Every file written through this disk obeys it (tests inject failures).
   WriteFault writeFault;
-  // A writer that replaces hostPath, a file of the drive, and tells this
-  // disk of each entry it makes, renames or removes, so that its listings
-  // stay current. Through a link it writes only inside the drive's folder.
+  // A writer that replaces hostPath, a file of the drive. Through a link it
+  // writes only inside the drive's folder.
   std::unique_ptr<ReplacingWriter> OpenReplacing(const std::string& hostPath, char drive) const;
-  // This program changed an entry of the folder (see FolderCache).
-  void NoteOwnChange(const std::string& hostFolder) const { cache_.NoteOwnChange(hostFolder); }
 
  private:
   static int Index(char letter);
@@ -119,7 +110,7 @@ class Disk {
   std::array<std::vector<std::string>, 26> current_{};
   char currentDrive_ = 'Z';
   // Host times move at least once a clock tick; 55 ms is the DOS tick.
-  mutable FolderCache cache_{8, std::chrono::milliseconds(100), std::chrono::milliseconds(55)};
+  mutable FolderCache cache_{8, std::chrono::milliseconds(100)};
 };
 
 }  // namespace rorodir

@@ -151,14 +151,20 @@ std::optional<std::string> ValidShortName(std::string_view hostName) {
 }
 
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
+  return AssignShortNames(std::vector<std::string_view>(hostNames.begin(), hostNames.end()));
+}
+
+std::vector<std::string> AssignShortNames(const std::vector<std::string_view>& hostNames) {
   std::vector<std::string> result(hostNames.size());
-  std::unordered_set<std::string> taken;
-  taken.reserve(hostNames.size() * 2);
+  // Views of names in result, whose places stay put.
+  std::unordered_set<std::string_view> taken;
+  taken.reserve(hostNames.size());
   std::vector<size_t> needAlias;
   for (size_t i = 0; i < hostNames.size(); ++i) {
     std::optional<std::string> own = ValidShortName(hostNames[i]);
-    if (own && taken.insert(*own).second) {
+    if (own && !taken.count(*own)) {
       result[i] = std::move(*own);
+      taken.insert(result[i]);
     } else {
       needAlias.push_back(i);
     }
@@ -175,17 +181,22 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNa
       candidate += digits;
       if (!b.ext.empty()) candidate += '.' + b.ext;
     } while (taken.count(candidate));
-    taken.insert(candidate);
     result[i] = std::move(candidate);
+    taken.insert(result[i]);
   }
   return result;
 }
 
 bool MatchesDosPattern(std::string_view pattern, std::string_view shortName) {
-  const std::array<char, 11> p = FcbLayout(pattern);
+  return DosPattern(pattern).Matches(shortName);
+}
+
+DosPattern::DosPattern(std::string_view pattern) : layout_(FcbLayout(pattern)) {}
+
+bool DosPattern::Matches(std::string_view shortName) const {
   const std::array<char, 11> n = FcbLayout(shortName);
   for (size_t i = 0; i < 11; ++i) {
-    if (p[i] != '?' && p[i] != n[i]) return false;
+    if (layout_[i] != '?' && layout_[i] != n[i]) return false;
   }
   return true;
 }

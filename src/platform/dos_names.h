@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,10 +34,21 @@ std::optional<std::string> ValidShortName(std::string_view hostName);
 // name gets BASE~N.EXT, N counting up per basis in byte order and skipping
 // names already taken.
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames);
+std::vector<std::string> AssignShortNames(const std::vector<std::string_view>& hostNames);
 
 // DOS find-first matching: pattern and name are laid out as 8 + 3 character
 // fields, * fills the rest of its field with ?, and ? matches any character
 // or the padding. Letter case does not count.
 bool MatchesDosPattern(std::string_view pattern, std::string_view shortName);
+
+// The same matching with the pattern laid out once, for many names.
+class DosPattern {
+ public:
+  explicit DosPattern(std::string_view pattern);
+  bool Matches(std::string_view shortName) const;
+
+ private:
+  std::array<char, 11> layout_;
+};
 
 }  // namespace rorodir

@@ -170,8 +170,8 @@ int RemoveStaleTemporaries(const std::string& hostFolder, std::chrono::seconds m
 }
 
 ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault& fault,
-                                 FolderChanged folderChanged, const std::string& driveFolder)
-    : target_(targetPath), fault_(fault), folderChanged_(std::move(folderChanged)) {
+                                 const std::string& driveFolder)
+    : target_(targetPath), fault_(fault) {
   struct stat st {};
   // Never a file outside the drive, reached through a linked file or
   // folder: as root that could be any file of the system.
@@ -194,7 +194,7 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
     group_ = st.st_gid;
   }
   const std::string folder = FolderOf(target_);
-  if (RemoveStaleTemporaries(folder) > 0) Changed();
+  RemoveStaleTemporaries(folder);
   const std::string stem =
       folder + "/" + std::string(kTemporaryPrefix) + NameOf(target_).substr(0, 200) + "-";
   for (int attempt = 0; fd_ < 0; ++attempt) {
@@ -213,15 +213,10 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
       removal_ = std::move(removal);
     }
   }
-  Changed();
   ::flock(fd_, LOCK_EX);
 }
 
 ReplacingWriter::~ReplacingWriter() { Abandon(); }
-
-void ReplacingWriter::Changed() const {
-  if (folderChanged_) folderChanged_(FolderOf(target_));
-}
 
 void ReplacingWriter::Abandon() {
   if (fd_ >= 0) {
@@ -230,8 +225,7 @@ void ReplacingWriter::Abandon() {
     pending_.clear();
     ::unlink(temporary_.c_str());
     removal_.reset();
-    Changed();
-  }
+    }
 }
 
 void ReplacingWriter::Write(std::string_view bytes) {
@@ -302,7 +296,6 @@ bool ReplacingWriter::Commit() {
   if (!problem && ::rename(temporary_.c_str(), target_.c_str()) != 0) problem = errno;
   if (problem) ::unlink(temporary_.c_str());
   removal_.reset();
-  Changed();
   if (problem) ThrowHostError(problem);
   return true;
 }

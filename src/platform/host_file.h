@@ -58,11 +58,8 @@ int RemoveStaleTemporaries(const std::string& hostFolder,
 // next writer in the folder removes it once it is old.
 class ReplacingWriter {
  public:
-  // folderChanged: told the host folder each time this writer makes,
-  // renames or removes an entry in it.
-  using FolderChanged = std::function<void(const std::string& hostFolder)>;
   ReplacingWriter(const std::string& targetPath, const WriteFault& fault,
-                  FolderChanged folderChanged = {}, const std::string& driveFolder = "/");
+                  const std::string& driveFolder = "/");
   ~ReplacingWriter();
   ReplacingWriter(const ReplacingWriter&) = delete;
   ReplacingWriter& operator=(const ReplacingWriter&) = delete;
@@ -92,11 +89,9 @@ class ReplacingWriter {
   int64_t written_ = 0;  // bytes the host took
   int failedErrno_ = 0;
   const WriteFault& fault_;
-  FolderChanged folderChanged_;
   int64_t at_ = 0;      // where the host's next write goes
   int64_t end_ = 0;     // the length on the host
   std::string pending_;  // bytes due at at_
-  void Changed() const;
   void Flush();
   void WriteThrough(std::string_view bytes);
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/cp437.h"
 #include "platform/dos_names.h"
 
 namespace rorodir {
@@ -24,20 +25,48 @@ bool SameTime(const timespec& a, const timespec& b) {
 
 int64_t Nanos(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-int64_t MonotonicNanos() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return Nanos(now);
+}  // namespace
+
+namespace {
+
+constexpr uint32_t kNoEntry = UINT32_MAX;
+
+size_t HashOf(std::string_view s) { return std::hash<std::string_view>{}(s); }
+
+// A power of two at least twice n: probes stay short.
+std::vector<uint32_t> EmptyTable(size_t n) {
+  size_t size = 16;
+  while (size < 2 * n) size *= 2;
+  return std::vector<uint32_t>(size, kNoEntry);
+}
+
+// The slot holding an entry equal to the key, or the empty slot where it
+// would go.
+template <typename Equal>
+size_t Probe(const std::vector<uint32_t>& table, size_t hash, Equal&& equal) {
+  const size_t mask = table.size() - 1;
+  size_t slot = hash & mask;
+  while (table[slot] != kNoEntry && !equal(table[slot])) slot = (slot + 1) & mask;
+  return slot;
+}
+
+bool SameIgnoringCase(std::string_view longName, std::string_view upper) {
+  if (longName.size() != upper.size()) return false;
+  for (size_t i = 0; i < upper.size(); ++i) {
+    if (DosUpperChar(static_cast<uint8_t>(longName[i])) != static_cast<uint8_t>(upper[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-FolderListing::FolderListing(std::vector<DosEntry> entries) : entries_(std::move(entries)) {
-  byShort_.reserve(entries_.size());
-  byLongUpper_.reserve(entries_.size());
+FolderListing::FolderListing(std::vector<DosEntry> entries)
+    : entries_(std::move(entries)), byShort_(EmptyTable(entries_.size())) {
   for (size_t i = 0; i < entries_.size(); ++i) {
-    byShort_.emplace(entries_[i].shortName, i);
-    if (!entries_[i].longName.empty()) byLongUpper_.emplace(DosUpper(entries_[i].longName), i);
+    const std::string& name = entries_[i].shortName;
+    const size_t slot = Probe(byShort_, HashOf(name),
+                              [&](uint32_t e) { return entries_[e].shortName == name; });
+    if (byShort_[slot] == kNoEntry) byShort_[slot] = static_cast<uint32_t>(i);
   }
 }
 
@@ -48,13 +77,43 @@ const DosEntry* FolderListing::ByHostName(std::string_view hostName) const {
 }
 
 const DosEntry* FolderListing::ByShortName(std::string_view upperShort) const {
-  auto it = byShort_.find(upperShort);
-  return it == byShort_.end() ? nullptr : &entries_[it->second];
+  const uint32_t e = byShort_[Probe(byShort_, HashOf(upperShort),
+                                    [&](uint32_t i) { return entries_[i].shortName == upperShort; })];
+  return e == kNoEntry ? nullptr : &entries_[e];
 }
 
 const DosEntry* FolderListing::ByLongNameIgnoringCase(std::string_view upperLong) const {
-  auto it = byLongUpper_.find(upperLong);
-  return it == byLongUpper_.end() ? nullptr : &entries_[it->second];
+  if (byLongUpper_.empty()) {
+    byLongUpper_ = EmptyTable(entries_.size());
+    std::string upper;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      const std::string& name = entries_[i].longName;
+      if (name.empty()) continue;
+      upper = DosUpper(name);
+      const size_t slot = Probe(byLongUpper_, HashOf(upper),
+                                [&](uint32_t e) { return SameIgnoringCase(entries_[e].longName, upper); });
+      if (byLongUpper_[slot] == kNoEntry) byLongUpper_[slot] = static_cast<uint32_t>(i);
+    }
+  }
+  const uint32_t e = byLongUpper_[Probe(byLongUpper_, HashOf(upperLong), [&](uint32_t i) {
+    return SameIgnoringCase(entries_[i].longName, upperLong);
+  })];
+  return e == kNoEntry ? nullptr : &entries_[e];
+}
+
+const DosEntry* FolderListing::Find(std::string_view dosName) const {
+  // A name that is already some entry's short name gives that entry: a host
+  // name spelt like it is a valid short name in upper case, so it took that
+  // short name itself (its case variants come later in byte order), and no
+  // alias repeats a name taken.
+  if (const DosEntry* e = ByShortName(dosName)) return e;
+  const bool showable = IsShowableName(dosName);
+  const DosEntry* e = showable ? ByHostName(Cp437ToUtf8(dosName)) : nullptr;
+  if (e) return e;
+  const std::string upper = DosUpper(dosName);
+  e = ByShortName(upper);
+  if (!e && showable) e = ByLongNameIgnoringCase(upper);
+  return e;
 }
 
 std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
@@ -95,17 +154,25 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
     errno = readError;
     return nullptr;
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const DosEntry& a, const DosEntry& b) { return a.hostName < b.hostName; });
-  std::vector<std::string> names;
-  names.reserve(entries.size());
-  for (const DosEntry& e : entries) names.push_back(e.hostName);
+  // In byte order of host names: entries move once, not at every swap.
+  std::vector<uint32_t> order(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return entries[a].hostName < entries[b].hostName; });
+  std::vector<DosEntry> sorted;
+  sorted.reserve(entries.size());
+  for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
+  std::vector<DosEntry>().swap(entries);
+  std::vector<uint32_t>().swap(order);
+  std::vector<std::string_view> names;
+  names.reserve(sorted.size());
+  for (const DosEntry& e : sorted) names.push_back(e.hostName);
   std::vector<std::string> shortNames = AssignShortNames(names);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    entries[i].shortName = std::move(shortNames[i]);
-    entries[i].longName = SafeLongName(entries[i].hostName).value_or(std::string());
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    sorted[i].shortName = std::move(shortNames[i]);
+    sorted[i].longName = SafeLongName(sorted[i].hostName).value_or(std::string());
   }
-  return std::make_shared<const FolderListing>(std::move(entries));
+  return std::make_shared<const FolderListing>(std::move(sorted));
 }
 
 FolderCache::Slot* FolderCache::SlotFor(const std::string& hostFolder) {
@@ -115,106 +182,45 @@ FolderCache::Slot* FolderCache::SlotFor(const std::string& hostFolder) {
   return nullptr;
 }
 
-FolderCache::Slot& FolderCache::NewSlot() {
-  if (slots_.size() < capacity_) return slots_.emplace_back();
-  Slot& oldest = *std::min_element(slots_.begin(), slots_.end(),
-                                   [](const Slot& a, const Slot& b) { return a.lastUse < b.lastUse; });
-  oldest = Slot{};
-  return oldest;
-}
-
 std::shared_ptr<const FolderListing> FolderCache::Get(const std::string& hostFolder,
                                                      bool readIfMissing) {
   ++uses_;
-  Slot* slot = SlotFor(hostFolder);
-  // The program is the only writer it cares about during a run, and tells
-  // the cache of its own changes: another writer's change may go unseen for
-  // recheckAfter_, one clock tick, in exchange for a stat per folder and
-  // lookup.
-  int64_t now = 0;
-  if (slot && slot->listing && slot->trusted && slot->confirmedAt && recheckAfter_.count() > 0) {
-    now = MonotonicNanos();
-    if (now - slot->confirmedAt < recheckAfter_.count()) {
-      slot->lastUse = uses_;
-      return slot->listing;
-    }
-  }
   struct stat st {};
   if (::stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     if (errno == 0) errno = ENOTDIR;
     return nullptr;
   }
-  if (slot && slot->listing && (slot->trusted || (slot->held && !readIfMissing)) &&
-      slot->device == st.st_dev && slot->inode == st.st_ino &&
+  Slot* slot = SlotFor(hostFolder);
+  if (slot && slot->device == st.st_dev && slot->inode == st.st_ino &&
       SameTime(slot->modified, st.st_mtim) && SameTime(slot->changed, st.st_ctim)) {
     slot->lastUse = uses_;
-    if (slot->trusted) slot->confirmedAt = now ? now : MonotonicNanos();
     return slot->listing;
   }
   if (!readIfMissing) return nullptr;
+  // The listing it held is out of date: it goes before the new one comes.
+  if (slot) {
+    *slot = Slot{};
+    slot = nullptr;
+  }
   timespec wall{};
   ::clock_gettime(CLOCK_REALTIME, &wall);
   std::shared_ptr<const FolderListing> listing = ReadFolder(hostFolder);
   ++reads_;
   if (!listing) return nullptr;
-  if (!slot) slot = &NewSlot();
-  const bool own = slot->ownTimesKnown && slot->device == st.st_dev &&
-                   slot->inode == st.st_ino && SameTime(slot->ownModified, st.st_mtim) &&
-                   SameTime(slot->ownChanged, st.st_ctim);
-  slot->hostFolder = hostFolder;
-  slot->device = st.st_dev;
-  slot->inode = st.st_ino;
-  slot->modified = st.st_mtim;
-  slot->changed = st.st_ctim;
-  // Trusted when the read began trustAfter_ or more after the last change,
-  // so that any later change must move the times; or when that change was
-  // this program's own, read after it was made.
   const bool coarse = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
   const int64_t window = std::max(trustAfter_, coarse ? kCoarseTrustAfter : trustAfter_).count();
   const int64_t last = std::max(Nanos(st.st_mtim), Nanos(st.st_ctim));
-  slot->trusted = own || Nanos(wall) - last >= window;
-  slot->held = false;
-  slot->confirmedAt = 0;
-  slot->lastUse = uses_;
-  slot->listing = listing;
+  if (Nanos(wall) - last < window) return listing;
+  for (Slot& s : slots_) {
+    if (s.hostFolder.empty()) slot = &s;
+  }
+  if (!slot && slots_.size() < capacity_) slot = &slots_.emplace_back();
+  if (!slot) {
+    slot = &*std::min_element(slots_.begin(), slots_.end(),
+                              [](const Slot& a, const Slot& b) { return a.lastUse < b.lastUse; });
+  }
+  *slot = Slot{hostFolder, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, uses_, listing};
   return listing;
-}
-
-void FolderCache::NoteOwnChange(const std::string& hostFolder) {
-  struct stat st {};
-  const bool known = ::stat(hostFolder.c_str(), &st) == 0;
-  Slot* named = SlotFor(hostFolder);
-  // The same folder may be cached under another path (a linked drive).
-  for (Slot& s : slots_) {
-    if (&s == named || (known && s.device == st.st_dev && s.inode == st.st_ino)) {
-      s.listing = nullptr;
-      s.held = false;
-      s.ownTimesKnown = false;
-    }
-  }
-  if (!known) return;
-  Slot& slot = named ? *named : NewSlot();
-  slot.hostFolder = hostFolder;
-  slot.device = st.st_dev;
-  slot.inode = st.st_ino;
-  slot.ownTimesKnown = true;
-  slot.ownModified = st.st_mtim;
-  slot.ownChanged = st.st_ctim;
-  slot.lastUse = ++uses_;
-}
-
-void FolderCache::Hold(const std::string& hostFolder) {
-  // The folders on the way there too: every lookup passes through them.
-  for (Slot& s : slots_) {
-    const std::string& f = s.hostFolder;
-    s.held = f == hostFolder || f == "/" ||
-             (hostFolder.size() > f.size() && hostFolder.compare(0, f.size(), f) == 0 &&
-              hostFolder[f.size()] == '/');
-  }
-}
-
-void FolderCache::ReleaseHold() {
-  for (Slot& s : slots_) s.held = false;
 }
 
 }  // namespace rorodir

@@ -236,6 +236,21 @@ TEST_F(MapScanTest, APathPastSixtySixCharactersGivesError) {
   EXPECT_EQ(fake.driveC->ReadFile(deep + "/BASEQ2/MAPS.LST"), "*ERROR* *ERROR*\r\n*ERROR* *ERROR*\r\n");
 }
 
+// A map folder written just now is not trusted to stay as read, yet the
+// scan reads it, and each folder on the way, a few times in all: never
+// once per map.
+TEST_F(MapScanTest, AFreshFolderIsReadAFewTimesNotOncePerMap) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) names.push_back("m" + std::to_string(i) + ".bsp");
+  names.push_back("my map.bsp");
+  AddFiles("quake2/baseq2/maps", names);
+  const size_t reads = fake.disk->ListingReads();
+  ScanQuake2("YES");
+  ASSERT_EQ(state.mapCount, 301u);
+  EXPECT_EQ(state.mapNames.back(), "MY MAP");
+  EXPECT_LE(fake.disk->ListingReads(), reads + 30);  // a few for each step, not 301
+}
+
 // A search that answers from a script, one list per pass.
 class ScriptedSearch {
  public:

@@ -38,6 +38,16 @@ TEST_P(Lookups, GiveTheStoredName) {
   EXPECT_EQ(LongFileName(fake.machine, GetParam().path, GetParam().options), GetParam().result);
 }
 
+// The lookup of many names in one folder answers each as the lookup of
+// its whole path does.
+TEST_P(Lookups, GiveTheSameNameThroughTheirFolder) {
+  const std::string& path = GetParam().path;
+  const size_t cut = path.rfind('\\');
+  ASSERT_NE(cut, std::string::npos);
+  const FolderLongNames folder(fake.machine, path.substr(0, cut + 1));
+  EXPECT_EQ(folder.Of(path.substr(cut + 1), GetParam().options), GetParam().result);
+}
+
 const std::string kMaps = "C:\\QUAKE2\\BASEQ2\\MAPS\\";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,26 +109,7 @@ TEST_F(LongFileNameTest, EverySearchResultHasALongName) {
   EXPECT_EQ(found, 6);
 }
 
-// Folders written moments ago are not trusted to be unchanged; the lookups
-// of a search's names still use the listings that search read, instead of
-// reading a folder of thousands of names again for each one.
-TEST_F(LongFileNameTest, AFreshFolderIsNotReadAgainForEachNameASearchGave) {
-  for (int i = 0; i < 50; ++i) temp().WriteFile("Quake2/baseq2/maps/m" + std::to_string(i) + ".bsp", "");
-  FileServices files(fake.machine);
-  files.ChangeDirectory("C:\\QUAKE2\\BASEQ2\\MAPS");
-  std::vector<Text> names;
-  for (Text name = files.FirstMatch("*.BSP"); !name.empty(); name = files.NextMatch()) {
-    names.push_back(name);
-  }
-  ASSERT_EQ(names.size(), 56u);
-  const size_t reads = fake.disk->ListingReads();
-  for (const Text& name : names) {
-    EXPECT_FALSE(LongFileName(fake.machine, "C:\\QUAKE2\\BASEQ2\\MAPS\\" + name, 2).empty());
-  }
-  EXPECT_EQ(fake.disk->ListingReads(), reads);
-}
-
-// Writing a file ends the hold: what this program wrote is found at once.
+// What this program wrote after a search is found at once.
 TEST_F(LongFileNameTest, AFileWrittenAfterASearchIsFound) {
   FileServices files(fake.machine);
   files.ChangeDirectory("C:\\QUAKE2\\BASEQ2\\MAPS");
@@ -131,23 +122,20 @@ TEST_F(LongFileNameTest, AFileWrittenAfterASearchIsFound) {
   EXPECT_EQ(files.ReadLine(2), "IBSP");
 }
 
-// Folders older than the trust window, whose listings a stat has just
-// confirmed, are used without a stat for a clock tick: what this program
-// writes there must still be seen at once, and must not make every lookup
-// read the folder again.
-TEST_F(LongFileNameTest, OwnNewFilesAreSeenAtOnceWithoutReadingTheFolderPerLookup) {
+// In folders older than a clock tick, whose listings are kept, what this
+// program writes there is still seen at once, by lookups and searches.
+TEST_F(LongFileNameTest, OwnNewFilesInAKeptFolderAreSeenAtOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   FileServices files(fake.machine);
   const std::string maps = "C:\\QUAKE2\\BASEQ2\\MAPS\\";
   for (int i = 0; i < 2; ++i) ASSERT_EQ(LongFileName(fake.machine, maps + "MYBIGM~1.BSP", 2), "my big map.bsp");
   ASSERT_TRUE(files.FileExists(maps + "*.BSP"));
   ASSERT_FALSE(files.FileExists(maps + "NEW.BSP"));
-
-  files.CreateForWriting(maps + "new map.bsp", 1);  // its temporary is in MAPS now
   const size_t reads = fake.disk->ListingReads();
   for (int i = 0; i < 20; ++i) ASSERT_EQ(LongFileName(fake.machine, maps + "MYBIGM~1.BSP", 2), "my big map.bsp");
-  EXPECT_LE(fake.disk->ListingReads(), reads + 3);  // once per folder at most
+  EXPECT_EQ(fake.disk->ListingReads(), reads);
 
+  files.CreateForWriting(maps + "new map.bsp", 1);  // its temporary is in MAPS now
   files.WriteText(1, "IBSP");
   files.Close(1);
   EXPECT_EQ(LongFileName(fake.machine, maps + "NEWMAP~1.BSP", 2), "new map.bsp");

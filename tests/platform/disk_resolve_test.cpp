@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/error_of.h"
+#include "platform/cp437.h"
 #include "common/private_locale.h"
 #include "platform/disk.h"
 #include "platform/dos_error.h"
@@ -147,25 +148,48 @@ TEST_F(DiskTest, SeesAnotherWritersChangeAfterAClockTick) {
   EXPECT_FALSE(disk.Resolve("C:\\QUAKE2\\BASEQ2\\MAPS\\E1M1.BSP").exists);
 }
 
-TEST(FolderCache, TrustsItsOwnChangeAtOnceAndAnotherAfterTheWindow) {
+// A name that is an entry's short name finds that entry, even where
+// another entry's host name spells a short name or a case twin of it.
+TEST(FolderListing, FindsAnEntryByItsShortNameBeforeAnyOtherRule) {
   TempFolder temp;
-  FolderCache cache;  // the folder changed just now: not trusted
+  for (const char* name : {"E1M1.BSP", "e1m1.bsp", "MYMAP~1.BSP", "my map.bsp", "MY MAP.BSP",
+                           "\xc3\x9c.BSP", "\xc3\xbc.bsp", "Readme.TXT", "README.txt"}) {
+    temp.WriteFile(name, "");
+  }
+  const std::shared_ptr<const FolderListing> listing = ReadFolder(temp.path());
+  ASSERT_NE(listing, nullptr);
+  ASSERT_EQ(listing->entries().size(), 9u);
+  for (const DosEntry& e : listing->entries()) {
+    EXPECT_EQ(listing->Find(e.shortName), &e) << e.hostName << " as " << e.shortName;
+    const DosEntry* spelt = listing->ByHostName(Cp437ToUtf8(e.shortName));
+    EXPECT_TRUE(spelt == nullptr || spelt == &e) << e.hostName;
+  }
+  EXPECT_EQ(listing->Find("my map.bsp")->hostName, "my map.bsp");
+  EXPECT_EQ(listing->Find("My Map.Bsp")->hostName, "MY MAP.BSP");  // the first ignoring case
+  EXPECT_EQ(listing->Find("readme.txt")->hostName, "README.txt");
+  EXPECT_EQ(listing->Find("nothing.bsp"), nullptr);
+}
+
+// A folder changed within the last clock tick is read at each use; once
+// its times are old, until they move, whoever moved them.
+TEST(FolderCache, ReadsAFreshFolderAtEachUseAndAnOldOneOnceUntilItChanges) {
+  TempFolder temp;
+  FolderCache cache(8, std::chrono::milliseconds(30));  // the folder changed just now
   cache.Get(temp.path());
   cache.Get(temp.path());
   ASSERT_EQ(cache.reads(), 2u);
+  EXPECT_EQ(cache.Get(temp.path(), false), nullptr);
 
   temp.WriteFile("mine.txt", "");
-  cache.NoteOwnChange(temp.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   for (int i = 0; i < 10; ++i) ASSERT_NE(cache.Get(temp.path())->ByHostName("mine.txt"), nullptr);
+  EXPECT_NE(cache.Get(temp.path(), false), nullptr);
   EXPECT_EQ(cache.reads(), 3u);
 
-  temp.WriteFile("theirs.txt", "");
-  const timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};  // moved, even within a tick
-  ASSERT_EQ(::utimensat(AT_FDCWD, temp.path().c_str(), times, 0), 0);
-  // read again, and not trusted: it was not this program's change
+  temp.WriteFile("theirs.txt", "");  // moves the times to now
+  EXPECT_EQ(cache.Get(temp.path(), false), nullptr);
   ASSERT_NE(cache.Get(temp.path())->ByHostName("theirs.txt"), nullptr);
-  cache.Get(temp.path());
-  EXPECT_EQ(cache.reads(), 5u);
+  EXPECT_EQ(cache.reads(), 4u);
 }
 
 TEST(DriveTable, ComesFromTheEnvironment) {
@@ -212,35 +236,6 @@ TEST(FolderCache, RereadsAListingTakenJustAfterAChange) {
   cache.Get(temp.path());
   cache.Get(temp.path());
   EXPECT_EQ(cache.reads(), 2u);
-}
-
-TEST(FolderCache, AHeldListingAnswersLookupsUntilItOrItsFolderChanges) {
-  TempFolder temp;
-  const std::string maps = temp.MakeFolder("baseq2/maps");
-  FolderCache cache;  // both folders changed just now: nothing is trusted
-  cache.Get(temp.path() + "/baseq2");
-  cache.Get(maps);
-  EXPECT_EQ(cache.Get(maps, false), nullptr);
-  cache.Hold(maps);
-  for (int i = 0; i < 10; ++i) {
-    ASSERT_NE(cache.Get(maps, false), nullptr);
-    ASSERT_NE(cache.Get(temp.path() + "/baseq2", false), nullptr);  // on the way
-  }
-  EXPECT_EQ(cache.reads(), 2u);
-
-  // A search reads afresh; its new listing is held only when it says so.
-  cache.Get(maps);
-  EXPECT_EQ(cache.reads(), 3u);
-  EXPECT_EQ(cache.Get(maps, false), nullptr);
-  cache.Hold(maps);
-  cache.ReleaseHold();
-  EXPECT_EQ(cache.Get(maps, false), nullptr);
-
-  // A held listing whose folder has changed since is not used.
-  cache.Hold(maps);
-  const timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, maps.c_str(), times, 0), 0);
-  EXPECT_EQ(cache.Get(maps, false), nullptr);
 }
 
 TEST(DiskStart, OutsideEveryDriveStartsAtTheFirstDrivesRoot) {
