@@ -140,7 +140,9 @@ TEST_P(BatchPrintTest, PrintsOrNamesTheFailure) {
   const PrintRunCase& c = GetParam();
   e2e::ProcessOptions batch;
   batch.argv = {"", "--batch", "--game=quake", "--print=" + std::string(c.print ? "yes" : "no"),
-                "--maps-list=no", "--dir=" + gameDir};
+                "--maps-list=no", "--dir=C:\\QUAKE"};
+  // A drive of its own: a host path would lead through the busy /tmp.
+  batch.environment["RORODIR_DRIVE_C"] = games.path();
   batch.workingDirectory = start.path();
   batch.environment["CUPS_SERVER"] = c.lp == Lp::kNoScheduler
                                          ? start.path() + "/no-scheduler.sock"
