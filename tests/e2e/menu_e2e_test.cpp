@@ -95,27 +95,78 @@ TEST_F(GameMenuTest, EscEndsLikeQuit) {
   EXPECT_FALSE(session.altScreenActive());
 }
 
-// tmux sends Home and End as ESC [ 1 ~ and ESC [ 4 ~ while TERM (here
-// xterm-256color) says otherwise.
-TEST_F(GameMenuTest, TmuxHomeAndEndUnderAnotherTerm) {
-  ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
-  session.SendBytes("\x1b[4~");
-  ASSERT_EQ(MenuShown(3), "") << session.ScreenDump();
-  session.SendBytes("\x1b[1~");
-  ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
-  session.SendBytes("\x1b[4~\r");  // QUIT
-  e2e::ExpectNormalEnd(session);
+// Home and End as each kind of terminal sends them, under a TERM that may
+// say otherwise (tmux sends ESC [ 1 ~ and ESC [ 4 ~ under xterm-256color):
+// the bar moves, and only QUIT ends the program.
+struct HomeEndCase {
+  const char* name;
+  const char* term;
+  const char* home;
+  const char* end;
+};
+
+class HomeEndTest : public ::testing::TestWithParam<HomeEndCase> {};
+
+TEST_P(HomeEndTest, MoveTheBarAndNeverEndTheProgram) {
+  const HomeEndCase& c = GetParam();
+  TempFolder start;
+  PtyOptions options;
+  options.workingDirectory = start.path();
+  options.environment["TERM"] = c.term;
+  PtySession session(options);
+  // The bar: the one item row of the menu on a blue ground.
+  const auto barOn = [&](int barRow) {
+    return session.WaitFor([&] {
+      if (session.RowText(3).find("GAME") == std::string::npos) return false;
+      for (int row = 4; row <= 6; ++row) {
+        if ((session.CellAt(row, 8).background == kBlue) != (row == barRow)) return false;
+      }
+      return true;
+    });
+  };
+  ASSERT_TRUE(barOn(4)) << session.ScreenDump();
+  session.SendBytes(c.end);
+  ASSERT_TRUE(barOn(6)) << session.ScreenDump();
+  session.SendBytes(c.home);
+  ASSERT_TRUE(barOn(4)) << session.ScreenDump();
+  session.SendBytes(c.end);
+  ASSERT_TRUE(barOn(6)) << session.ScreenDump();
+  EXPECT_TRUE(session.running());
+  EXPECT_EQ(session.bells(), 0);
+  session.SendBytes("\r");  // QUIT
+  const e2e::ExitStatus status = session.WaitForExit();
+  ASSERT_TRUE(status.finished) << session.ScreenDump();
+  EXPECT_TRUE(status.exited && status.code == 0) << status.Describe();
+  EXPECT_EQ(e2e::TermiosDifference(session.termiosBefore(), session.TermiosNow()), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, HomeEndTest,
+    ::testing::Values(HomeEndCase{"TmuxUnderXterm256color", "xterm-256color", "\x1b[1~", "\x1b[4~"},
+                      HomeEndCase{"RxvtUnderXterm256color", "xterm-256color", "\x1b[7~", "\x1b[8~"},
+                      HomeEndCase{"XtermNormalMode", "xterm-256color", "\x1b[H", "\x1b[F"},
+                      HomeEndCase{"XtermApplicationMode", "xterm-256color", "\x1bOH", "\x1bOF"},
+                      HomeEndCase{"TmuxUnderScreen", "screen", "\x1b[1~", "\x1b[4~"},
+                      HomeEndCase{"XtermUnderScreen", "screen", "\x1bOH", "\x1bOF"},
+                      HomeEndCase{"XtermUnderLinux", "linux", "\x1b[H", "\x1b[F"},
+                      HomeEndCase{"RxvtUnderLinux", "linux", "\x1b[7~", "\x1b[8~"},
+                      HomeEndCase{"XtermUnderRxvt", "rxvt", "\x1bOH", "\x1bOF"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A sequence no key table knows is one unknown key: the menu's tone, the
 // type-ahead search ended, nothing else; never an Esc that ends the program.
-class UnknownSequenceTest : public GameMenuTest, public ::testing::WithParamInterface<const char*> {};
+struct UnknownCase {
+  const char* name;
+  const char* bytes;
+};
+
+class UnknownSequenceTest : public GameMenuTest, public ::testing::WithParamInterface<UnknownCase> {};
 
 TEST_P(UnknownSequenceTest, OnlyBeepsAndEndsTheSearch) {
   ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
   session.SendText("qui");
   ASSERT_EQ(MenuShown(3, "QUI"), "") << session.ScreenDump();
-  session.SendBytes(GetParam());
+  session.SendBytes(GetParam().bytes);
   ASSERT_TRUE(session.WaitFor([&] { return session.bells() == 1; })) << session.ScreenDump();
   EXPECT_EQ(MenuShown(3), "") << session.ScreenDump();
   session.Drain(e2e::milliseconds(150));  // the tone's two ticks
@@ -125,10 +176,16 @@ TEST_P(UnknownSequenceTest, OnlyBeepsAndEndsTheSearch) {
   e2e::ExpectNormalEnd(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, UnknownSequenceTest,
-                         ::testing::Values("\x1b[I", "\x1b[99~", "\x1b[97;5u", "\x1b[1;8D", "\x1b[23~",
-                                           "\x1b[24~", "\x1b[1;2H"),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, UnknownSequenceTest,
+    ::testing::Values(UnknownCase{"FocusIn", "\x1b[I"}, UnknownCase{"FocusOut", "\x1b[O"},
+                      UnknownCase{"NoSuchTildeKey", "\x1b[99~"}, UnknownCase{"CsiU", "\x1b[97;5u"},
+                      UnknownCase{"CtrlAltShiftLeft", "\x1b[1;8D"}, UnknownCase{"F11", "\x1b[23~"},
+                      UnknownCase{"F12", "\x1b[24~"}, UnknownCase{"ShiftHome", "\x1b[1;2H"},
+                      UnknownCase{"ShiftUp", "\x1b[1;2A"}, UnknownCase{"CtrlDelete", "\x1b[3;5~"},
+                      UnknownCase{"AltRight", "\x1b[1;3C"}, UnknownCase{"RxvtShiftInsert", "\x1b[2$"},
+                      UnknownCase{"RxvtCtrlUp", "\x1bOa"}, UnknownCase{"AltPunctuation", "\x1b."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The program never asks for bracketed paste; markers that come anyway
 // are dropped and the text between them is typed.

@@ -209,19 +209,21 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EuroIsDropped", VTERM_KEY_NONE, VTERM_MOD_NONE, "\u20ac", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Sequences as other terminals send them, all under TERM=xterm-256color: a
-// known key arrives as that key, anything else as one unknown key (x0),
-// never as an Esc or as typed characters.
+// Sequences as terminals send them, whatever TERM says (xterm-256color
+// unless the case names another): a known key arrives as that key,
+// anything else as one unknown key (x0), never as an Esc or as typed
+// characters.
 struct SequenceCase {
   const char* name;
   const char* bytes;
   const char* echoed;
+  const char* term = "xterm-256color";
 };
 
 class RendererSequences : public Renderer, public ::testing::WithParamInterface<SequenceCase> {};
 
 TEST_P(RendererSequences, ArriveWhole) {
-  StartChild();
+  StartChild(GetParam().term);
   pty->SendBytes(GetParam().bytes);
   pty->SendText("!");
   const std::string expected = std::string(GetParam().echoed) + "c33 ";
@@ -229,22 +231,55 @@ TEST_P(RendererSequences, ArriveWhole) {
   EXPECT_EQ(pty->bells(), 0);
 }
 
+// F1-F10 give scan codes 59-68; F11 and F12 are keys the table lacks.
+constexpr const char* kF1ToF12 = "x59 x60 x61 x62 x63 x64 x65 x66 x67 x68 x0 x0 ";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RendererSequences,
     ::testing::Values(
+        // Home and End: VT220 and tmux, rxvt, xterm in both cursor modes.
         SequenceCase{"TmuxHomeEnd", "\x1b[1~\x1b[4~", "x71 x79 "},
         SequenceCase{"RxvtHomeEnd", "\x1b[7~\x1b[8~", "x71 x79 "},
         SequenceCase{"XtermNormalModeHomeEnd", "\x1b[H\x1b[F", "x71 x79 "},
+        SequenceCase{"XtermApplicationModeHomeEnd", "\x1bOH\x1bOF", "x71 x79 "},
+        SequenceCase{"EveryHomeAndEndUnderScreen", "\x1b[1~\x1b[7~\x1b[H\x1bOH\x1b[4~\x1b[8~\x1b[F\x1bOF",
+                     "x71 x71 x71 x71 x79 x79 x79 x79 ", "screen"},
+        SequenceCase{"EveryHomeAndEndUnderLinux", "\x1b[1~\x1b[7~\x1b[H\x1bOH\x1b[4~\x1b[8~\x1b[F\x1bOF",
+                     "x71 x71 x71 x71 x79 x79 x79 x79 ", "linux"},
         SequenceCase{"NormalModeArrows", "\x1b[A\x1b[B\x1b[D\x1b[C", "x72 x80 x75 x77 "},
-        SequenceCase{"OlderCtrlArrows", "\x1b[5D\x1bOc", "x115 x116 "},
-        SequenceCase{"LinuxConsoleF1F5", "\x1b[[A\x1b[[E", "x59 x63 "},
-        SequenceCase{"RxvtF1", "\x1b[11~", "x59 "},
-        SequenceCase{"F11F12", "\x1b[23~\x1b[24~", "x0 x0 "},
-        SequenceCase{"FocusReport", "\x1b[I", "x0 "},
+        SequenceCase{"ApplicationModeArrows", "\x1bOA\x1bOB\x1bOD\x1bOC", "x72 x80 x75 x77 "},
+        SequenceCase{"CtrlArrowsXtermOlderXtermRxvt", "\x1b[1;5D\x1b[1;5C\x1b[5D\x1b[5C\x1bOd\x1bOc",
+                     "x115 x116 x115 x116 x115 x116 "},
+        SequenceCase{"CtrlArrowsUnderRxvt", "\x1b[1;5D\x1bOd\x1bOc", "x115 x115 x116 ", "rxvt"},
+        SequenceCase{"PageInsertDelete", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", "x73 x81 x82 x83 "},
+        SequenceCase{"XtermF1ToF12",
+                     "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"
+                     "\x1b[23~\x1b[24~",
+                     kF1ToF12},
+        // The VT220 sends nothing for F5.
+        SequenceCase{"Vt220F1ToF12",
+                     "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~"
+                     "\x1b[24~",
+                     "x59 x60 x61 x62 x64 x65 x66 x67 x68 x0 x0 "},
+        SequenceCase{"LinuxConsoleF1ToF12",
+                     "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"
+                     "\x1b[23~\x1b[24~",
+                     kF1ToF12},
+        SequenceCase{"RxvtF1ToF12",
+                     "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~"
+                     "\x1b[21~\x1b[23~\x1b[24~",
+                     kF1ToF12},
+        SequenceCase{"XtermFormsUnderLinux", "\x1bOP\x1b[11~\x1b[H\x1bOA", "x59 x59 x71 x72 ", "linux"},
+        SequenceCase{"LinuxFormsUnderRxvt", "\x1b[[A\x1b[1~\x1b[4~", "x59 x71 x79 ", "rxvt"},
+        // Keys the table lacks, whatever their form.
+        SequenceCase{"FocusReports", "\x1b[I\x1b[O", "x0 x0 "},
         SequenceCase{"NoSuchTildeKey", "\x1b[99~", "x0 "},
-        SequenceCase{"CsiUKey", "\x1b[97;5u", "x0 "},
+        SequenceCase{"CsiUKeys", "\x1b[97;5u\x1b[13;2u", "x0 x0 "},
         SequenceCase{"CtrlAltShiftLeft", "\x1b[1;8D", "x0 "},
-        SequenceCase{"ShiftHome", "\x1b[1;2H", "x0 "},
+        SequenceCase{"OtherModifiersOfKnownKeys",
+                     "\x1b[1;2H\x1b[1;2A\x1b[1;3C\x1b[1;5A\x1b[3;5~\x1b[5;2~\x1b[15;2~\x1b[1;2P",
+                     "x0 x0 x0 x0 x0 x0 x0 x0 "},
+        SequenceCase{"RxvtShiftedAndCtrlKeys", "\x1b[2$\x1b[d\x1bOa\x1b[7^", "x0 x0 x0 x0 "},
         SequenceCase{"AltPunctuation", "\x1b.", "x0 "},
         SequenceCase{"BracketedPaste", "\x1b[200~ac\x1b[201~", "c97 c99 "}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -208,6 +208,63 @@ TEST(ShortRunTest, ProgressBarReachesTheTerminalWithFewMaps) {
   }
 }
 
+// In the viewer: Home and End in every form move; a key the table lacks
+// sounds the viewer's tone and changes nothing; none of them ends it.
+TEST_F(RunTest, ViewerTakesEveryHomeAndEndAndOnlyBeepsAtUnknownKeys) {
+  PtySession session(Options());
+  Choose(session, "GAME", 1);                               // QUAKE2
+  Choose(session, "PRINT", 1);                              // NO
+  Choose(session, "CUSTOMIZE QUAKE2 MAPS.LST", 1);          // NO
+  Choose(session, "VIEW MAPS ON SCREEN", 0);                // YES
+  Choose(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 1);   // C:\QUAKE2
+  ASSERT_TRUE(session.WaitForText(24, 31, "PRESS ESC TO EXIT", milliseconds(15000)))
+      << session.ScreenDump();
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.RowText(4).find("MERIDANE'S QUAKE & QUAKE 2 MAP PRINTER") != std::string::npos;
+  })) << session.ScreenDump();
+  const std::string first = session.RowText(4);
+
+  struct HomeEnd {
+    const char* name;
+    const char* home;
+    const char* end;
+  };
+  for (const HomeEnd& form : {HomeEnd{"Vt220AndTmux", "\x1b[1~", "\x1b[4~"},
+                              HomeEnd{"Rxvt", "\x1b[7~", "\x1b[8~"},
+                              HomeEnd{"XtermNormalMode", "\x1b[H", "\x1b[F"},
+                              HomeEnd{"XtermApplicationMode", "\x1bOH", "\x1bOF"}}) {
+    SCOPED_TRACE(form.name);
+    session.SendBytes(form.end);
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return session.RowText(4).find("<End of File>") != std::string::npos; }))
+        << session.ScreenDump();
+    session.SendBytes(form.home);
+    ASSERT_TRUE(session.WaitFor([&] { return session.RowText(4) == first; })) << session.ScreenDump();
+  }
+  EXPECT_EQ(session.bells(), 0);
+
+  struct Unknown {
+    const char* name;
+    const char* bytes;
+  };
+  for (const Unknown& key : {Unknown{"FocusIn", "\x1b[I"}, Unknown{"NoSuchTildeKey", "\x1b[99~"},
+                             Unknown{"CsiU", "\x1b[97;5u"}, Unknown{"CtrlAltShiftLeft", "\x1b[1;8D"},
+                             Unknown{"F11", "\x1b[23~"}, Unknown{"F12", "\x1b[24~"},
+                             Unknown{"ShiftEnd", "\x1b[1;2F"}, Unknown{"AltPunctuation", "\x1b."}}) {
+    SCOPED_TRACE(key.name);
+    const int before = session.bells();
+    session.SendBytes(key.bytes);
+    ASSERT_TRUE(session.WaitFor([&] { return session.bells() == before + 1; })) << session.ScreenDump();
+    session.Drain(milliseconds(100));  // the tone's tick
+    EXPECT_EQ(session.bells(), before + 1);
+    EXPECT_TRUE(session.running());
+    EXPECT_EQ(session.RowText(4), first);
+    EXPECT_NE(session.RowText(24).find("PRESS ESC TO EXIT"), std::string::npos);
+  }
+  session.SendKey(VTERM_KEY_ESCAPE);
+  e2e::ExpectNormalEnd(session, milliseconds(15000));
+}
+
 struct MissingCase {
   const char* name;
   int directoryItem;  // downs in the directory menu
