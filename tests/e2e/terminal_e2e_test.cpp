@@ -145,6 +145,11 @@ TEST_P(SmallTerminal, ShowsTheWholeNoticeCentred) {
       const std::string blanks(static_cast<size_t>(left - 1), ' ');
       if (row != blanks + line + std::string(c.columns - left + 1 - line.size(), ' ')) return false;
     }
+    // Nothing else: no piece of the page around the notice.
+    for (int row = 1; row <= c.rows; ++row) {
+      if (row >= top && row < top + static_cast<int>(c.lines.size())) continue;
+      if (pty.RowText(row).find_first_not_of(' ') != std::string::npos) return false;
+    }
     return true;
   };
   ASSERT_TRUE(pty.WaitFor(shown)) << pty.ScreenDump();
@@ -157,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SmallCase{5, 20,
                                 {"Please make this", "terminal at least", "80 x 25.",
                                  "It is 20 x 5 now.", "Ctrl+C leaves."}},
+                      SmallCase{8, 24,
+                                {"Please make this", "terminal at least", "80 x 25.",
+                                 "It is 24 x 8 now.", "Ctrl+C leaves."}},
                       SmallCase{24, 80,
                                 {"Please make this terminal at least 80 x 25.",
                                  "It is 80 x 24 now.", "Ctrl+C leaves."}}),
