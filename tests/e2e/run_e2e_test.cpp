@@ -265,6 +265,30 @@ TEST_F(RunTest, ViewerTakesEveryHomeAndEndAndOnlyBeepsAtUnknownKeys) {
   e2e::ExpectNormalEnd(session, milliseconds(15000));
 }
 
+// Keys the table lacks, typed into the directory line, type nothing: no
+// Esc that empties the line, no "[I" in it.
+TEST(LineInputKeys, UnknownKeysTypeNothing) {
+  TempFolder driveC;
+  TempFolder start;
+  e2e::WriteQuake2Maps(driveC.path(), 2);
+  PtySession session(e2e::ProgramOptions(start.path(), driveC.path()));
+  e2e::ChooseItem(session, "GAME", 1);                              // QUAKE2
+  e2e::ChooseItem(session, "PRINT", 1);                             // NO
+  e2e::ChooseItem(session, "CUSTOMIZE QUAKE2 MAPS.LST", 1);         // NO
+  e2e::ChooseItem(session, "VIEW MAPS ON SCREEN", 1);               // NO
+  e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);  // OTHER
+  const std::string prompt = "WHERE IS QUAKE or QUAKE2 DIRECTORY? ";
+  ASSERT_TRUE(session.WaitForText(3, 2, prompt)) << session.ScreenDump();
+  session.TypeText("C:\\QU");
+  session.SendBytes("\x1b[I\x1b[97;5u\x1b[1;8D\x1b[23~\x1b[O");
+  session.TypeText("AKE2");
+  ASSERT_TRUE(session.WaitForText(3, 2, prompt + "C:\\QUAKE2 ")) << session.ScreenDump();
+  EXPECT_EQ(session.bells(), 0);
+  session.SendKey(VTERM_KEY_ENTER);
+  e2e::ExpectNormalEnd(session, milliseconds(15000));
+  EXPECT_TRUE(fs::exists(fs::path(driveC.path()) / "quake2" / "RORODIR.TXT"));
+}
+
 struct MissingCase {
   const char* name;
   int directoryItem;  // downs in the directory menu
