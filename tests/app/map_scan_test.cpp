@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -301,6 +303,43 @@ TEST(ListMapFiles, AnEmptyFirstMatchEndsTheCount) {
   EXPECT_FALSE(state.mapNamesMade);
   EXPECT_EQ(search.calls, 1);
 }
+
+// A list or arithmetic error inside the search fails only the step it
+// comes from: in the count the maps counted so far stay counted, in the
+// filling pass the entries not yet filled stay empty; nothing escapes.
+struct SearchErrorCase {
+  const char* name;
+  void (*raise)();
+};
+
+class ListMapFilesError : public ::testing::TestWithParam<SearchErrorCase> {};
+
+TEST_P(ListMapFilesError, FailsOnlyTheStepItComesFrom) {
+  // Calls 1-4 count three maps and the end; 5-7 fill them.
+  for (const auto& [failingCall, count, names] :
+       {std::tuple{3, 2u, Names{"A.BSP", "C.BSP"}}, std::tuple{6, 3u, Names{"", "", "C.BSP"}}}) {
+    AppState state;
+    ScriptedSearch script({{"C.BSP", "A.BSP", "B.BSP"}, {"C.BSP", "A.BSP", "B.BSP"}});
+    int calls = 0;
+    auto search = [&, failingCall = failingCall](bool restart) {
+      if (++calls == failingCall) GetParam().raise();
+      return script(restart);
+    };
+    EXPECT_NO_THROW(ListMapFiles(state, search)) << "at call " << failingCall;
+    EXPECT_EQ(state.mapCount, count) << "at call " << failingCall;
+    EXPECT_EQ(state.mapNames, names) << "at call " << failingCall;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ListMapFilesError,
+    ::testing::Values(SearchErrorCase{"OutOfMemory", [] { throw std::bad_alloc(); }},
+                      SearchErrorCase{"Length", [] { std::string().reserve(SIZE_MAX); }},
+                      SearchErrorCase{"Range", [] { (void)std::vector<int>().at(3); }},
+                      SearchErrorCase{"Overflow", [] { throw std::overflow_error("overflow"); }},
+                      SearchErrorCase{"RangeError", [] { throw std::range_error("range"); }},
+                      SearchErrorCase{"DosError", [] { throw DosError(error::kDeviceIoError, "I/O"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Counts the maps of a host folder the way the search sees them: ordinary
 // files, not hidden, ending in .bsp in any case.

@@ -184,5 +184,60 @@ TEST(BatchWithoutTerminal, FailedStepsGiveStatusOne) {
   EXPECT_TRUE(fs::exists(driveC.path() + "/quake2/baseq2/MAPS.LST"));
 }
 
+// MAPS.LST and the report as links to files outside the drive: each is
+// refused as a write-protected file is, with the DOS error of a denied
+// access, and the other step still runs; the outside files stay.
+struct LinkedOutCase {
+  const char* name;
+  bool listLinked;
+  bool reportLinked;
+};
+
+class BatchLinkedOut : public ::testing::TestWithParam<LinkedOutCase> {};
+
+TEST_P(BatchLinkedOut, IsADeniedAccessAndTheRunGoesOn) {
+  const LinkedOutCase& c = GetParam();
+  TempFolder driveC;
+  TempFolder outside;
+  WriteQuake2Maps(driveC.path(), 2);
+  const std::string list = driveC.path() + "/quake2/baseq2/MAPS.LST";
+  const std::string report = driveC.path() + "/quake2/RORODIR.TXT";
+  outside.WriteFile("list", "OLD OLD\r\n");
+  outside.WriteFile("report", "OLD REPORT\r\n");
+  if (c.listLinked) fs::create_symlink(outside.path() + "/list", list);
+  if (c.reportLinked) fs::create_symlink(outside.path() + "/report", report);
+  ProcessOptions batch;
+  batch.argv = {"", "--batch", "--game=quake2", "--print=no", "--maps-list=yes",
+                "--dir=C:\\QUAKE2"};
+  batch.environment["RORODIR_DRIVE_C"] = driveC.path();
+  const ProcessResult r = RunProcess(batch);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 1) << r.Describe();
+  const std::string denied = ": error 70: Permission denied\n";
+  EXPECT_EQ(r.err.find("rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST not replaced" + denied) !=
+                std::string::npos,
+            c.listLinked)
+      << r.err;
+  EXPECT_EQ(r.err.find("rorodir: report C:\\QUAKE2\\RORODIR.TXT not written" + denied) !=
+                std::string::npos,
+            c.reportLinked)
+      << r.err;
+  EXPECT_EQ(outside.ReadFile("list"), "OLD OLD\r\n");
+  EXPECT_EQ(outside.ReadFile("report"), "OLD REPORT\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 2);
+  if (!c.listLinked) {
+    EXPECT_EQ(ReadBytes(list), "M1 M1\r\nM2 M2\r\n");
+  }
+  if (!c.reportLinked) {
+    EXPECT_NE(ReadBytes(report).find("THERE ARE 2 MAPS"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchLinkedOut,
+                         ::testing::Values(LinkedOutCase{"MapsList", true, false},
+                                           LinkedOutCase{"Report", false, true},
+                                           LinkedOutCase{"Both", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace rorodir::e2e

@@ -72,6 +72,9 @@ struct ExitCase {
   int killedBy = 0;
   const char* message = "";  // on the shell's screen afterwards
   bool fullScreen = true;    // the alternate screen was used
+  // The terminal goes away at the stage; SIGHUP ignored from the start.
+  bool hangUp = false;
+  bool ignoreHangUp = false;
 };
 
 void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
@@ -148,6 +151,17 @@ std::vector<ExitCase> AllCases() {
       cases.push_back(c);
     }
   }
+  // The terminal goes away while the program waits in each way, also when
+  // whoever started it ignored SIGHUP (nohup): it ends as on SIGHUP.
+  for (Stage stage : {Stage::kLineInput, Stage::kProgress, Stage::kViewer, Stage::kSizeNotice}) {
+    for (bool ignored : {false, true}) {
+      ExitCase c = Case(std::string(StageName(stage)) + "HangUp" + (ignored ? "Ignored" : ""), stage);
+      c.hangUp = true;
+      c.ignoreHangUp = ignored;
+      c.killedBy = SIGHUP;
+      cases.push_back(c);
+    }
+  }
   // Ctrl+C typed (not sent) while the program is busy with the bar.
   ExitCase typed = Case("CtrlCTypedAtTheProgressBar", Stage::kProgress, "\x03");
   typed.code = 130;
@@ -165,6 +179,7 @@ class ExitTest : public ::testing::TestWithParam<ExitCase> {
 
   PtyOptions Options() {
     PtyOptions options = ProgramOptions(start.path());
+    options.ignoreHangUp = GetParam().ignoreHangUp;
     switch (GetParam().setup) {
       case Setup::kDriveC:
         options.environment["RORODIR_DRIVE_C"] = driveC.path();
@@ -255,7 +270,9 @@ TEST_P(ExitTest, TerminalAsBeforeAndTheDocumentedStatus) {
   if (HasFatalFailure()) return;
   if (!c.keys.empty()) pty.SendBytes(c.keys);
   if (c.signal) pty.SendSignal(c.signal);
+  if (c.hangUp) pty.HangUp();
 
+  // Bounded: a program that spins on a dead terminal never ends.
   const ExitStatus status = pty.WaitForExit(milliseconds(15000));
   ASSERT_TRUE(status.finished) << pty.ScreenDump();
   if (c.killedBy) {
@@ -265,10 +282,13 @@ TEST_P(ExitTest, TerminalAsBeforeAndTheDocumentedStatus) {
     EXPECT_TRUE(status.exited) << status.Describe();
     EXPECT_EQ(status.code, c.code) << status.Describe();
   }
+  // Nothing can be seen on a terminal that is gone.
+  if (c.hangUp) return;
   EXPECT_EQ(pty.altScreenEntered(), c.fullScreen);
   EXPECT_FALSE(pty.altScreenActive());
   EXPECT_TRUE(pty.CursorVisible());
   EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+  ExpectKeypadModesOff(pty);
   if (*c.message) {
     EXPECT_TRUE(pty.ScreenContains(c.message)) << pty.ScreenDump();
   }

@@ -39,6 +39,19 @@ inline void ChooseItem(PtySession& session, const std::string& title, int downs)
   session.SendKey(VTERM_KEY_ENTER);
 }
 
+// The keypad-transmit modes (application cursor keys, application keypad)
+// the program set are off again in the bytes it wrote last.
+inline void ExpectKeypadModesOff(const PtySession& session) {
+  const std::string bytes = session.BytesSince(0);
+  const auto setLast = [&](const char* on, const char* off) {
+    const size_t set = bytes.rfind(on);
+    const size_t reset = bytes.rfind(off);
+    return set != std::string::npos && (reset == std::string::npos || reset < set);
+  };
+  EXPECT_FALSE(setLast("\033[?1h", "\033[?1l")) << "cursor keys left in application mode";
+  EXPECT_FALSE(setLast("\033=", "\033>")) << "keypad left in application mode";
+}
+
 // The program ended by itself with status 0 and left the terminal as it was.
 inline void ExpectNormalEnd(PtySession& session, milliseconds limit = kDefaultWait) {
   const ExitStatus status = session.WaitForExit(limit);
@@ -49,6 +62,7 @@ inline void ExpectNormalEnd(PtySession& session, milliseconds limit = kDefaultWa
   EXPECT_FALSE(session.altScreenActive());
   EXPECT_TRUE(session.CursorVisible());
   EXPECT_EQ(TermiosDifference(session.termiosBefore(), session.TermiosNow()), "");
+  ExpectKeypadModesOff(session);
 }
 
 }  // namespace rorodir::e2e

@@ -98,8 +98,11 @@ class SafetyRun : public ::testing::Test {
 
 // Dangling links (one hidden, as an editor's autosave is), loops, a link
 // into a closed place and a linked map in the map folder; a dangling link
-// and a loop beside BASEQ2 in the game folder.
-TEST_F(SafetyRun, LinksInTheGameFoldersCountAsTheirTargetsOrAsNothing) {
+// and a loop beside BASEQ2 in the game folder. With CUSTOMIZE YES the list
+// is the three maps, with NO the user's list stays.
+class LinkedGameFolders : public SafetyRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LinkedGameFolders, CountAsTheirTargetsOrAsNothing) {
   for (const char* map : {"m1.bsp", "m2.bsp"}) WriteBytes(maps / map, "IBSP");
   WriteBytes(quake2 / "extra" / "far.bsp", "IBSP");
   fs::create_symlink("gone.bsp", maps / ".autosave");
@@ -111,8 +114,8 @@ TEST_F(SafetyRun, LinksInTheGameFoldersCountAsTheirTargetsOrAsNothing) {
   fs::create_symlink("/nowhere", quake2 / ".autosave");
   fs::create_symlink("loop", quake2 / "loop");
 
-  RunToTheEnd();
-  EXPECT_EQ(MapsList(), "LINKED LINKED\r\nM1 M1\r\nM2 M2\r\n");
+  RunToTheEnd(GetParam());
+  EXPECT_EQ(MapsList(), GetParam() ? "LINKED LINKED\r\nM1 M1\r\nM2 M2\r\n" : kOldList);
   const std::string report = Report();
   EXPECT_NE(report.find("THERE ARE 3 MAPS"), std::string::npos) << report;
   EXPECT_NE(report.find("LINKED        M1            M2"), std::string::npos) << report;
@@ -122,11 +125,16 @@ TEST_F(SafetyRun, LinksInTheGameFoldersCountAsTheirTargetsOrAsNothing) {
   EXPECT_EQ(ReadBytes(quake2 / "extra" / "far.bsp"), "IBSP");
 }
 
+INSTANTIATE_TEST_SUITE_P(Customize, LinkedGameFolders, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Yes" : "No"; });
+
 // With no map found there is nothing to write: the user's list stays,
 // whatever CUSTOMIZE says, and the report says so.
+enum class MapFolder { kThere, kMissing, kDanglingLink, kLinkLoop };
+
 struct EmptyCase {
   const char* name;
-  bool removeMapFolder;
+  MapFolder folder;
   bool writeList;
 };
 
@@ -134,17 +142,53 @@ class EmptyScan : public SafetyRun, public ::testing::WithParamInterface<EmptyCa
 
 TEST_P(EmptyScan, LeavesMapsListAsItWas) {
   WriteBytes(maps / "readme.txt", "not a map");
-  if (GetParam().removeMapFolder) fs::remove_all(maps);
+  if (GetParam().folder != MapFolder::kThere) fs::remove_all(maps);
+  if (GetParam().folder == MapFolder::kDanglingLink) fs::create_symlink("gone", maps);
+  if (GetParam().folder == MapFolder::kLinkLoop) fs::create_symlink("maps", maps);
   RunToTheEnd(GetParam().writeList);
   EXPECT_EQ(MapsList(), kOldList);
   EXPECT_NE(Report().find("THERE ARE 0 MAPS"), std::string::npos) << Report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmptyScan,
-                         ::testing::Values(EmptyCase{"NoMapInTheFolder", false, true},
-                                           EmptyCase{"NoMapFolder", true, true},
-                                           EmptyCase{"NoMapAndNoCustomizing", false, false}),
+                         ::testing::Values(EmptyCase{"NoMapInTheFolder", MapFolder::kThere, true},
+                                           EmptyCase{"NoMapFolder", MapFolder::kMissing, true},
+                                           EmptyCase{"MapFolderADanglingLink", MapFolder::kDanglingLink, true},
+                                           EmptyCase{"MapFolderALinkLoop", MapFolder::kLinkLoop, true},
+                                           EmptyCase{"NoMapAndNoCustomizing", MapFolder::kThere, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A map folder the user cannot read, the program run as another user than
+// root (who may read any folder): no map is found, MAPS.LST stays.
+TEST_F(SafetyRun, AnUnreadableMapFolderLeavesMapsListAsItWas) {
+  WriteBytes(maps / "m1.bsp", "IBSP");
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() == 0) {
+    for (const fs::path& p : {fs::path(driveC.path()), quake2, quake2 / "baseq2", fs::path(start.path())})
+      fs::permissions(p, fs::perms::all);
+    for (const fs::path& p : {quake2 / "baseq2" / "maps.lst", quake2 / "RORODIR.TXT"})
+      fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  }
+  fs::permissions(maps, fs::perms::none);
+  PtyOptions options = Options();
+  if (::geteuid() == 0) {
+    const char* binary = ::getenv("RORODIR_BINARY");
+    options.program = "/usr/bin/setpriv";
+    options.arguments = {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+                         "--clear-groups", binary ? binary : ""};
+    if (::access(options.program.c_str(), X_OK) != 0) GTEST_SKIP() << "no setpriv to give up root";
+  }
+  {
+    PtySession pty(options);
+    AnswerQuake2Run(pty);
+    if (!HasFatalFailure()) ExpectNormalEnd(pty, milliseconds(20000));
+  }
+  fs::permissions(maps, fs::perms::owner_all);
+  EXPECT_EQ(MapsList(), kOldList);
+  EXPECT_NE(Report().find("THERE ARE 0 MAPS"), std::string::npos) << Report();
+  EXPECT_TRUE(Temporaries(driveC.path()).empty());
+}
 
 // The report is a link to a file outside the drive, MAPS.LST one to a file
 // inside it: the outside file is refused as a write-protected file is (the
@@ -240,6 +284,35 @@ TEST_F(SafetyRun, AFileSizeLimitFailsTheWritesNotTheRun) {
   EXPECT_TRUE(fs::is_empty(start.path()));
 }
 
+// The printer's spooler goes before reading the report: the program's
+// writes into the closed pipe fail the printing step, they do not end the
+// run (SIGPIPE), and the files are written.
+TEST_F(SafetyRun, ASpoolerThatStopsReadingFailsThePrintingNotTheRun) {
+  WriteLongNamedMaps(maps, 6000);
+  const fs::path bin = fs::path(start.path()) / "bin";
+  WriteBytes(bin / "lp", "#!/bin/sh\nexit 0\n");
+  fs::permissions(bin / "lp", fs::perms::owner_all);
+  PtyOptions options = Options();
+  options.environment["PATH"] = bin.string() + ":/usr/bin:/bin";
+  {
+    PtySession pty(options);
+    const std::vector<std::pair<const char*, int>> answers = {
+        {"GAME", 1}, {"PRINT", 0}, {"CUSTOMIZE QUAKE2 MAPS.LST", 0},
+        {"VIEW MAPS ON SCREEN", 1}, {"SELECT QUAKE or QUAKE2 DIRECTORY", 1}};
+    for (const auto& [title, downs] : answers) ChooseItem(pty, title, downs);
+    if (HasFatalFailure()) return;
+    // The bar would take minutes over so many maps: Esc ends it.
+    ASSERT_TRUE(pty.WaitForText(24, 20, " 10%", milliseconds(20000))) << pty.ScreenDump();
+    pty.SendKey(VTERM_KEY_ESCAPE);
+    ExpectNormalEnd(pty, milliseconds(20000));
+  }
+  // More than a pipe holds, so some write met the closed pipe.
+  ASSERT_GT(Report().size(), 65536u);
+  EXPECT_NE(Report().find("THERE ARE 6000 MAPS"), std::string::npos);
+  const std::string list = MapsList();
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 6000);
+}
+
 // A signal that ends the run while MAPS.LST is being replaced: the moment
 // the temporary file appears, the signal goes. The old list or the whole
 // new one stays, never a temporary; the terminal is restored.
@@ -282,6 +355,7 @@ TEST_P(SignalWhileWriting, LeavesNoTemporaryBehind) {
   EXPECT_FALSE(pty.altScreenActive());
   EXPECT_TRUE(pty.CursorVisible());
   EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+  ExpectKeypadModesOff(pty);
   EXPECT_TRUE(Temporaries(driveC.path()).empty());
   const std::string list = MapsList();
   if (list != kOldList) {
@@ -290,7 +364,10 @@ TEST_P(SignalWhileWriting, LeavesNoTemporaryBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileWriting,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1),
+                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
+                                           SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                                           SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP,
+                                           SIGSYS),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace

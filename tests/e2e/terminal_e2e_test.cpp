@@ -20,6 +20,7 @@ void ExpectTerminalRestored(const PtySession& pty) {
   EXPECT_TRUE(pty.altScreenEntered());
   EXPECT_FALSE(pty.altScreenActive());
   EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+  ExpectKeypadModesOff(pty);
 }
 
 TEST(Terminal, QuitLeavesTheTerminalAsItWas) {

@@ -90,8 +90,10 @@ TEST_P(SignalWhileWriting, RemovesTheTemporaryAndKeepsTheOldFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileWriting,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM,
-                                           SIGSEGV, SIGABRT),
+                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
+                                           SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                                           SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP,
+                                           SIGSYS),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // Finished writers leave nothing armed: a later signal removes nothing of
