@@ -1,4 +1,5 @@
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -107,6 +108,10 @@ int main(int argc, char** argv) {
   // Only the character set comes from the environment: numbers keep their
   // decimal point whatever LC_NUMERIC says.
   std::setlocale(LC_CTYPE, "");
+  // The host's own zone, named once: without TZ the C library reads the
+  // zone file again at each time conversion, and a ZIP pack converts one
+  // time per entry.
+  ::setenv("TZ", ":/etc/localtime", 0);
   // The arguments are checked before the terminal is touched.
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);

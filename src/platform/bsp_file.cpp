@@ -1,5 +1,7 @@
 #include "platform/bsp_file.h"
 
+#include <algorithm>
+
 namespace rorodir {
 namespace {
 
@@ -11,14 +13,17 @@ int32_t Le32(const std::string& bytes, size_t at) {
 
 constexpr int32_t kQuakeVersion = 29;
 constexpr int32_t kQuake2Version = 38;
+constexpr uint64_t kFirstRead = 4096;
 
 }  // namespace
 
 std::optional<std::string> ReadEntityLump(ByteSource& bsp) {
   // Magic or version, then (Quake 2) the version, then lump 0's offset and
-  // length.
-  const std::optional<std::string> header = bsp.Read(0, 16);
-  if (!header) return std::nullopt;
+  // length; the first few kilobytes come at once, since a small map's
+  // entities are among them.
+  const std::optional<std::string> header =
+      bsp.Read(0, static_cast<size_t>(std::min<uint64_t>(bsp.Size(), kFirstRead)));
+  if (!header || header->size() < 16) return std::nullopt;
   size_t lump = 0;
   if (header->compare(0, 4, "IBSP") == 0 && Le32(*header, 4) == kQuake2Version) {
     lump = 8;
@@ -33,6 +38,8 @@ std::optional<std::string> ReadEntityLump(ByteSource& bsp) {
   if (offset < 0 || length < 0 || static_cast<uint64_t>(length) > kMaxEntityLump) {
     return std::nullopt;
   }
+  const uint64_t end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(length);
+  if (end <= header->size()) return header->substr(static_cast<size_t>(offset), static_cast<size_t>(length));
   return bsp.Read(static_cast<uint64_t>(offset), static_cast<size_t>(length));
 }
 

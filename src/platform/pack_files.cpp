@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace rorodir {
 namespace {
@@ -27,7 +28,33 @@ struct SourceState {
   ByteSource* source = nullptr;
   uint64_t position = 0;
   zip_error_t error;
+  // libzip reads a central directory entry by entry, in pieces of a few
+  // dozen bytes: they come from a window read ahead.
+  std::string window;
+  uint64_t windowStart = 0;
 };
+
+constexpr size_t kReadAhead = 64 * 1024;
+
+bool ReadThroughWindow(SourceState& state, uint64_t at, uint64_t count, char* out) {
+  ByteSource& source = *state.source;
+  const auto inWindow = [&] {
+    return at >= state.windowStart && at - state.windowStart <= state.window.size() &&
+           count <= state.window.size() - (at - state.windowStart);
+  };
+  if (!inWindow()) {
+    if (count >= kReadAhead) return source.ReadAt(at, count, out);
+    const uint64_t size = source.Size();
+    state.window.resize(static_cast<size_t>(std::min<uint64_t>(kReadAhead, size - at)));
+    state.windowStart = at;
+    if (!source.ReadAt(at, state.window.size(), state.window.data())) {
+      state.window.clear();
+      return false;
+    }
+  }
+  std::memcpy(out, state.window.data() + (at - state.windowStart), count);
+  return true;
+}
 
 zip_int64_t SourceCallback(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   auto* state = static_cast<SourceState*>(user);
@@ -40,7 +67,7 @@ zip_int64_t SourceCallback(void* user, void* data, zip_uint64_t length, zip_sour
       const uint64_t size = source.Size();
       const uint64_t left = state->position < size ? size - state->position : 0;
       const uint64_t count = std::min<uint64_t>(length, left);
-      if (count > 0 && !source.ReadAt(state->position, count, static_cast<char*>(data))) {
+      if (count > 0 && !ReadThroughWindow(*state, state->position, count, static_cast<char*>(data))) {
         zip_error_set(&state->error, ZIP_ER_READ, EIO);
         return -1;
       }
