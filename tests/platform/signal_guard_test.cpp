@@ -142,6 +142,28 @@ TEST(SignalGuardInterrupt, ASignalIgnoredFromTheStartStaysIgnored) {
   EXPECT_EQ(WEXITSTATUS(out.status), 7);
 }
 
+// A terminal that has gone away ends the program as SIGHUP does, the
+// restore first, also when SIGHUP was ignored from the start (nohup).
+class HangUpEnd : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HangUpEnd, RestoresThenDiesOfSigHup) {
+  const bool ignored = GetParam();
+  Outcome out = RunChild([ignored] {
+    if (ignored) {
+      signal(SIGHUP, SIG_IGN);
+      InstallSignalGuard(&RestoreTerminalNow);
+    }
+    EndAsHangUp();
+  });
+  ASSERT_TRUE(WIFSIGNALED(out.status)) << "status " << out.status;
+  EXPECT_EQ(WTERMSIG(out.status), SIGHUP);
+  EXPECT_NE(out.written.find("<restored>"), std::string::npos);
+  EXPECT_EQ(out.after.c_lflag, out.before.c_lflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(HangUp, HangUpEnd, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Ignored" : "Default"; });
+
 TEST(ResizeNotifier, ASignalBecomesOneNotice) {
   int fd = InstallResizeNotifier();
   ASSERT_GE(fd, 0);
