@@ -26,6 +26,7 @@ struct TerminalStrings {
   bool lateWrap = false;         // xenl: the last column does not wrap at once
   int colours = 0;
   int pairs = 0;
+  int defaultRows = 24, defaultColumns = 80;  // lines, cols: where the system cannot tell
   // The terminal's character for each VT100 line-drawing letter, 0 when none.
   std::array<char, 128> lineDrawing{};
 };

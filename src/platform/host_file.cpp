@@ -346,12 +346,30 @@ int HostReader::Peek() {
   return static_cast<unsigned char>(buffer_[pos_]);
 }
 
+std::pair<int64_t, int64_t> HostReader::Version() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return {-1, -1};
+  return {st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
 std::string HostReader::ReadLine(size_t keepAtMost) {
+  const int64_t start = Position();
+  if (start == longLine_.start && (keepAtMost <= longLine_.keptAtMost || longLine_.text.size() < longLine_.keptAtMost) &&
+      Version() == longLine_.version) {
+    SetPosition(longLine_.next);
+    return longLine_.text.substr(0, std::min(keepAtMost, longLine_.text.size()));
+  }
   std::string line;
+  const int64_t firstBuffer = bufferStart_;
   while (Fill()) {
     const char* begin = buffer_.data() + pos_;
     const char* end = buffer_.data() + length_;
-    const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == kCtrlZ; });
+    // memchr runs far faster than a byte loop, which a line of a gigabyte
+    // without an end shows.
+    const char* stop = static_cast<const char*>(std::memchr(begin, '\r', static_cast<size_t>(end - begin)));
+    if (!stop) stop = end;
+    if (const void* eof = std::memchr(begin, kCtrlZ, static_cast<size_t>(stop - begin)))
+      stop = static_cast<const char*>(eof);
     const size_t room = keepAtMost - std::min(keepAtMost, line.size());
     line.append(begin, std::min(room, static_cast<size_t>(stop - begin)));
     pos_ += static_cast<size_t>(stop - begin);
@@ -360,6 +378,9 @@ std::string HostReader::ReadLine(size_t keepAtMost) {
     ++pos_;                      // the CR
     if (Peek() == '\n') ++pos_;
     break;
+  }
+  if (bufferStart_ != firstBuffer) {
+    longLine_ = {start, Position(), keepAtMost, line, Version()};
   }
   return line;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Host files under the DOS file services: safe replacement on write,
@@ -118,8 +119,20 @@ class HostReader {
 
  private:
   bool Fill();
+  // The file's size and change time, to tell whether it changed.
+  std::pair<int64_t, int64_t> Version() const;
   int fd_ = -1;
   std::vector<char> buffer_;
+  // The last line that ran past the buffer: reading it again from its
+  // start (the viewer's End does) need not scan it again.
+  struct LongLine {
+    int64_t start = -1;
+    int64_t next = 0;          // where the line after it starts
+    size_t keptAtMost = 0;     // the limit it was read with
+    std::string text;
+    std::pair<int64_t, int64_t> version;
+  };
+  LongLine longLine_;
   size_t pos_ = 0;
   size_t length_ = 0;
   int64_t bufferStart_ = 0;

@@ -34,9 +34,10 @@ void CheckTerminalUsable(const char* term) {
   if (setupterm(term, STDOUT_FILENO, &status) != OK)
     throw TerminalUnavailable(name + " is unknown to terminfo" + kAdvice);
   const char* cup = tigetstr("cup");
-  const bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
-  del_curterm(cur_term);
-  if (!addressable) throw TerminalUnavailable(name + " cannot place the cursor" + kAdvice);
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    del_curterm(cur_term);
+    throw TerminalUnavailable(name + " cannot place the cursor" + kAdvice);
+  }
 }
 
 }  // namespace rorodir

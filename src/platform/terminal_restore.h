@@ -20,4 +20,14 @@ void DisarmTerminalRestore();
 // Async-signal-safe.
 void RestoreTerminalNow();
 
+// The program's modes on the terminal saved last: characters one by one
+// without echo, CR as it comes, signal keys still signals; output newlines
+// untranslated.
+void EnterProgramModes();
+// Ctrl+Z: gives the terminal back while the program is stopped and takes it
+// again on continuing; the next frame must then draw everything afresh.
+void InstallSuspendHandler();
+// True once after each return from a stop.
+bool TakeResumeNotice();
+
 }  // namespace rorodir

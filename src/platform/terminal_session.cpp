@@ -1,6 +1,5 @@
 #include "platform/terminal_session.h"
 
-#include <curses.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,23 +24,12 @@ timespec ToTimespec(std::chrono::microseconds time) {
 TerminalSession::TerminalSession() : input_(STDIN_FILENO) {
   const char* term = std::getenv("TERM");
   CheckTerminalUsable(term);
-  // Ours first: curses then leaves these signals alone.
   resizeFd_ = InstallResizeNotifier();
   SaveTerminalModes(STDIN_FILENO);
   InstallSignalGuard(&RestoreTerminalNow);
-  OpenCursesOutput();
-  screen_ = newterm(term, cursesOutput_, stdin);
-  if (!screen_) throw TerminalUnavailable("the terminal could not be set up");
-  set_term(screen_);
-  cbreak();  // Ctrl+C stays a signal, so it works even while the program is busy
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  {
-    // Its set-up and first clear: the first frame does both itself.
-    const SilencedOutput silenced(cursesOutput_);
-    refresh();
-  }
+  InstallSuspendHandler();
+  // Ctrl+C stays a signal, so it works even while the program is busy.
+  EnterProgramModes();
   StartKeys();
   StartOutput();
 }
@@ -55,12 +43,6 @@ void TerminalSession::Close() {
   if (closed_) return;
   PresentLastPage();
   closed_ = true;
-  {
-    const SilencedOutput silenced(cursesOutput_);
-    endwin();
-    delscreen(screen_);
-  }
-  screen_ = nullptr;
   FinishOutput();
 }
 

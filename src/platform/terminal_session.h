@@ -1,12 +1,11 @@
 #pragma once
 
 // The real terminal: the page renderer (Video), the keys (Keyboard) and the
-// idle wait of the clock. One per process. ncursesw sets up the terminal's
-// modes and reads terminfo; the frames go out through FrameWriter.
+// idle wait of the clock. One per process. The capabilities come from
+// terminfo; the frames go out through FrameWriter.
 
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -21,8 +20,6 @@
 #include "platform/terminal_style.h"
 #include "platform/video.h"
 
-struct screen;  // ncurses' SCREEN
-
 namespace rorodir {
 
 // Standard input or output is not a terminal, or one this program cannot
@@ -34,7 +31,7 @@ class TerminalUnavailable : public std::runtime_error {
 
 // Throws TerminalUnavailable unless standard input and output are a
 // terminal and `term` (the TERM value, may be null) names a terminfo entry
-// that can place the cursor.
+// that can place the cursor; that entry is then the one set up.
 void CheckTerminalUsable(const char* term);
 
 class TerminalSession : public Video, public Keyboard, public IdleWait {
@@ -67,21 +64,7 @@ class TerminalSession : public Video, public Keyboard, public IdleWait {
   void Idle(std::chrono::microseconds limit) override;
 
  private:
-  // While one lives, curses' output (file) goes nowhere.
-  class SilencedOutput {
-   public:
-    explicit SilencedOutput(std::FILE* file);
-    ~SilencedOutput();
-    SilencedOutput(const SilencedOutput&) = delete;
-    SilencedOutput& operator=(const SilencedOutput&) = delete;
-
-   private:
-    int fd_;
-    int saved_;
-  };
-
   // The output side (terminal_session_output.cpp).
-  void OpenCursesOutput();
   void StartOutput();
   void FinishOutput();
   // Without an alternate screen the terminal keeps what was drawn last:
@@ -100,8 +83,6 @@ class TerminalSession : public Video, public Keyboard, public IdleWait {
   // first key it accepts and gives that key instead of keeping it.
   std::optional<KeyStroke> ReadInput(bool (*wanted)(const KeyStroke&) = nullptr);
 
-  screen* screen_ = nullptr;
-  std::FILE* cursesOutput_ = nullptr;
   bool closed_ = false;
   int resizeFd_ = -1;
   ColourLevel level_ = ColourLevel::kMonochrome;

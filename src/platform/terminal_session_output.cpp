@@ -1,11 +1,11 @@
 // The output side of the terminal session: the page goes out through
-// FrameWriter, one write per frame; curses draws nothing.
+// FrameWriter, one write per frame.
 
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,30 +44,6 @@ void WriteAll(const std::string& bytes) {
 
 }  // namespace
 
-TerminalSession::SilencedOutput::SilencedOutput(std::FILE* file)
-    : fd_(fileno(file)), saved_(fcntl(fd_, F_DUPFD_CLOEXEC, 0)) {
-  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0 && saved_ >= 0) dup2(null, fd_);
-  if (null >= 0) close(null);
-}
-
-TerminalSession::SilencedOutput::~SilencedOutput() {
-  if (saved_ < 0) return;
-  dup2(saved_, fd_);
-  close(saved_);
-}
-
-void TerminalSession::OpenCursesOutput() {
-  // A descriptor of its own on the terminal, so that curses' output can be
-  // sent elsewhere while standard output stays as it is.
-  const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-  cursesOutput_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  if (!cursesOutput_) {
-    if (fd >= 0) close(fd);
-    throw TerminalUnavailable("the terminal could not be set up");
-  }
-}
-
 void TerminalSession::StartOutput() {
   TerminalStrings strings = ReadTerminalStrings();
   level_ = ColourLevelFor(strings.colours >= 8 && !strings.setaf.empty() && !strings.setab.empty(),
@@ -80,8 +56,6 @@ void TerminalSession::StartOutput() {
 }
 
 void TerminalSession::FinishOutput() {
-  if (cursesOutput_) std::fclose(cursesOutput_);
-  cursesOutput_ = nullptr;
   // Out of full-screen mode, then the modes saved at start. A session that
   // ended before its first frame still enters it, as the user expects of
   // a full-screen program that has started.
@@ -103,8 +77,8 @@ void TerminalSession::ApplySize() {
     rows_ = size.ws_row;
     columns_ = size.ws_col;
   } else if (rows_ == 0) {
-    rows_ = LINES;
-    columns_ = COLS;
+    rows_ = writer_->strings().defaultRows;
+    columns_ = writer_->strings().defaultColumns;
   }
   // Whatever the size, the next frame draws the whole page afresh.
   writer_->SetTerminalSize(rows_, columns_);
@@ -142,7 +116,7 @@ void TerminalSession::WaitUntilLargeEnough() {
     if (resizeFd_ < 0 || TakeResizeNotice(resizeFd_)) ApplySize();
   }
   // Keys typed at the notice were typed blind.
-  flushinp();
+  tcflush(STDIN_FILENO, TCIFLUSH);
   input_.Clear();
   keys_.Clear();
   ApplySize();
@@ -150,6 +124,11 @@ void TerminalSession::WaitUntilLargeEnough() {
 
 void TerminalSession::Present() {
   if (closed_) return;
+  if (TakeResumeNotice()) {
+    // Back from a stop: the terminal is the shell's screen again.
+    pendingStart_ = writer_->Start();
+    ApplySize();
+  }
   if (TakeResizeNotice(resizeFd_)) ApplySize();
   if (!PageFits(rows_, columns_)) WaitUntilLargeEnough();
   Send(writer_->Frame(page(), cursorRow(), cursorColumn()));

@@ -121,6 +121,8 @@ TerminalStrings ReadTerminalStrings() {
   s.lateWrap = tigetflag("xenl") > 0;
   s.colours = std::max(tigetnum("colors"), 0);
   s.pairs = std::max(tigetnum("pairs"), 0);
+  if (tigetnum("lines") > 0) s.defaultRows = tigetnum("lines");
+  if (tigetnum("cols") > 0) s.defaultColumns = tigetnum("cols");
   // acsc: pairs of a VT100 letter and the terminal's character for it.
   const std::string acsc = String("acsc");
   if (!s.smacs.empty()) {

@@ -1,6 +1,7 @@
 // The first question's menu in the real terminal, as a user meets it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 
@@ -207,6 +208,24 @@ TEST_F(GameMenuTest, ALongPasteIsCutToTheKeyBuffer) {
   session.Drain(e2e::milliseconds(300));
   EXPECT_EQ(session.bells(), 16);
   session.SendBytes("\x1b[4~\r");  // QUIT
+  e2e::ExpectNormalEnd(session);
+}
+
+// Ctrl+Z (or a stop signal from outside) gives the terminal back; when
+// the program goes on, the whole page is drawn again and keys act. Here
+// nobody could continue a stopped run, so it goes on at once.
+TEST_F(GameMenuTest, AfterASuspendThePageComesBackWhole) {
+  ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
+  session.SendBytes("\x1a");
+  session.SendKey(VTERM_KEY_DOWN);
+  ASSERT_EQ(MenuShown(2), "") << session.ScreenDump();
+  EXPECT_TRUE(session.altScreenActive());
+  EXPECT_EQ(session.altScreenExits(), 1);
+  session.SendSignal(SIGTSTP);
+  session.SendKey(VTERM_KEY_DOWN);
+  ASSERT_EQ(MenuShown(3), "") << session.ScreenDump();
+  EXPECT_EQ(session.altScreenExits(), 2);
+  session.SendKey(VTERM_KEY_ENTER);
   e2e::ExpectNormalEnd(session);
 }
 

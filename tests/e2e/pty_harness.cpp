@@ -370,6 +370,7 @@ termios PtySession::TermiosNow() const {
 int PtySession::OnSetTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* self = static_cast<PtySession*>(user);
   if (prop == VTERM_PROP_ALTSCREEN) {
+    if (self->altScreenActive_ && !value->boolean) ++self->altScreenExits_;
     self->altScreenActive_ = value->boolean;
     if (value->boolean) self->altScreenEntered_ = true;
   } else if (prop == VTERM_PROP_CURSORVISIBLE) {

@@ -145,6 +145,8 @@ class PtySession {
   // The alternate screen: entered at some point, and active right now.
   bool altScreenEntered() const { return altScreenEntered_; }
   bool altScreenActive() const { return altScreenActive_; }
+  // How many times the alternate screen was left.
+  int altScreenExits() const { return altScreenExits_; }
   int bells() const { return bells_; }
 
   // The terminal's modes before the program started, and now.
@@ -183,6 +185,7 @@ class PtySession {
   VTermScreen* screen_ = nullptr;
   bool altScreenEntered_ = false;
   bool altScreenActive_ = false;
+  int altScreenExits_ = 0;
   bool cursorVisible_ = true;
   int bells_ = 0;
   termios termiosBefore_{};
