@@ -67,6 +67,7 @@ FrameWriter::FrameWriter(TerminalStrings strings, ColourLevel level,
 void FrameWriter::SetTerminalSize(int terminalRows, int terminalColumns) {
   rows_ = terminalRows;
   columns_ = terminalColumns;
+  lastKnown_ = false;
   shown_.fill(kUnknown);
   cursorKnown_ = false;
 }
@@ -91,6 +92,7 @@ std::string FrameWriter::Start() {
   std::string out = s_.smcup + s_.smkx + s_.enacs;
   if (!s_.csr.empty()) out += Parameterised(s_.csr, 0, rows_ - 1);
   shown_.fill(kUnknown);
+  lastKnown_ = false;
   penKnown_ = cursorKnown_ = false;
   inLineDrawing_ = false;
   cursorHidden_ = false;
@@ -216,13 +218,6 @@ void FrameWriter::ClearAll() {
   shown_.fill(ErasedKey());
 }
 
-int FrameWriter::Changed(const std::array<uint32_t, kCells>& want, int fromRow, int toRow) const {
-  int changed = 0;
-  for (int at = fromRow * Video::kColumns; at < (toRow + 1) * Video::kColumns; ++at)
-    changed += shown_[at] != want[at];
-  return changed;
-}
-
 // Rows top..bottom (0-based) move by shift (up when positive); the rows
 // that come free are blank in the current pen's background.
 void FrameWriter::ScrollRows(int top, int bottom, int shift) {
@@ -266,12 +261,33 @@ void FrameWriter::TryScroll(const std::array<uint32_t, kCells>& want) {
   const bool canDelete = (!s_.dl.empty() || !s_.dl1.empty()) && (!s_.il.empty() || !s_.il1.empty());
   const bool canRegion = !s_.csr.empty() && !s_.ind.empty();
   if (!canDelete && !canRegion) return;
+  const int rows = std::min(rows_, static_cast<int>(Video::kRows));
+  // Row hashes make the many row comparisons cheap; changed cells per row
+  // (as prefix sums) price each candidate region at once.
+  std::array<uint64_t, Video::kRows> wantHash{}, shownHash{};
+  std::array<int, Video::kRows + 1> changedBefore{};
+  bool anyChange = false;
+  for (int row = 0; row < rows; ++row) {
+    uint64_t a = 1469598103934665603ull, b = a;
+    int changed = 0;
+    for (int c = 0; c < Video::kColumns; ++c) {
+      const int at = row * Video::kColumns + c;
+      a = (a ^ want[at]) * 1099511628211ull;
+      b = (b ^ shown_[at]) * 1099511628211ull;
+      changed += want[at] != shown_[at];
+    }
+    wantHash[row] = a;
+    shownHash[row] = b;
+    changedBefore[row + 1] = changedBefore[row] + changed;
+    anyChange = anyChange || changed > 0;
+  }
+  if (!anyChange) return;
   auto rowEqual = [&](int wantRow, int shownRow) {
-    return std::equal(want.begin() + wantRow * Video::kColumns,
+    return wantHash[wantRow] == shownHash[shownRow] &&
+           std::equal(want.begin() + wantRow * Video::kColumns,
                       want.begin() + (wantRow + 1) * Video::kColumns,
                       shown_.begin() + shownRow * Video::kColumns);
   };
-  const int rows = std::min(rows_, static_cast<int>(Video::kRows));
   int bestSaving = 0, bestTop = 0, bestBottom = 0, bestShift = 0;
   for (int shift = -(rows / 2); shift <= rows / 2; ++shift) {
     if (shift == 0 || (shift < 0 && !canDelete)) continue;
@@ -289,7 +305,7 @@ void FrameWriter::TryScroll(const std::array<uint32_t, kCells>& want) {
       // The region holds the run and the rows it comes from.
       const int top = shift > 0 ? row : row + shift;
       const int bottom = shift > 0 ? end + shift : end;
-      const int before = Changed(want, top, bottom);
+      const int before = changedBefore[bottom + 1] - changedBefore[top];
       // After the move only the freed rows differ, at most.
       const int freed = n * Video::kColumns;
       const int saving = before - freed - 24;
@@ -325,6 +341,9 @@ void FrameWriter::TryScroll(const std::array<uint32_t, kCells>& want) {
 }
 
 std::string FrameWriter::Frame(const Video::Page& page, int cursorRow, int cursorColumn) {
+  // Most frames come from waiting for a key: nothing changed.
+  if (lastKnown_ && page == lastPage_ && cursorRow == lastCursorRow_ && cursorColumn == lastCursorColumn_)
+    return {};
   out_.clear();
   page_ = &page;
   if (shown_[0] == kUnknown && std::all_of(shown_.begin(), shown_.end(), [](uint32_t k) { return k == kUnknown; }))
@@ -368,6 +387,10 @@ std::string FrameWriter::Frame(const Video::Page& page, int cursorRow, int curso
   MoveTo(std::clamp(cursorRow, 1, static_cast<int>(Video::kRows)) - 1,
          std::clamp(cursorColumn, 1, static_cast<int>(Video::kColumns)) - 1);
   page_ = nullptr;
+  lastPage_ = page;
+  lastCursorRow_ = cursorRow;
+  lastCursorColumn_ = cursorColumn;
+  lastKnown_ = true;
   return std::move(out_);
 }
 
@@ -383,6 +406,7 @@ std::string FrameWriter::Notice(const std::vector<std::string>& texts, const std
     out_ += texts[i];
   }
   shown_.fill(kUnknown);
+  lastKnown_ = false;
   cursorKnown_ = false;
   return std::move(out_);
 }

@@ -100,7 +100,6 @@ class FrameWriter {
   void ClearAll();
   void TryScroll(const std::array<uint32_t, kCells>& want);
   void ScrollRows(int top, int bottom, int shift);
-  int Changed(const std::array<uint32_t, kCells>& want, int fromRow, int toRow) const;
 
   TerminalStrings s_;
   ColourLevel level_;
@@ -121,6 +120,11 @@ class FrameWriter {
   int cursorRow_ = 0, cursorColumn_ = 0;
   bool cursorHidden_ = false;
   const Video::Page* page_ = nullptr;
+  // The page and cursor of the last frame, while the terminal still shows
+  // them.
+  Video::Page lastPage_{};
+  int lastCursorRow_ = 0, lastCursorColumn_ = 0;
+  bool lastKnown_ = false;
   std::string out_;
 };
 

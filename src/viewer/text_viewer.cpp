@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -52,8 +53,7 @@ class Viewer {
         // 25 rows) would keep the read-ahead from ever reaching its rows.
         textRows_(std::min(window.bottom - window.top - 1, kBufferLines)),
         textWidth_(window.right - window.left - 3),
-        keepAtMost_(static_cast<size_t>(kMaxFirstColumn + std::max(textWidth_, 0))),
-        lineStarts_(kTableSize + 1, 0) {}
+        keepAtMost_(static_cast<size_t>(kMaxFirstColumn + std::max(textWidth_, 0))) {}
 
   void Close() {
     Tolerant([&] { CloseWindow(services_, saved_); });
@@ -126,10 +126,10 @@ class Viewer {
   // Entries outside 1..kTableSize are never touched.
   void RecordStart(int line) {
     if (line < 1 || line > kTableSize) return;
-    Tolerant([&] { lineStarts_[line] = files().Position(fileNumber_); });
+    Tolerant([&] { lineStarts_.Set(line, files().Position(fileNumber_)); });
   }
 
-  int64_t StartOf(int line) const { return lineStarts_[std::clamp(line, 1, kTableSize)]; }
+  int64_t StartOf(int line) const { return lineStarts_.Get(std::clamp(line, 1, kTableSize)); }
 
   void SeekToStartOf(int line) {
     const int64_t position = StartOf(line);
@@ -302,8 +302,8 @@ class Viewer {
   const size_t keepAtMost_;
 
   std::array<Text, kBufferLines> buffer_{};
-  // Index 0 is never used; positions count from 0, as the file services do.
-  std::vector<int64_t> lineStarts_;
+  // Positions count from 0, as the file services do.
+  LineStarts lineStarts_;
   int16_t topLine_ = 1;
   int16_t bufferFirst_ = 1;
   int16_t linesKnown_ = 0;

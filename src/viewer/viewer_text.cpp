@@ -57,4 +57,26 @@ ScrollBarFigures ScrollBarFiguresFor(int64_t position, int64_t total) {
   return {static_cast<int32_t>(position), static_cast<int32_t>(total)};
 }
 
+void LineStarts::Set(int line, int64_t position) {
+  if (wide_.empty() && position > static_cast<int64_t>(UINT32_MAX)) {
+    wide_.assign(narrow_.begin(), narrow_.end());
+    if (wide_.empty()) wide_.push_back(0);
+    std::vector<uint32_t>().swap(narrow_);
+  }
+  const size_t at = static_cast<size_t>(line);
+  if (!wide_.empty()) {
+    if (at >= wide_.size()) wide_.resize(at + 1, 0);
+    wide_[at] = position;
+  } else {
+    if (at >= narrow_.size()) narrow_.resize(at + 1, 0);
+    narrow_[at] = static_cast<uint32_t>(position);
+  }
+}
+
+int64_t LineStarts::Get(int line) const {
+  const size_t at = static_cast<size_t>(line);
+  if (!wide_.empty()) return at < wide_.size() ? wide_[at] : 0;
+  return at < narrow_.size() ? narrow_[at] : 0;
+}
+
 }  // namespace rorodir

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "dos/text.h"
 
@@ -33,4 +34,17 @@ struct ScrollBarFigures {
 };
 ScrollBarFigures ScrollBarFiguresFor(int64_t position, int64_t total);
 
+// Line starts by line number; 0 for a line never recorded. Grows with the
+// lines met, in 32 bits while the positions fit.
+class LineStarts {
+ public:
+  void Set(int line, int64_t position);
+  int64_t Get(int line) const;
+
+ private:
+  std::vector<uint32_t> narrow_;
+  std::vector<int64_t> wide_;
+};
+
 }  // namespace rorodir
+

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "viewer/text_viewer.h"
 
@@ -120,6 +123,32 @@ TEST(ScrollBarFiguresTest, HugeFiguresKeepTheirRatio) {
 TEST(ScrollBarFiguresTest, PositionHeldWithinTotal) {
   EXPECT_EQ(ScrollBarFiguresFor(5000, 1000).position, 1000);  // the file shrank
   EXPECT_EQ(ScrollBarFiguresFor(-3, 1000).position, 0);
+}
+
+// Whatever order and size the positions come in, each line gives back
+// what was set for it, and a line never set gives 0.
+TEST(LineStartsTest, GiveBackEveryPositionSet) {
+  const int64_t big = int64_t{5} << 30;  // past 32 bits
+  const std::vector<std::vector<std::pair<int, int64_t>>> cases = {
+      {},
+      {{1, 0}, {2, 40}, {3, 95}},
+      {{1, 0}, {32767, 4000000000}},
+      {{1, 0}, {2, 100}, {3, big}, {4, big + 7}},
+      {{5, big}, {1, 0}, {2, 3}},
+      {{1, 0}, {2, 100}, {2, 50}},
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    LineStarts starts;
+    std::map<int, int64_t> expected;
+    for (const auto& [line, position] : cases[c]) {
+      starts.Set(line, position);
+      expected[line] = position;
+    }
+    for (int line = 0; line <= 32767; ++line) {
+      const auto it = expected.find(line);
+      ASSERT_EQ(starts.Get(line), it == expected.end() ? 0 : it->second) << "case " << c << " line " << line;
+    }
+  }
 }
 
 }  // namespace
