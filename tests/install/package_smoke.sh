@@ -51,9 +51,10 @@ case "$files" in
 esac
 [ "$(dpkg-deb -f "$deb" Package)" = rorodir ] || fail "Package field"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version field"
-# Depends come from the libraries the binary links against.
+# Depends come from the libraries the binary links against (the C++
+# library is linked in; the terminal needs only terminfo).
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libncursesw6 libzip4 libstdc++6; do
+for library in libc6 libtinfo6 libzip4; do
   [[ ", $depends," == *", $library "* ]] || fail "Depends lacks $library: $depends"
 done
 
