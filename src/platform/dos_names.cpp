@@ -2,7 +2,6 @@
 
 #include <array>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/cp437.h"
 
@@ -154,17 +153,44 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNa
   return AssignShortNames(std::vector<std::string_view>(hostNames.begin(), hostNames.end()));
 }
 
+namespace {
+
+// The names given so far, as an open-addressed table of their places in
+// the result.
+class TakenNames {
+ public:
+  TakenNames(const std::vector<std::string>& names, size_t count) : names_(names) {
+    size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    slots_.assign(size, kFree);
+  }
+  bool Contains(std::string_view name) const { return slots_[SlotOf(name)] != kFree; }
+  // Places names_[index], which is not yet taken.
+  void Take(size_t index) { slots_[SlotOf(names_[index])] = static_cast<uint32_t>(index); }
+
+ private:
+  static constexpr uint32_t kFree = UINT32_MAX;
+  size_t SlotOf(std::string_view name) const {
+    const size_t mask = slots_.size() - 1;
+    size_t slot = std::hash<std::string_view>{}(name) & mask;
+    while (slots_[slot] != kFree && names_[slots_[slot]] != name) slot = (slot + 1) & mask;
+    return slot;
+  }
+  const std::vector<std::string>& names_;
+  std::vector<uint32_t> slots_;
+};
+
+}  // namespace
+
 std::vector<std::string> AssignShortNames(const std::vector<std::string_view>& hostNames) {
   std::vector<std::string> result(hostNames.size());
-  // Views of names in result, whose places stay put.
-  std::unordered_set<std::string_view> taken;
-  taken.reserve(hostNames.size());
+  TakenNames taken(result, hostNames.size());
   std::vector<size_t> needAlias;
   for (size_t i = 0; i < hostNames.size(); ++i) {
     std::optional<std::string> own = ValidShortName(hostNames[i]);
-    if (own && !taken.count(*own)) {
+    if (own && !taken.Contains(*own)) {
       result[i] = std::move(*own);
-      taken.insert(result[i]);
+      taken.Take(i);
     } else {
       needAlias.push_back(i);
     }
@@ -180,9 +206,9 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string_view>& h
       candidate += '~';
       candidate += digits;
       if (!b.ext.empty()) candidate += '.' + b.ext;
-    } while (taken.count(candidate));
+    } while (taken.Contains(candidate));
     result[i] = std::move(candidate);
-    taken.insert(result[i]);
+    taken.Take(i);
   }
   return result;
 }

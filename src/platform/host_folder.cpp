@@ -116,10 +116,27 @@ const DosEntry* FolderListing::Find(std::string_view dosName) const {
   return e;
 }
 
+namespace {
+
+// A host name's first eight bytes as a number that sorts as they do.
+uint64_t SortPrefix(std::string_view name) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    prefix = prefix << 8 | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0u);
+  }
+  return prefix;
+}
+
+}  // namespace
+
 std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   DIR* dir = ::opendir(hostFolder.c_str());
   if (!dir) return nullptr;
-  std::vector<DosEntry> entries;
+  struct Found {
+    std::string name;
+    EntryKind kind = EntryKind::kOther;
+  };
+  std::vector<Found> found;
   const int fd = ::dirfd(dir);
   int readError = 0;
   for (;;) {
@@ -132,47 +149,59 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
     }
     const std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
-    DosEntry e;
-    e.hostName = name;
-    e.hidden = name.front() == '.';
+    EntryKind kind = EntryKind::kOther;
     if (d->d_type == DT_REG) {
-      e.kind = EntryKind::kFile;
+      kind = EntryKind::kFile;
     } else if (d->d_type == DT_DIR) {
-      e.kind = EntryKind::kFolder;
+      kind = EntryKind::kFolder;
     } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
       // A link counts as what it points to. One that points nowhere, a
       // loop, or an entry gone or closed to us since the listing is no
       // entry at all.
       struct stat st {};
       if (::fstatat(fd, d->d_name, &st, 0) != 0) continue;
-      e.kind = KindOf(st);
+      kind = KindOf(st);
     }
-    entries.push_back(std::move(e));
+    found.push_back(Found{std::string(name), kind});
   }
   ::closedir(dir);
   if (readError) {
     errno = readError;
     return nullptr;
   }
-  // In byte order of host names: entries move once, not at every swap.
-  std::vector<uint32_t> order(entries.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return entries[a].hostName < entries[b].hostName; });
-  std::vector<DosEntry> sorted;
-  sorted.reserve(entries.size());
-  for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
-  std::vector<DosEntry>().swap(entries);
-  std::vector<uint32_t>().swap(order);
-  std::vector<std::string_view> names;
-  names.reserve(sorted.size());
-  for (const DosEntry& e : sorted) names.push_back(e.hostName);
-  std::vector<std::string> shortNames = AssignShortNames(names);
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    sorted[i].shortName = std::move(shortNames[i]);
-    sorted[i].longName = SafeLongName(sorted[i].hostName).value_or(std::string());
+  // In byte order of host names, most told apart by their first bytes
+  // alone; each name moves once.
+  struct Key {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  std::vector<Key> keys(found.size());
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = {SortPrefix(found[i].name), static_cast<uint32_t>(i)};
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return found[a.index].name < found[b.index].name;
+  });
+  std::vector<DosEntry> entries;
+  entries.reserve(found.size());
+  for (const Key& k : keys) {
+    Found& f = found[k.index];
+    DosEntry e;
+    e.hidden = f.name.front() == '.';
+    e.kind = f.kind;
+    e.hostName = std::move(f.name);
+    entries.push_back(std::move(e));
   }
-  return std::make_shared<const FolderListing>(std::move(sorted));
+  std::vector<Key>().swap(keys);
+  std::vector<Found>().swap(found);
+  {
+    std::vector<std::string_view> names;
+    names.reserve(entries.size());
+    for (const DosEntry& e : entries) names.push_back(e.hostName);
+    std::vector<std::string> shortNames = AssignShortNames(names);
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].shortName = std::move(shortNames[i]);
+  }
+  for (DosEntry& e : entries) e.longName = SafeLongName(e.hostName).value_or(std::string());
+  return std::make_shared<const FolderListing>(std::move(entries));
 }
 
 FolderCache::Slot* FolderCache::SlotFor(const std::string& hostFolder) {
