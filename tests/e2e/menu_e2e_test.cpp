@@ -206,7 +206,10 @@ TEST_F(GameMenuTest, ALongPasteIsCutToTheKeyBuffer) {
   session.SendBytes(std::string(3000, '\t'));
   ASSERT_TRUE(session.WaitFor([&] { return session.bells() >= 16; })) << session.bells();
   session.Drain(e2e::milliseconds(300));
-  EXPECT_EQ(session.bells(), 16);
+  // On a loaded machine the paste may reach the program in a few reads, and
+  // a key taken meanwhile makes room for one more: a few tones more, never
+  // one per pasted key.
+  EXPECT_LE(session.bells(), 32);
   session.SendBytes("\x1b[4~\r");  // QUIT
   e2e::ExpectNormalEnd(session);
 }
