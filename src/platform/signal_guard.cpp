@@ -131,6 +131,9 @@ BlockEndingSignals::BlockEndingSignals() {
   sigset_t all;
   sigemptyset(&all);
   ForEachHandled([&](int s) { sigaddset(&all, s); });
+  // A crash signal sent by another process must wait too; a real fault in
+  // these few instructions cannot happen.
+  for (int s : kCrashSignals) sigaddset(&all, s);
   sigprocmask(SIG_BLOCK, &all, &old_);
 }
 

@@ -50,8 +50,10 @@ class TemporaryRemoval {
   int slot_ = -1;
 };
 
-// Blocks every signal the guard handles (crash signals aside) for its
-// lifetime, so that a file and its slot come into being together.
+// Blocks every signal the guard handles, crash signals included, for its
+// lifetime, so that a file and its slot come into being together. Keep it
+// to a few system calls: a fault while blocked ends the process without
+// the restore.
 class BlockEndingSignals {
  public:
   BlockEndingSignals();

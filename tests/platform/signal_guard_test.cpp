@@ -263,6 +263,32 @@ TEST(TemporaryRemoval, AnEndingSignalUnlinksTheArmedFilesOnly) {
   rmdir(folder);
 }
 
+// A signal sent between a file's creation and the arming of its slot waits
+// for the slot, crash signals too: the file still goes.
+class SignalWhileArming : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalWhileArming, WaitsAndTakesTheFileWithIt) {
+  char folder[] = "/tmp/rorodir-arming-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/temporary";
+  const int sig = GetParam();
+  Outcome out = RunChild([&] {
+    TemporaryRemoval removal(path);
+    BlockEndingSignals block;
+    close(open(path.c_str(), O_CREAT | O_WRONLY, 0600));
+    kill(getpid(), sig);  // as another process would send it
+    removal.Arm();
+  });
+  EXPECT_TRUE(WIFSIGNALED(out.status) && WTERMSIG(out.status) == sig) << out.status;
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+  unlink(path.c_str());
+  rmdir(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileArming,
+                         ::testing::Values(SIGTERM, SIGSEGV, SIGBUS, SIGSYS, SIGABRT),
+                         [](const auto& info) { return SignalName(info.param); });
+
 TEST(TemporaryRemoval, SlotsRunOutAndComeBack) {
   std::vector<std::unique_ptr<TemporaryRemoval>> taken;
   for (int i = 0; i < kTemporarySlots; ++i) {
