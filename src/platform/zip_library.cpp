@@ -1,0 +1,136 @@
+// libzip is loaded when a ZIP pack is first read, not at start: only a run
+// with --packs reads one, and the library and what it pulls in (a crypto
+// library among them) cost every other run start-up time and memory. The
+// functions the pack reader calls are defined here and forwarded. Without
+// the library a ZIP pack cannot be opened, as if it were unreadable.
+
+#include <dlfcn.h>
+#include <zip.h>
+
+#include <cstdarg>
+#include <cstdlib>
+
+#ifndef RORODIR_LIBZIP_SONAME
+#define RORODIR_LIBZIP_SONAME "libzip.so.4"
+#endif
+
+namespace {
+
+struct ZipLibrary {
+  void (*discard)(zip_t*);
+  void (*errorFini)(zip_error_t*);
+  void (*errorInit)(zip_error_t*);
+  void (*errorSet)(zip_error_t*, int, int);
+  zip_int64_t (*errorToData)(const zip_error_t*, void*, zip_uint64_t);
+  int (*fclose)(zip_file_t*);
+  zip_file_t* (*fopenIndex)(zip_t*, zip_uint64_t, zip_flags_t);
+  zip_int64_t (*fread)(zip_file_t*, void*, zip_uint64_t);
+  zip_int64_t (*getNumEntries)(zip_t*, zip_flags_t);
+  zip_t* (*openFromSource)(zip_source_t*, int, zip_error_t*);
+  void (*sourceFree)(zip_source_t*);
+  zip_source_t* (*sourceFunctionCreate)(zip_source_callback, void*, zip_error_t*);
+  zip_int64_t (*sourceSeekComputeOffset)(zip_uint64_t, zip_uint64_t, void*, zip_uint64_t, zip_error_t*);
+  int (*statIndex)(zip_t*, zip_uint64_t, zip_flags_t, zip_stat_t*);
+  void (*statInit)(zip_stat_t*);
+};
+
+template <typename F>
+bool Find(void* handle, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(handle, name));
+  return out != nullptr;
+}
+
+ZipLibrary* Load() {
+  void* handle = dlopen(RORODIR_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return nullptr;
+  static ZipLibrary z;
+  const bool all =
+      Find(handle, "zip_discard", z.discard) && Find(handle, "zip_error_fini", z.errorFini) &&
+      Find(handle, "zip_error_init", z.errorInit) && Find(handle, "zip_error_set", z.errorSet) &&
+      Find(handle, "zip_error_to_data", z.errorToData) && Find(handle, "zip_fclose", z.fclose) &&
+      Find(handle, "zip_fopen_index", z.fopenIndex) && Find(handle, "zip_fread", z.fread) &&
+      Find(handle, "zip_get_num_entries", z.getNumEntries) &&
+      Find(handle, "zip_open_from_source", z.openFromSource) &&
+      Find(handle, "zip_source_free", z.sourceFree) &&
+      Find(handle, "zip_source_function_create", z.sourceFunctionCreate) &&
+      Find(handle, "zip_source_seek_compute_offset", z.sourceSeekComputeOffset) &&
+      Find(handle, "zip_stat_index", z.statIndex) && Find(handle, "zip_stat_init", z.statInit);
+  if (!all) {
+    dlclose(handle);
+    return nullptr;
+  }
+  return &z;
+}
+
+// Null when the library cannot be had.
+ZipLibrary* Library() {
+  static ZipLibrary* library = Load();
+  return library;
+}
+
+// The rest are only reached with an archive open, so with the library.
+ZipLibrary& Loaded() {
+  ZipLibrary* library = Library();
+  if (!library) std::abort();
+  return *library;
+}
+
+}  // namespace
+
+extern "C" {
+
+void zip_error_init(zip_error_t* error) {
+  if (ZipLibrary* z = Library()) return z->errorInit(error);
+  error->zip_err = ZIP_ER_OK;
+  error->sys_err = 0;
+  error->str = nullptr;
+}
+
+void zip_error_fini(zip_error_t* error) {
+  // Without the library nothing ever filled in its text.
+  if (ZipLibrary* z = Library()) z->errorFini(error);
+}
+
+zip_source_t* zip_source_function_create(zip_source_callback callback, void* user, zip_error_t* error) {
+  if (ZipLibrary* z = Library()) return z->sourceFunctionCreate(callback, user, error);
+  if (error) {
+    error->zip_err = ZIP_ER_INTERNAL;
+    error->sys_err = 0;
+  }
+  return nullptr;
+}
+
+zip_int64_t zip_source_make_command_bitmap(zip_source_cmd_t first, ...) {
+  zip_int64_t bitmap = ZIP_SOURCE_MAKE_COMMAND_BITMASK(first);
+  va_list commands;
+  va_start(commands, first);
+  for (int command; (command = va_arg(commands, int)) >= 0;) bitmap |= ZIP_SOURCE_MAKE_COMMAND_BITMASK(command);
+  va_end(commands);
+  return bitmap;
+}
+
+void zip_discard(zip_t* archive) { Loaded().discard(archive); }
+void zip_error_set(zip_error_t* error, int zipError, int systemError) { Loaded().errorSet(error, zipError, systemError); }
+zip_int64_t zip_error_to_data(const zip_error_t* error, void* data, zip_uint64_t length) {
+  return Loaded().errorToData(error, data, length);
+}
+int zip_fclose(zip_file_t* file) { return Loaded().fclose(file); }
+zip_file_t* zip_fopen_index(zip_t* archive, zip_uint64_t index, zip_flags_t flags) {
+  return Loaded().fopenIndex(archive, index, flags);
+}
+zip_int64_t zip_fread(zip_file_t* file, void* out, zip_uint64_t length) { return Loaded().fread(file, out, length); }
+zip_int64_t zip_get_num_entries(zip_t* archive, zip_flags_t flags) { return Loaded().getNumEntries(archive, flags); }
+zip_t* zip_open_from_source(zip_source_t* source, int flags, zip_error_t* error) {
+  return Loaded().openFromSource(source, flags, error);
+}
+void zip_source_free(zip_source_t* source) { Loaded().sourceFree(source); }
+zip_int64_t zip_source_seek_compute_offset(zip_uint64_t offset, zip_uint64_t length, void* data,
+                                           zip_uint64_t dataLength, zip_error_t* error) {
+  return Loaded().sourceSeekComputeOffset(offset, length, data, dataLength, error);
+}
+int zip_stat_index(zip_t* archive, zip_uint64_t index, zip_flags_t flags, zip_stat_t* st) {
+  return Loaded().statIndex(archive, index, flags, st);
+}
+void zip_stat_init(zip_stat_t* st) { Loaded().statInit(st); }
+
+}  // extern "C"
