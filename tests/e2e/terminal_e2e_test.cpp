@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,21 @@ TEST_P(VanishedTerminal, EndsAsOnHangUpAtTheSizeNotice) {
 
 INSTANTIATE_TEST_SUITE_P(HangUp, VanishedTerminal, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Ignored" : "Default"; });
+
+// Started from a shell that ignores SIGHUP, as `trap '' HUP` sets it up.
+TEST(Terminal, GoneUnderAShellIgnoringHangUpEndsAsOnHangUp) {
+  PtyOptions options;
+  const char* binary = ::getenv("RORODIR_BINARY");
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "trap '' HUP; exec \"$0\"", binary ? binary : ""};
+  PtySession pty(options);
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  ASSERT_TRUE(pty.WaitForText(25, 65, kAuthorLine));
+  pty.HangUp();
+  const ExitStatus status = pty.WaitForExit();
+  ASSERT_TRUE(status.finished) << status.Describe();
+  EXPECT_EQ(status.signal, SIGHUP) << status.Describe();
+}
 
 TEST(Terminal, SmallTerminalShowsTheNoticeUntilResized) {
   PtyOptions options;
