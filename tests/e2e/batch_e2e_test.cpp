@@ -225,6 +225,22 @@ TEST_P(BatchLinkedOut, IsADeniedAccessAndTheRunGoesOn) {
   EXPECT_EQ(outside.ReadFile("list"), "OLD OLD\r\n");
   EXPECT_EQ(outside.ReadFile("report"), "OLD REPORT\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 2);
+  // A report that is truly write-protected (immutable, which even root may
+  // not change) is refused with the same words.
+  if (c.reportLinked && !c.listLinked) {
+    fs::remove(report);
+    const std::string kept = "KEPT REPORT\r\n";
+    std::ofstream(report, std::ios::binary) << kept;
+    ProcessOptions protect;
+    protect.argv = {"/usr/bin/chattr", "+i", report};
+    if (RunProcess(protect).code != 0) GTEST_SKIP() << "no immutable files here";
+    const ProcessResult p = RunProcess(batch);
+    protect.argv[1] = "-i";
+    RunProcess(protect);
+    EXPECT_EQ(p.code, 1) << p.Describe();
+    EXPECT_EQ(p.err, r.err);
+    EXPECT_EQ(ReadBytes(report), kept);
+  }
   if (!c.listLinked) {
     EXPECT_EQ(ReadBytes(list), "M1 M1\r\nM2 M2\r\n");
   }
