@@ -135,7 +135,7 @@ Text FileServices::FirstMatch(std::string_view pattern) {
 Text FileServices::NextMatch() {
   const SearchResult& search = state_->search;
   if (!search.listing || state_->nextMatch >= search.matches.size()) return {};
-  return search.listing->entries()[search.matches[state_->nextMatch++]].shortName;
+  return search.listing->entries()[search.matches[state_->nextMatch++]].shortName.str();
 }
 
 bool FileServices::FileExists(std::string_view name) {
@@ -326,7 +326,7 @@ Text FolderLongNames::Of(std::string_view name, uint8_t options) const {
   if (folder_.size() + name.size() > 66) return "*Error*";
   const DosEntry* e = listing_->Find(name);
   if (e == nullptr) return {};
-  const std::string& longName = e->longName.empty() ? e->shortName : e->longName;
+  const std::string_view longName = e->ShownName();
   Text text;
   text.reserve(prefix_.size() + 1 + longName.size());
   text += prefix_;

@@ -156,7 +156,7 @@ std::optional<std::string> Disk::DosPathOfHostPath(std::string_view hostPath) co
     if (!name || !IsShowableName(*name) || Cp437ToUtf8(*name) != c) {
       std::shared_ptr<const FolderListing> listing = Listing(folder);
       const DosEntry* e = listing ? listing->ByHostName(c) : nullptr;
-      name = e ? e->shortName : name.value_or(c);
+      name = e ? e->shortName.str() : name.value_or(c);
     }
     out += '\\';
     out += *name;
@@ -208,7 +208,7 @@ std::optional<std::string> Disk::DosPathOf(char drive, const std::vector<std::st
     const DosEntry* e = listing ? listing->ByHostName(c) : nullptr;
     if (!e) return std::nullopt;
     out += '\\';
-    out += longNames && !e->longName.empty() ? e->longName : e->shortName;
+    out += longNames ? e->ShownName() : e->shortName.view();
     folder = Join(folder, c);
   }
   return out.empty() ? "\\" : out;
@@ -244,7 +244,7 @@ std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,
   auto fromListing = [&](const FolderListing& listing) -> std::optional<Match> {
     const DosEntry* e = listing.Find(name);
     if (!e) return std::nullopt;
-    return Match{e->hostName, e->longName.empty() ? e->shortName : e->longName, e->kind};
+    return Match{e->hostName, std::string(e->ShownName()), e->kind};
   };
   // A listing in hand answers everything; without one an exact name costs
   // one look, not a whole folder.

@@ -150,7 +150,21 @@ std::optional<std::string> ValidShortName(std::string_view hostName) {
 }
 
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
-  return AssignShortNames(std::vector<std::string_view>(hostNames.begin(), hostNames.end()));
+  const std::vector<ShortName> names =
+      AssignShortNames(hostNames.size(), [&](size_t i) { return std::string_view(hostNames[i]); });
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const ShortName& name : names) out.push_back(name.str());
+  return out;
+}
+
+std::vector<std::string> AssignShortNames(const std::vector<std::string_view>& hostNames) {
+  const std::vector<ShortName> names =
+      AssignShortNames(hostNames.size(), [&](size_t i) { return hostNames[i]; });
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const ShortName& name : names) out.push_back(name.str());
+  return out;
 }
 
 namespace {
@@ -159,7 +173,7 @@ namespace {
 // the result.
 class TakenNames {
  public:
-  TakenNames(const std::vector<std::string>& names, size_t count) : names_(names) {
+  TakenNames(const std::vector<ShortName>& names, size_t count) : names_(names) {
     size_t size = 16;
     while (size < 2 * count) size *= 2;
     slots_.assign(size, kFree);
@@ -173,31 +187,32 @@ class TakenNames {
   size_t SlotOf(std::string_view name) const {
     const size_t mask = slots_.size() - 1;
     size_t slot = std::hash<std::string_view>{}(name) & mask;
-    while (slots_[slot] != kFree && names_[slots_[slot]] != name) slot = (slot + 1) & mask;
+    while (slots_[slot] != kFree && names_[slots_[slot]].view() != name) slot = (slot + 1) & mask;
     return slot;
   }
-  const std::vector<std::string>& names_;
+  const std::vector<ShortName>& names_;
   std::vector<uint32_t> slots_;
 };
 
 }  // namespace
 
-std::vector<std::string> AssignShortNames(const std::vector<std::string_view>& hostNames) {
-  std::vector<std::string> result(hostNames.size());
-  TakenNames taken(result, hostNames.size());
-  std::vector<size_t> needAlias;
-  for (size_t i = 0; i < hostNames.size(); ++i) {
-    std::optional<std::string> own = ValidShortName(hostNames[i]);
+std::vector<ShortName> AssignShortNames(size_t count,
+                                        const std::function<std::string_view(size_t)>& hostNameAt) {
+  std::vector<ShortName> result(count);
+  TakenNames taken(result, count);
+  std::vector<uint32_t> needAlias;
+  for (size_t i = 0; i < count; ++i) {
+    std::optional<std::string> own = ValidShortName(hostNameAt(i));
     if (own && !taken.Contains(*own)) {
-      result[i] = std::move(*own);
+      result[i] = ShortName(*own);
       taken.Take(i);
     } else {
-      needAlias.push_back(i);
+      needAlias.push_back(static_cast<uint32_t>(i));
     }
   }
   std::unordered_map<std::string, uint32_t> lastNumber;
   for (size_t i : needAlias) {
-    const Basis b = AliasBasis(hostNames[i]);
+    const Basis b = AliasBasis(hostNameAt(i));
     uint32_t& n = lastNumber[b.base + '.' + b.ext];
     std::string candidate;
     do {
@@ -207,7 +222,7 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string_view>& h
       candidate += digits;
       if (!b.ext.empty()) candidate += '.' + b.ext;
     } while (taken.Contains(candidate));
-    result[i] = std::move(candidate);
+    result[i] = ShortName(candidate);
     taken.Take(i);
   }
   return result;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +31,30 @@ std::optional<std::string> SafeLongName(std::string_view hostName);
 // The upper-cased self of a host name that already is a valid 8.3 name.
 std::optional<std::string> ValidShortName(std::string_view hostName);
 
+// An 8.3 name, held in place: a folder of tens of thousands of entries
+// would otherwise give each one a string of its own.
+class ShortName {
+ public:
+  static constexpr size_t kMaxBytes = 12;  // 8 + point + 3
+  ShortName() = default;
+  // Bytes past kMaxBytes are cut; no 8.3 name has them.
+  explicit ShortName(std::string_view name)
+      : size_(static_cast<uint8_t>(std::min(name.size(), kMaxBytes))) {
+    std::copy_n(name.data(), size_, bytes_);
+  }
+  std::string_view view() const { return {bytes_, size_}; }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(view()); }
+  friend bool operator==(const ShortName& a, std::string_view b) { return a.view() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const ShortName& name) {
+    return out << name.view();
+  }
+
+ private:
+  char bytes_[kMaxBytes] = {};
+  uint8_t size_ = 0;
+};
+
 // The short names of one folder's entries. hostNames must be in byte order;
 // the result is in the same order. Valid 8.3 names keep their upper-cased
 // self (the first in byte order when several upper-case alike); every other
@@ -35,6 +62,9 @@ std::optional<std::string> ValidShortName(std::string_view hostName);
 // names already taken.
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames);
 std::vector<std::string> AssignShortNames(const std::vector<std::string_view>& hostNames);
+// The same for count host names given one at a time, in byte order.
+std::vector<ShortName> AssignShortNames(size_t count,
+                                        const std::function<std::string_view(size_t)>& hostNameAt);
 
 // DOS find-first matching: pattern and name are laid out as 8 + 3 character
 // fields, * fills the rest of its field with ?, and ? matches any character

@@ -63,7 +63,7 @@ bool SameIgnoringCase(std::string_view longName, std::string_view upper) {
 FolderListing::FolderListing(std::vector<DosEntry> entries)
     : entries_(std::move(entries)), byShort_(EmptyTable(entries_.size())) {
   for (size_t i = 0; i < entries_.size(); ++i) {
-    const std::string& name = entries_[i].shortName;
+    const std::string_view name = entries_[i].shortName;
     const size_t slot = Probe(byShort_, HashOf(name),
                               [&](uint32_t e) { return entries_[e].shortName == name; });
     if (byShort_[slot] == kNoEntry) byShort_[slot] = static_cast<uint32_t>(i);
@@ -132,11 +132,7 @@ uint64_t SortPrefix(std::string_view name) {
 std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   DIR* dir = ::opendir(hostFolder.c_str());
   if (!dir) return nullptr;
-  struct Found {
-    std::string name;
-    EntryKind kind = EntryKind::kOther;
-  };
-  std::vector<Found> found;
+  std::vector<DosEntry> entries;
   const int fd = ::dirfd(dir);
   int readError = 0;
   for (;;) {
@@ -149,20 +145,22 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
     }
     const std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
-    EntryKind kind = EntryKind::kOther;
+    DosEntry e;
+    e.hostName = name;
+    e.hidden = name.front() == '.';
     if (d->d_type == DT_REG) {
-      kind = EntryKind::kFile;
+      e.kind = EntryKind::kFile;
     } else if (d->d_type == DT_DIR) {
-      kind = EntryKind::kFolder;
+      e.kind = EntryKind::kFolder;
     } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
       // A link counts as what it points to. One that points nowhere, a
       // loop, or an entry gone or closed to us since the listing is no
       // entry at all.
       struct stat st {};
       if (::fstatat(fd, d->d_name, &st, 0) != 0) continue;
-      kind = KindOf(st);
+      e.kind = KindOf(st);
     }
-    found.push_back(Found{std::string(name), kind});
+    entries.push_back(std::move(e));
   }
   ::closedir(dir);
   if (readError) {
@@ -170,35 +168,39 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
     return nullptr;
   }
   // In byte order of host names, most told apart by their first bytes
-  // alone; each name moves once.
+  // alone; the entries then move into place along the permutation's
+  // cycles, without a second copy of the listing.
   struct Key {
     uint64_t prefix;
     uint32_t index;
   };
-  std::vector<Key> keys(found.size());
-  for (size_t i = 0; i < keys.size(); ++i) keys[i] = {SortPrefix(found[i].name), static_cast<uint32_t>(i)};
+  std::vector<Key> keys(entries.size());
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = {SortPrefix(entries[i].hostName), static_cast<uint32_t>(i)};
   std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return found[a.index].name < found[b.index].name;
+    return entries[a.index].hostName < entries[b.index].hostName;
   });
-  std::vector<DosEntry> entries;
-  entries.reserve(found.size());
-  for (const Key& k : keys) {
-    Found& f = found[k.index];
-    DosEntry e;
-    e.hidden = f.name.front() == '.';
-    e.kind = f.kind;
-    e.hostName = std::move(f.name);
-    entries.push_back(std::move(e));
+  for (size_t start = 0; start < keys.size(); ++start) {
+    if (keys[start].index == start || keys[start].index == UINT32_MAX) continue;
+    // Position at takes the entry from keys[at].index, until the cycle closes.
+    DosEntry first = std::move(entries[start]);
+    size_t at = start;
+    for (;;) {
+      const size_t from = keys[at].index;
+      keys[at].index = UINT32_MAX;
+      if (from == start) {
+        entries[at] = std::move(first);
+        break;
+      }
+      entries[at] = std::move(entries[from]);
+      at = from;
+    }
   }
   std::vector<Key>().swap(keys);
-  std::vector<Found>().swap(found);
   {
-    std::vector<std::string_view> names;
-    names.reserve(entries.size());
-    for (const DosEntry& e : entries) names.push_back(e.hostName);
-    std::vector<std::string> shortNames = AssignShortNames(names);
-    for (size_t i = 0; i < entries.size(); ++i) entries[i].shortName = std::move(shortNames[i]);
+    const std::vector<ShortName> shortNames = AssignShortNames(
+        entries.size(), [&](size_t i) { return std::string_view(entries[i].hostName); });
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].shortName = shortNames[i];
   }
   for (DosEntry& e : entries) e.longName = SafeLongName(e.hostName).value_or(std::string());
   return std::make_shared<const FolderListing>(std::move(entries));

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_names.h"
+
 // One host folder as DOS sees it, and a small cache of such listings.
 namespace rorodir {
 
@@ -18,10 +20,14 @@ enum class EntryKind : uint8_t { kFile, kFolder, kOther };
 
 struct DosEntry {
   std::string hostName;   // the bytes the host stores
-  std::string shortName;  // 8.3, upper case, code page 437
   std::string longName;   // code page 437, case kept; "" when not showable
+  ShortName shortName;    // 8.3, upper case, code page 437
   EntryKind kind = EntryKind::kOther;
   bool hidden = false;    // host name starts with a point
+  // The long name, or the short one where there is none.
+  std::string_view ShownName() const {
+    return longName.empty() ? shortName.view() : std::string_view(longName);
+  }
 };
 
 class FolderListing {

@@ -113,18 +113,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const DosEntry& e : listing->entries()) {
     FUZZ_CHECK(listing->ByHostName(e.hostName) == &e);
     FUZZ_CHECK(listing->ByShortName(e.shortName) == &e);
-    FUZZ_CHECK(IsValidShortForm(e.shortName));
+    FUZZ_CHECK(IsValidShortForm(e.shortName.str()));
     if (!e.longName.empty()) FUZZ_CHECK(IsShowableName(e.longName));
     // Found again under its short name, and under its long name where it
     // has one that no other entry's short name shadows.
-    const ResolvedPath byShort = disk.Resolve("C:\\N\\" + e.shortName);
+    const ResolvedPath byShort = disk.Resolve("C:\\N\\" + e.shortName.str());
     FUZZ_CHECK(byShort.exists && byShort.components.back() == e.hostName);
     if (!e.longName.empty() && e.longName.find_first_of("\\/") == std::string::npos &&
         e.longName != "." && e.longName != "..") {
       const ResolvedPath byLong = disk.Resolve("C:\\N\\" + e.longName);
       FUZZ_CHECK(byLong.exists);
     }
-    const Text lookedUp = LongFileName(services.machine, "C:\\N\\" + e.shortName, 2);
+    const Text lookedUp = LongFileName(services.machine, "C:\\N\\" + e.shortName.str(), 2);
     FUZZ_CHECK(lookedUp.find_first_of("\r\n") == Text::npos);
     FUZZ_CHECK(lookedUp.size() <= 260);
   }
