@@ -182,6 +182,8 @@ void FrameWriter::MoveTo(int row, int column) {
       }
     } else if (column == cursorColumn_ && !s_.vpa.empty()) {
       consider(Parameterised(s_.vpa, row));
+    } else if (column == 0 && !s_.cr.empty() && !s_.vpa.empty()) {
+      consider(s_.cr + Parameterised(s_.vpa, row));
     }
   }
   out_ += best;

@@ -53,7 +53,8 @@ class Viewer {
         // 25 rows) would keep the read-ahead from ever reaching its rows.
         textRows_(std::min(window.bottom - window.top - 1, kBufferLines)),
         textWidth_(window.right - window.left - 3),
-        keepAtMost_(static_cast<size_t>(kMaxFirstColumn + std::max(textWidth_, 0))) {}
+        keepAtMost_(static_cast<size_t>(kMaxFirstColumn + std::max(textWidth_, 0))),
+        lineStarts_(kTableSize) {}
 
   void Close() {
     Tolerant([&] { CloseWindow(services_, saved_); });

@@ -57,8 +57,13 @@ ScrollBarFigures ScrollBarFiguresFor(int64_t position, int64_t total) {
   return {static_cast<int32_t>(position), static_cast<int32_t>(total)};
 }
 
+LineStarts::LineStarts(int highestLine) : room_(static_cast<size_t>(std::max(highestLine, 0)) + 1) {
+  narrow_.reserve(room_);
+}
+
 void LineStarts::Set(int line, int64_t position) {
   if (wide_.empty() && position > static_cast<int64_t>(UINT32_MAX)) {
+    wide_.reserve(std::max(room_, narrow_.size()));
     wide_.assign(narrow_.begin(), narrow_.end());
     if (wide_.empty()) wide_.push_back(0);
     std::vector<uint32_t>().swap(narrow_);

@@ -38,10 +38,15 @@ ScrollBarFigures ScrollBarFiguresFor(int64_t position, int64_t total);
 // lines met, in 32 bits while the positions fit.
 class LineStarts {
  public:
+  // Room for lines 0..highestLine, taken from the system only as lines
+  // come (growing step by step would hold the old and the new table at
+  // once).
+  explicit LineStarts(int highestLine);
   void Set(int line, int64_t position);
   int64_t Get(int line) const;
 
  private:
+  size_t room_;
   std::vector<uint32_t> narrow_;
   std::vector<int64_t> wide_;
 };

@@ -138,7 +138,7 @@ TEST(LineStartsTest, GiveBackEveryPositionSet) {
       {{1, 0}, {2, 100}, {2, 50}},
   };
   for (size_t c = 0; c < cases.size(); ++c) {
-    LineStarts starts;
+    LineStarts starts(32767);
     std::map<int, int64_t> expected;
     for (const auto& [line, position] : cases[c]) {
       starts.Set(line, position);
