@@ -22,7 +22,14 @@ int CompareText(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-double RoundHalfEven(double value) { return std::nearbyint(value); }
+double RoundHalfEven(double value) {
+  // As nearbyint does, without the maths library (one shared library less
+  // to load at start): from 2^52 on a double has no fraction bits, so adding
+  // and taking away 2^52 rounds, halves to even under the default rounding.
+  if (!(std::fabs(value) < 0x1p52)) return value;  // whole already, or not a number
+  const double shift = std::copysign(0x1p52, value);
+  return std::copysign((value + shift) - shift, value);
+}
 
 double TimeOfDay(Clock& clock) { return clock.Ticks() * Clock::kSecondsPerTick; }
 

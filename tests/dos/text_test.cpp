@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace rorodir {
 namespace {
 
@@ -32,6 +35,21 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   EXPECT_EQ(RoundHalfEven(-2.5), -2);
   EXPECT_EQ(RoundHalfEven(2.4999), 2);
   EXPECT_EQ(RoundHalfEven(0.5), 0);
+}
+
+// The same as the C library's rounding to nearest, sign of zero included,
+// at the edges where a double stops having fraction bits.
+TEST(RoundHalfEven, AsNearbyintEverywhere) {
+  const double cases[] = {0.0, -0.0, 0.3, -0.3, 0.5, -0.5, 1.5, -1.5, 2.5, 1e-310, -1e-310,
+                          0x1p52 - 0.5, 0x1p52 - 1.5, -(0x1p52 - 0.5), 0x1p52, 0x1p52 + 1, 0x1p53 + 2,
+                          4503599627370495.5, 1e300, -1e300, 32767.5, -32768.5,
+                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (double value : cases) {
+    const double got = RoundHalfEven(value), want = std::nearbyint(value);
+    EXPECT_EQ(got, want) << value;
+    EXPECT_EQ(std::signbit(got), std::signbit(want)) << value;
+  }
+  EXPECT_TRUE(std::isnan(RoundHalfEven(std::numeric_limits<double>::quiet_NaN())));
 }
 
 struct TimeCase {
