@@ -1,19 +1,13 @@
 // The output side of the terminal session: the page goes out through
 // FrameWriter, one write per frame.
 
-#include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstring>
-#include <cwchar>
 
-#include "platform/cp437.h"
 #include "platform/signal_guard.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_restore.h"
@@ -23,7 +17,8 @@
 namespace rorodir {
 namespace {
 
-void WriteAll(const std::string& bytes) {
+// False when some bytes did not go out.
+bool WriteAll(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
@@ -35,11 +30,11 @@ void WriteAll(const std::string& bytes) {
       pollfd out{STDOUT_FILENO, POLLOUT, 0};
       poll(&out, 1, 100);
     } else {
-      // The terminal has gone; anything else leaves the frame for the next.
       if (TerminalHungUp(STDOUT_FILENO) || (n < 0 && errno == EIO)) EndAsHangUp();
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -85,14 +80,14 @@ void TerminalSession::ApplySize() {
 }
 
 void TerminalSession::Send(const std::string& bytes) {
-  if (pendingStart_.empty()) {
-    WriteAll(bytes);
-    return;
-  }
   // Full-screen mode goes out with the first frame, in the same write.
-  std::string first = std::move(pendingStart_);
-  pendingStart_.clear();
-  WriteAll(first + bytes);
+  const bool sent = pendingStart_.empty() ? WriteAll(bytes) : WriteAll(pendingStart_ + bytes);
+  if (sent) {
+    pendingStart_.clear();
+  } else {
+    // What the terminal shows is not known now: the next frame draws it all.
+    writer_->SetTerminalSize(rows_, columns_);
+  }
 }
 
 void TerminalSession::WaitUntilLargeEnough() {
