@@ -1,5 +1,8 @@
 #include "app/map_scan.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -39,25 +42,32 @@ std::string HostFolderOf(const Disk& disk, const Text& dosPath) {
 }
 
 // The titles of the loose maps, found by their short names in the map
-// folder's listing.
+// folder's listing and opened in that folder.
 class LooseTitles {
  public:
   LooseTitles(const Disk& disk, const Text& mapFolder) {
     RunTolerantStep([&] {
-      folder_ = HostFolderOf(disk, mapFolder.substr(0, mapFolder.size() - 1));
-      if (!folder_.empty()) listing_ = disk.Listing(folder_);
+      const std::string folder = HostFolderOf(disk, mapFolder.substr(0, mapFolder.size() - 1));
+      if (folder.empty()) return;
+      listing_ = disk.Listing(folder);
+      folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     });
   }
+  ~LooseTitles() {
+    if (folderFd_ >= 0) ::close(folderFd_);
+  }
+  LooseTitles(const LooseTitles&) = delete;
+  LooseTitles& operator=(const LooseTitles&) = delete;
   Text Of(const Text& shortName) const {
-    if (!listing_) return {};
+    if (!listing_ || folderFd_ < 0) return {};
     const DosEntry* entry = listing_->ByShortName(shortName);
     if (entry == nullptr) return {};
-    const std::unique_ptr<HostFileSource> file = HostFileSource::Open(folder_ + "/" + entry->hostName);
+    const std::unique_ptr<HostFileSource> file = HostFileSource::OpenAt(folderFd_, entry->hostName);
     return file ? BspTitle(*file) : Text();
   }
 
  private:
-  std::string folder_;
+  int folderFd_ = -1;
   std::shared_ptr<const FolderListing> listing_;
 };
 
@@ -167,8 +177,7 @@ void RunMapScan(Services& services, AppState& state) {
     if (packMaps.maps.empty()) return;
     std::vector<Text> looseNames(state.mapNames.begin(),
                                  state.mapNames.begin() + std::min<size_t>(state.mapCount, state.mapNames.size()));
-    std::sort(looseNames.begin(), looseNames.end(),
-              [](const Text& a, const Text& b) { return CompareText(a, b) < 0; });
+    std::sort(looseNames.begin(), looseNames.end());  // the order of CompareText
     DropListedMaps(packMaps, looseNames);
     if (withTitles) packTitles = PackMapTitles(packMaps);
     state.mapNames.resize(state.mapCount);

@@ -11,9 +11,16 @@
 namespace rorodir {
 namespace {
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (DosUpperChar(static_cast<uint8_t>(a[i])) != DosUpperChar(static_cast<uint8_t>(b[i]))) return false;
+  }
+  return true;
+}
+
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  return DosUpper(text.substr(text.size() - suffix.size())) == DosUpper(suffix);
+  return text.size() >= suffix.size() && SameIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // A pack's directory, or nullopt for a bad pack.
@@ -30,7 +37,7 @@ std::optional<std::vector<PackEntry>> PackDirectory(const PackFile& pack) {
 
 std::optional<Text> PackMapName(std::string_view entryName) {
   constexpr std::string_view kFolder = "maps/";
-  if (entryName.size() <= kFolder.size() || DosUpper(entryName.substr(0, kFolder.size())) != "MAPS/") {
+  if (entryName.size() <= kFolder.size() || !SameIgnoringCase(entryName.substr(0, kFolder.size()), kFolder)) {
     return std::nullopt;
   }
   const std::string_view file = entryName.substr(kFolder.size());
@@ -71,11 +78,19 @@ PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder) {
     }
   }
   // The winner of each name first: the latest pack, then the first entry.
-  std::stable_sort(maps.begin(), maps.end(), [](const PackMap& a, const PackMap& b) {
-    const int order = CompareText(a.displayName, b.displayName);
-    if (order != 0) return order < 0;
-    return a.pack > b.pack;
+  // (Byte order as CompareText has it: std::string compares bytes unsigned.)
+  std::vector<uint32_t> order(maps.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const int byName = maps[a].displayName.compare(maps[b].displayName);
+    if (byName != 0) return byName < 0;
+    if (maps[a].pack != maps[b].pack) return maps[a].pack > maps[b].pack;
+    return a < b;
   });
+  std::vector<PackMap> sorted;
+  sorted.reserve(maps.size());
+  for (uint32_t i : order) sorted.push_back(std::move(maps[i]));
+  maps = std::move(sorted);
   maps.erase(std::unique(maps.begin(), maps.end(),
                          [](const PackMap& a, const PackMap& b) { return a.displayName == b.displayName; }),
              maps.end());
@@ -85,8 +100,7 @@ PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder) {
 
 void DropListedMaps(PackMaps& packMaps, const std::vector<Text>& sortedNames) {
   std::erase_if(packMaps.maps, [&](const PackMap& map) {
-    return std::binary_search(sortedNames.begin(), sortedNames.end(), map.displayName,
-                              [](const Text& a, const Text& b) { return CompareText(a, b) < 0; });
+    return std::binary_search(sortedNames.begin(), sortedNames.end(), map.displayName);
   });
 }
 

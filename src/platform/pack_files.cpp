@@ -183,8 +183,12 @@ bool MemorySource::ReadAt(uint64_t offset, size_t length, char* out) {
 }
 
 std::unique_ptr<HostFileSource> HostFileSource::Open(const std::string& hostPath) {
+  return OpenAt(AT_FDCWD, hostPath);
+}
+
+std::unique_ptr<HostFileSource> HostFileSource::OpenAt(int folderFd, const std::string& name) {
   // Non-blocking, so that a FIFO in its place cannot stall the open.
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {

@@ -41,6 +41,9 @@ class HostFileSource : public ByteSource {
   // nullptr when the path is no regular file that can be read (a FIFO or a
   // device is never opened for reading).
   static std::unique_ptr<HostFileSource> Open(const std::string& hostPath);
+  // The same for a name in the folder open as folderFd (AT_FDCWD: the
+  // working directory), without walking the folder's path again.
+  static std::unique_ptr<HostFileSource> OpenAt(int folderFd, const std::string& name);
   ~HostFileSource() override;
   HostFileSource(const HostFileSource&) = delete;
   HostFileSource& operator=(const HostFileSource&) = delete;
