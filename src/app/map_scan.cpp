@@ -10,6 +10,7 @@
 #include "app/map_titles.h"
 #include "app/pack_maps.h"
 #include "app/tolerant_step.h"
+#include "platform/bsp_file.h"
 #include "platform/dos_error.h"
 
 namespace rorodir {
@@ -62,8 +63,8 @@ class LooseTitles {
     if (!listing_ || folderFd_ < 0) return {};
     const DosEntry* entry = listing_->ByShortName(shortName);
     if (entry == nullptr) return {};
-    const std::unique_ptr<HostFileSource> file = HostFileSource::OpenAt(folderFd_, entry->hostName);
-    return file ? BspTitle(*file) : Text();
+    const std::optional<std::string> entities = ReadEntityLumpAt(folderFd_, entry->hostName);
+    return entities ? MapTitle(*entities) : Text();
   }
 
  private:

@@ -1,6 +1,10 @@
 #include "platform/bsp_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace rorodir {
 namespace {
@@ -41,6 +45,31 @@ std::optional<std::string> ReadEntityLump(ByteSource& bsp) {
   const uint64_t end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(length);
   if (end <= header->size()) return header->substr(static_cast<size_t>(offset), static_cast<size_t>(length));
   return bsp.Read(static_cast<uint64_t>(offset), static_cast<size_t>(length));
+}
+
+std::optional<std::string> ReadEntityLumpAt(int folderFd, const std::string& name) {
+  // Non-blocking, so that a FIFO in its place cannot stall the open.
+  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  char first[kFirstRead];
+  ssize_t got;
+  do {
+    got = ::pread(fd, first, sizeof first, 0);
+  } while (got < 0 && errno == EINTR);
+  std::optional<std::string> lump;
+  if (got >= 0 && static_cast<size_t>(got) < sizeof first) {
+    // A short read of a file is its end: the whole map is in hand. (A FIFO
+    // or a device fails the read or fills it.)
+    ::close(fd);
+    MemorySource whole(std::string_view(first, static_cast<size_t>(got)));
+    return ReadEntityLump(whole);
+  }
+  if (got < 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const std::unique_ptr<HostFileSource> file = HostFileSource::Adopt(fd);
+  return file ? ReadEntityLump(*file) : std::nullopt;
 }
 
 }  // namespace rorodir

@@ -17,4 +17,8 @@ inline constexpr uint64_t kMaxEntityLump = 1 << 20;
 // kMaxEntityLump.
 std::optional<std::string> ReadEntityLump(ByteSource& bsp);
 
+// The same for the map file called name in the folder open as folderFd.
+// A map of up to a few kilobytes takes one read and no look at its size.
+std::optional<std::string> ReadEntityLumpAt(int folderFd, const std::string& name);
+
 }  // namespace rorodir

@@ -190,6 +190,10 @@ std::unique_ptr<HostFileSource> HostFileSource::OpenAt(int folderFd, const std::
   // Non-blocking, so that a FIFO in its place cannot stall the open.
   const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
+  return Adopt(fd);
+}
+
+std::unique_ptr<HostFileSource> HostFileSource::Adopt(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
     ::close(fd);

@@ -44,6 +44,9 @@ class HostFileSource : public ByteSource {
   // The same for a name in the folder open as folderFd (AT_FDCWD: the
   // working directory), without walking the folder's path again.
   static std::unique_ptr<HostFileSource> OpenAt(int folderFd, const std::string& name);
+  // An open descriptor, closed with the source or at once when it is no
+  // regular file.
+  static std::unique_ptr<HostFileSource> Adopt(int fd);
   ~HostFileSource() override;
   HostFileSource(const HostFileSource&) = delete;
   HostFileSource& operator=(const HostFileSource&) = delete;

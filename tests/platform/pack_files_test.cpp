@@ -1,7 +1,9 @@
 #include "platform/pack_files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -216,6 +218,31 @@ TEST(EntityLump, RefusesOtherFormatsAndLumpsThatDoNotFit) {
   }
   MemorySource source(largest);
   EXPECT_TRUE(ReadEntityLump(source));
+}
+
+// A map file in a folder, read as the lump reader of any source reads it:
+// small ones whole in one read, larger ones by their size; a FIFO in a
+// map's place neither stalls nor gives entities.
+TEST(EntityLump, ReadsMapFilesInAnOpenFolder) {
+  TempFolder temp;
+  const std::string small = BspFile("{ \"message\" \"small\" }", BspFormat::kQuake2);
+  const std::string edge = BspFile("{ \"message\" \"edge\" }", BspFormat::kQuake, 4096);
+  const std::string large = BspFile("{ \"message\" \"large\" }", BspFormat::kBsp2, 20000);
+  temp.WriteFile("small.bsp", small);
+  temp.WriteFile("edge.bsp", edge);
+  temp.WriteFile("large.bsp", large);
+  temp.WriteFile("cut.bsp", large.substr(0, 4096));
+  temp.WriteFile("empty.bsp", "");
+  ASSERT_EQ(::mkfifo((temp.path() + "/fifo.bsp").c_str(), 0644), 0);
+  const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  EXPECT_EQ(ReadEntityLumpAt(folder, "small.bsp"), "{ \"message\" \"small\" }");
+  EXPECT_EQ(ReadEntityLumpAt(folder, "edge.bsp"), "{ \"message\" \"edge\" }");
+  EXPECT_EQ(ReadEntityLumpAt(folder, "large.bsp"), "{ \"message\" \"large\" }");
+  for (const char* name : {"cut.bsp", "empty.bsp", "fifo.bsp", "missing.bsp"}) {
+    EXPECT_FALSE(ReadEntityLumpAt(folder, name)) << name;
+  }
+  ::close(folder);
 }
 
 }  // namespace
