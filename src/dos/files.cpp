@@ -327,6 +327,12 @@ Text FolderLongNames::Of(std::string_view name, uint8_t options) const {
   const DosEntry* e = listing_->Find(name);
   if (e == nullptr) return {};
   const std::string_view longName = e->ShownName();
+  // The last component alone, when nothing at its end is cut: names hold
+  // no backslash, so the whole path would be cut back to it.
+  const bool fits = prefix_.size() + 1 + longName.size() <= 260;
+  if ((options & 2) && fits && !longName.empty() && longName.back() != ' ' && longName.back() != '\0') {
+    return Text(longName);
+  }
   Text text;
   text.reserve(prefix_.size() + 1 + longName.size());
   text += prefix_;

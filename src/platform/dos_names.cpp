@@ -1,5 +1,6 @@
 #include "platform/dos_names.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -134,6 +135,23 @@ std::optional<std::string> SafeLongName(std::string_view hostName) {
 }
 
 std::optional<std::string> ValidShortName(std::string_view hostName) {
+  // ASCII, as most names are: checked and upper-cased in one pass.
+  if (std::all_of(hostName.begin(), hostName.end(), [](char c) { return (c & 0x80) == 0; })) {
+    const size_t dot = hostName.find('.');
+    const size_t baseLength = dot == std::string_view::npos ? hostName.size() : dot;
+    if (baseLength < 1 || baseLength > 8) return std::nullopt;
+    if (dot != std::string_view::npos) {
+      const size_t extLength = hostName.size() - dot - 1;
+      if (extLength < 1 || extLength > 3) return std::nullopt;
+    }
+    std::string upper(hostName);
+    for (size_t i = 0; i < upper.size(); ++i) {
+      const uint8_t c = static_cast<uint8_t>(upper[i]);
+      if (i != dot && !IsShortNameChar(c)) return std::nullopt;
+      upper[i] = static_cast<char>(DosUpperChar(c));
+    }
+    return upper;
+  }
   std::optional<std::string> cp = Cp437FromUtf8(hostName);
   if (!cp) return std::nullopt;
   const size_t dot = cp->find('.');
