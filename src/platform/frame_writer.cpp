@@ -1,6 +1,7 @@
 #include "platform/frame_writer.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace rorodir {
@@ -152,6 +153,43 @@ uint32_t FrameWriter::ErasedKey() const {
   return 0x1000000u | PackPen(erased);
 }
 
+std::optional<std::string> FrameWriter::Across(int row, int from, int to) const {
+  std::optional<std::string> best;
+  auto consider = [&](std::string candidate) {
+    if (!best || candidate.size() < best->size()) best = std::move(candidate);
+  };
+  if (!s_.hpa.empty()) consider(Parameterised(s_.hpa, to));
+  if (to > from) {
+    const int n = to - from;
+    if (n == 1 && !s_.cuf1.empty()) consider(s_.cuf1);
+    if (!s_.cuf.empty()) consider(Parameterised(s_.cuf, n));
+    // Writing the cells again is shortest for a small gap, when they show
+    // already what the current pen would give them.
+    std::string again;
+    bool same = n <= 8;
+    for (int c = from; same && c < to; ++c) {
+      const int at = row * Video::kColumns + c;
+      const uint8_t character = (*page_)[at * 2], attribute = (*page_)[at * 2 + 1];
+      same = shown_[at] == KeyOf(character, attribute) && PenFits(character, attribute);
+      const GlyphBytes& g = Blank(character, attribute) ? glyphs_[' '] : glyphs_[character];
+      again.append(g.bytes, g.size);
+    }
+    if (same) consider(again);
+  } else if (to < from) {
+    const int n = from - to;
+    if (to == 0 && !s_.cr.empty()) consider(s_.cr);
+    if (n <= 4 && !s_.cub1.empty()) {
+      std::string back;
+      for (int i = 0; i < n; ++i) back += s_.cub1;
+      consider(back);
+    }
+    if (!s_.cub.empty()) consider(Parameterised(s_.cub, n));
+  } else {
+    consider("");
+  }
+  return best;
+}
+
 void FrameWriter::MoveTo(int row, int column) {
   if (cursorKnown_ && row == cursorRow_ && column == cursorColumn_) return;
   std::string best = Parameterised(s_.cup, row, column);
@@ -160,30 +198,16 @@ void FrameWriter::MoveTo(int row, int column) {
   };
   if (cursorKnown_) {
     if (row == cursorRow_) {
-      if (!s_.hpa.empty()) consider(Parameterised(s_.hpa, column));
-      if (column > cursorColumn_) {
-        const int n = column - cursorColumn_;
-        if (n == 1 && !s_.cuf1.empty()) consider(s_.cuf1);
-        if (!s_.cuf.empty()) consider(Parameterised(s_.cuf, n));
-        // Writing the cells again is shortest for a small gap, when they
-        // show already what the current pen would give them.
-        std::string again;
-        bool same = n <= 8;
-        for (int c = cursorColumn_; same && c < column; ++c) {
-          const int at = row * Video::kColumns + c;
-          const uint8_t character = (*page_)[at * 2], attribute = (*page_)[at * 2 + 1];
-          same = shown_[at] == KeyOf(character, attribute) && PenFits(character, attribute);
-          const GlyphBytes& g = Blank(character, attribute) ? glyphs_[' '] : glyphs_[character];
-          again.append(g.bytes, g.size);
-        }
-        if (same) consider(again);
-      } else if (!s_.cr.empty() && column == 0) {
-        consider(s_.cr);
+      if (auto across = Across(row, cursorColumn_, column)) consider(*across);
+    } else {
+      // Down or to the row first, keeping the column, then across.
+      std::vector<std::string> downs;
+      if (!s_.vpa.empty()) downs.push_back(Parameterised(s_.vpa, row));
+      // A line feed on the last row would scroll.
+      if (row == cursorRow_ + 1 && row < rows_ && !s_.cud1.empty()) downs.push_back(s_.cud1);
+      for (const std::string& down : downs) {
+        if (auto across = Across(row, cursorColumn_, column)) consider(down + *across);
       }
-    } else if (column == cursorColumn_ && !s_.vpa.empty()) {
-      consider(Parameterised(s_.vpa, row));
-    } else if (column == 0 && !s_.cr.empty() && !s_.vpa.empty()) {
-      consider(s_.cr + Parameterised(s_.vpa, row));
     }
   }
   out_ += best;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ namespace rorodir {
 // The terminal's capabilities this writer uses; "" where it has none.
 // Parameterised ones are expanded through Parameterised().
 struct TerminalStrings {
-  std::string clear, cup, hpa, vpa, cuf, cuf1, cr, ech, sgr0, setaf, setab, bold, blink, rev,
+  std::string clear, cup, hpa, vpa, cuf, cuf1, cub, cub1, cud1, cr, ech, sgr0, setaf, setab, bold, blink, rev,
       smul, civis, cnorm, smacs, rmacs, csr, il, il1, dl, dl1, ind, smcup, rmcup, smkx, rmkx, bel,
       enacs;  // makes smacs reach the line-drawing set
   bool backColourErase = false;  // bce: erased cells take the current background
@@ -95,6 +96,9 @@ class FrameWriter {
   // What an erased cell looks like with the current pen.
   uint32_t ErasedKey() const;
   void MoveTo(int row, int column);  // 0-based
+  // The shortest way from column `from` to `to` with the cursor on `row`;
+  // none when the terminal has no way but cup.
+  std::optional<std::string> Across(int row, int from, int to) const;
   void Put(int row, int column, uint8_t character, uint8_t attribute);
   bool PageFillsTerminal() const { return rows_ == Video::kRows && columns_ == Video::kColumns; }
   void ClearAll();

@@ -91,6 +91,9 @@ TerminalStrings ReadTerminalStrings() {
   s.vpa = String("vpa");
   s.cuf = String("cuf");
   s.cuf1 = String("cuf1");
+  s.cub = String("cub");
+  s.cub1 = String("cub1");
+  s.cud1 = String("cud1");
   s.cr = String("cr");
   s.ech = String("ech");
   s.sgr0 = String("sgr0");
