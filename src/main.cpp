@@ -1,6 +1,8 @@
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -24,9 +26,16 @@ constexpr int kNoTerminal = 2;
 
 void Say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
+// A full disk or a closed standard output is said, not only counted in the
+// status, so that `rorodir --help >/dev/full` does not fail in silence.
 int Print(const std::string& text) {
+  errno = 0;
   std::fputs(text.c_str(), stdout);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kFailed;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  const int error = errno;
+  Say(std::string("rorodir: write error on standard output") +
+      (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
+  return kFailed;
 }
 
 // Runs the sequence; a failure that ends it is said on standard error

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,49 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--batch", "--game=quake2", "--print=no", "--maps-list=no",
                                  "--dir=C:\\Q2", "--view=yes"},
                                 "--view=yes"}));
+
+// Standard output that cannot be written (a full disk, a closed file):
+// the status is 1 and standard error says why; a batch run still writes
+// its files.
+struct StdoutCase {
+  const char* name;
+  const char* redirect;  // of standard output, in sh
+  std::vector<std::string> arguments;
+  const char* reason;    // in the message
+};
+
+class UnwritableStdout : public ::testing::TestWithParam<StdoutCase> {};
+
+TEST_P(UnwritableStdout, IsAFailureNamedOnStandardError) {
+  const StdoutCase& c = GetParam();
+  TempFolder driveC;
+  WriteQuake2Maps(driveC.path(), 2);
+  ProcessOptions options;
+  options.argv = {"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.redirect,
+                  ::getenv("RORODIR_BINARY")};
+  options.argv.insert(options.argv.end(), c.arguments.begin(), c.arguments.end());
+  options.environment["RORODIR_DRIVE_C"] = driveC.path();
+  const ProcessResult r = RunProcess(options);
+  ASSERT_TRUE(r.finished && r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 1) << r.Describe();
+  EXPECT_EQ(r.err, std::string("rorodir: write error on standard output: ") + c.reason + "\n");
+  if (c.arguments[0] == "--batch") {
+    EXPECT_TRUE(std::filesystem::exists(driveC.path() + "/quake2/RORODIR.TXT"));
+  }
+}
+
+const std::vector<std::string> kBatchArguments = {"--batch", "--game=quake2", "--print=no",
+                                                  "--maps-list=no", "--dir=C:\\QUAKE2"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableStdout,
+    ::testing::Values(
+        StdoutCase{"HelpFull", ">/dev/full", {"--help"}, "No space left on device"},
+        StdoutCase{"VersionFull", ">/dev/full", {"-V"}, "No space left on device"},
+        StdoutCase{"BatchFull", ">/dev/full", kBatchArguments, "No space left on device"},
+        StdoutCase{"HelpClosed", ">&-", {"--help"}, "Bad file descriptor"},
+        StdoutCase{"BatchClosed", ">&-", kBatchArguments, "Bad file descriptor"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // In the terminal the answers given skip their questions and the others
 // come as always, in their order.
