@@ -17,7 +17,7 @@ inline constexpr size_t kMaxTitle = 60;
 Text MapTitle(std::string_view entities);
 
 // The title of the compiled map in bsp; "" when it has none or cannot be
-// read. Reads the header and the entity lump only.
+// read. Reads the first few kilobytes and the entity lump only.
 Text BspTitle(ByteSource& bsp);
 
 // A MAPS.LST line without its line end: the name twice, or with a title

@@ -12,9 +12,9 @@ namespace rorodir {
 inline constexpr uint64_t kMaxEntityLump = 1 << 20;
 
 // The entity lump (lump 0) of a compiled map: Quake 2's "IBSP" version 38,
-// Quake's version 29 or "BSP2" (also "2PSB"). Reads the header and the lump
-// only; nullopt for another format, a lump past the end or over
-// kMaxEntityLump.
+// Quake's version 29 or "BSP2" (also "2PSB"). Reads the first 4 KB (the
+// header, and a small map's lump with it) and the lump only; nullopt for
+// another format, a lump past the end or over kMaxEntityLump.
 std::optional<std::string> ReadEntityLump(ByteSource& bsp);
 
 // The same for the map file called name in the folder open as folderFd.
