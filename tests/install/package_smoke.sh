@@ -49,6 +49,12 @@ case "$files" in
   "./usr/bin/rorodir"$'\n'"./usr/share/man/man1/rorodir.1.gz") ;;
   *) fail "the package holds: $files" ;;
 esac
+# Debian wants manual pages gzip -9n: the page is the source, whole.
+if command -v gzip >/dev/null; then
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/rorodir.1.gz 2>/dev/null |
+    gzip -dc | cmp -s - "$(dirname "$0")/../../doc/rorodir.1" ||
+    fail "the package's manual page is not doc/rorodir.1 gzipped"
+fi
 [ "$(dpkg-deb -f "$deb" Package)" = rorodir ] || fail "Package field"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version field"
 # Depends come from the libraries the binary links against (the C++
