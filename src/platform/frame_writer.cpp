@@ -66,6 +66,7 @@ FrameWriter::FrameWriter(TerminalStrings strings, ColourLevel level,
 }
 
 void FrameWriter::SetTerminalSize(int terminalRows, int terminalColumns) {
+  if (terminalRows != rows_) regionStale_ = true;
   rows_ = terminalRows;
   columns_ = terminalColumns;
   lastKnown_ = false;
@@ -92,6 +93,7 @@ uint32_t FrameWriter::KeyOf(uint8_t character, uint8_t attribute) const {
 std::string FrameWriter::Start() {
   std::string out = s_.smcup + s_.smkx + s_.enacs;
   if (!s_.csr.empty()) out += Parameterised(s_.csr, 0, rows_ - 1);
+  regionStale_ = false;
   shown_.fill(kUnknown);
   lastKnown_ = false;
   penKnown_ = cursorKnown_ = false;
@@ -372,6 +374,12 @@ std::string FrameWriter::Frame(const Video::Page& page, int cursorRow, int curso
     return {};
   out_.clear();
   page_ = &page;
+  if (regionStale_) {
+    if (!s_.csr.empty()) out_ += Parameterised(s_.csr, 0, rows_ - 1);
+    // Where the cursor goes on a new region differs between terminals.
+    cursorKnown_ = false;
+    regionStale_ = false;
+  }
   if (shown_[0] == kUnknown && std::all_of(shown_.begin(), shown_.end(), [](uint32_t k) { return k == kUnknown; }))
     ClearAll();
   if (cursorHidden_) {

@@ -129,6 +129,9 @@ class FrameWriter {
   Video::Page lastPage_{};
   int lastCursorRow_ = 0, lastCursorColumn_ = 0;
   bool lastKnown_ = false;
+  // The scrolling region was set for another height: terminals that keep
+  // it through a resize would confine line feeds to the old rows.
+  bool regionStale_ = false;
   std::string out_;
 };
 

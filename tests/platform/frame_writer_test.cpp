@@ -323,6 +323,21 @@ TEST_P(FrameWriterReplay, AFrameWithoutChangesSendsAtMostTheCursor) {
   EXPECT_EQ(writer.Frame(step.page, step.cursorRow, step.cursorColumn), "");
 }
 
+// A terminal that keeps its scrolling region through a resize must not
+// keep the region of the height it had when the program started.
+TEST_P(FrameWriterReplay, AGrownTerminalGetsAFullHeightRegion) {
+  if (strings_.csr.empty()) GTEST_SKIP() << "no scrolling region";
+  FrameWriter writer(strings_, level_, glyphs_);
+  writer.SetTerminalSize(5, 20);
+  EXPECT_NE(writer.Start().find(Parameterised(strings_.csr, 0, 4)), std::string::npos);
+  writer.SetTerminalSize(Video::kRows, Video::kColumns);
+  const std::string first = writer.Frame(Base(), 1, 1);
+  EXPECT_NE(first.find(Parameterised(strings_.csr, 0, Video::kRows - 1)), std::string::npos);
+  // Once set, it is not sent again.
+  EXPECT_EQ(writer.Frame(Base(0, 1), 1, 1).find(Parameterised(strings_.csr, 0, Video::kRows - 1)),
+            std::string::npos);
+}
+
 // The frame's corner and side are lines, whether from the locale's
 // characters or from the terminal's line-drawing set.
 TEST_P(FrameWriterReplay, FramesAreDrawnAsLines) {
