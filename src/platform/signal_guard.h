@@ -23,8 +23,7 @@ using SignalRestore = void (*)();
 // closed pipe or past a file-size limit are let go, so that the write
 // fails with EPIPE or EFBIG as a write error. A signal that is ignored when
 // this is called (nohup) stays ignored, crash signals excepted. Install it
-// before the curses library starts, so that the library leaves these
-// signals alone.
+// before the terminal is set up, so that no way out leaves it raw.
 void InstallSignalGuard(SignalRestore restore);
 
 // Up to this many temporary files may be armed at once.

@@ -1,6 +1,6 @@
 // The input half of the terminal session: bytes from standard input through
-// the key decoder into the PC's 15-key buffer. curses only sends the
-// keypad-transmit mode; it never reads a key.
+// the key decoder into the PC's 15-key buffer. The terminfo entry gives the
+// terminal's own key strings; the decoder knows the common forms besides.
 
 #include <curses.h>
 #include <langinfo.h>
