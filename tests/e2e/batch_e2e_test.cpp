@@ -102,10 +102,7 @@ TEST_P(BatchAgainstTerminal, WritesTheSameBytes) {
     for (auto [title, downs] : {std::pair{"GAME", 1}, {"PRINT", 1}, {"CUSTOMIZE QUAKE2 MAPS.LST", 0},
                                 {"VIEW MAPS ON SCREEN", 1},
                                 {"SELECT QUAKE or QUAKE2 DIRECTORY", c.directoryDowns}}) {
-      ASSERT_TRUE(pty.WaitFor([&] { return pty.RowText(3).find(title) != std::string::npos; }))
-          << "no menu " << title << "\n" << pty.ScreenDump();
-      for (int i = 0; i < downs; ++i) pty.SendKey(VTERM_KEY_DOWN);
-      pty.SendKey(VTERM_KEY_ENTER);
+      ChooseItem(pty, title, downs);
     }
     if (c.typeMountPath) {
       ASSERT_TRUE(pty.WaitForScreenText("WHERE IS QUAKE or QUAKE2 DIRECTORY")) << pty.ScreenDump();

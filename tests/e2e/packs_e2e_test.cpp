@@ -59,13 +59,6 @@ fs::path BuildTree(const std::string& driveC) {
 
 class PacksRunTest : public ::testing::Test {
  protected:
-  void Choose(PtySession& session, const std::string& title, int downs) {
-    ASSERT_TRUE(session.WaitFor(
-        [&] { return session.RowText(3).find(title) != std::string::npos; }))
-        << "no menu " << title << "\n" << session.ScreenDump();
-    for (int i = 0; i < downs; ++i) session.SendKey(VTERM_KEY_DOWN);
-    session.SendKey(VTERM_KEY_ENTER);
-  }
 
   TempFolder driveC;
   TempFolder start;
@@ -76,11 +69,11 @@ TEST_F(PacksRunTest, ListsPackMapsWithTitlesAndShowsThemInTheViewer) {
   e2e::PtyOptions options = e2e::ProgramOptions(start.path(), driveC.path());
   options.arguments = {"--packs", "--titles"};
   PtySession session(options);
-  Choose(session, "GAME", 1);                              // QUAKE2
-  Choose(session, "PRINT", 1);                             // NO
-  Choose(session, "CUSTOMIZE QUAKE2 MAPS.LST", 0);         // YES
-  Choose(session, "VIEW MAPS ON SCREEN", 0);               // YES
-  Choose(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 1);  // C:\QUAKE2
+  e2e::ChooseItem(session, "GAME", 1);                              // QUAKE2
+  e2e::ChooseItem(session, "PRINT", 1);                             // NO
+  e2e::ChooseItem(session, "CUSTOMIZE QUAKE2 MAPS.LST", 0);         // YES
+  e2e::ChooseItem(session, "VIEW MAPS ON SCREEN", 0);               // YES
+  e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 1);  // C:\QUAKE2
 
   // The viewer: the loose maps, then the pack maps, and the count of all.
   const auto reportShown = [&] {

@@ -13,6 +13,7 @@
 #include "e2e/cups_spooler.h"
 #include "e2e/process_run.h"
 #include "e2e/pty_harness.h"
+#include "e2e/run_checks.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir {
@@ -56,14 +57,6 @@ class PrintEndToEndTest : public ::testing::TestWithParam<PrintRunCase> {
     jobsBefore = spooler.CompletedJobs().size();
   }
 
-  // Waits for a question's menu, moves the bar down, chooses.
-  void Choose(PtySession& session, const std::string& title, int downs) {
-    ASSERT_TRUE(session.WaitFor(
-        [&] { return session.RowText(3).find(title) != std::string::npos; }))
-        << "no menu " << title << "\n" << session.ScreenDump();
-    for (int i = 0; i < downs; ++i) session.SendKey(VTERM_KEY_DOWN);
-    session.SendKey(VTERM_KEY_ENTER);
-  }
 
   CupsSpooler& spooler = CupsSpooler::Shared();
   TempFolder games;
@@ -91,11 +84,11 @@ TEST_P(PrintEndToEndTest, QuakeRunWithAPathTypedAfterOther) {
   }
   PtySession session(options);
 
-  Choose(session, "GAME", 0);                               // QUAKE
-  Choose(session, "PRINT", c.print ? 0 : 1);                // YES / NO
-  Choose(session, "CUSTOMIZE QUAKE2 MAPS.LST", 1);          // NO
-  Choose(session, "VIEW MAPS ON SCREEN", 1);                // NO
-  Choose(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);   // OTHER
+  e2e::ChooseItem(session, "GAME", 0);                               // QUAKE
+  e2e::ChooseItem(session, "PRINT", c.print ? 0 : 1);                // YES / NO
+  e2e::ChooseItem(session, "CUSTOMIZE QUAKE2 MAPS.LST", 1);          // NO
+  e2e::ChooseItem(session, "VIEW MAPS ON SCREEN", 1);                // NO
+  e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);   // OTHER
   ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
       << session.ScreenDump();
   // No drive C: here, so Z: is "/" and a Linux path reaches the game.

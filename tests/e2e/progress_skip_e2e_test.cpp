@@ -21,20 +21,6 @@ namespace fs = std::filesystem;
 // 9,000 maps: a display of 200 seconds, so any end within seconds is a skip.
 constexpr int kMaps = 9000;
 
-// One mark on the track of row 23.
-bool BarShown(const PtySession& session) {
-  int marks = 0;
-  for (int column = 20; column <= 60; ++column) {
-    const std::string cell = session.Text(23, column, 1);
-    if (cell == "█") {
-      ++marks;
-    } else if (cell != "▒") {
-      return false;
-    }
-  }
-  return marks == 1;
-}
-
 class ProgressSkipTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -54,7 +40,7 @@ class ProgressSkipTest : public ::testing::Test {
   }
 
   void WaitForBar(PtySession& session) {
-    ASSERT_TRUE(session.WaitFor([&] { return BarShown(session); }, milliseconds(20000)))
+    ASSERT_TRUE(session.WaitFor([&] { return ProgressBarShown(session); }, milliseconds(20000)))
         << session.ScreenDump();
   }
 
@@ -93,7 +79,7 @@ TEST_F(ProgressSkipTest, OtherKeysKeepItRunningAndReachTheViewer) {
   session.SendText("q ");
   // Two seconds on, the display still runs.
   session.Drain(milliseconds(2000));
-  ASSERT_TRUE(BarShown(session)) << session.ScreenDump();
+  ASSERT_TRUE(ProgressBarShown(session)) << session.ScreenDump();
   EXPECT_FALSE(session.ScreenContains("PRESS ESC TO EXIT"));
 
   session.SendKey(VTERM_KEY_ESCAPE);

@@ -64,17 +64,6 @@ struct Snapshot {
   friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 
-// The bar as it runs: blue track, one mark.
-bool BarShown(const PtySession& pty) {
-  int marks = 0;
-  for (int column = 20; column <= 60; ++column) {
-    const std::string cell = pty.Text(kBarRow, column, 1);
-    if (cell == "█") ++marks;
-    else if (cell != "▒") return false;
-  }
-  return marks == 1;
-}
-
 class ResizeStormTest : public ::testing::TestWithParam<StormCase> {
  protected:
   void SetUp() override {
@@ -94,13 +83,10 @@ class ResizeStormTest : public ::testing::TestWithParam<StormCase> {
         {"GAME", 1}, {"PRINT", 1}, {"CUSTOMIZE QUAKE2 MAPS.LST", 1},
         {"VIEW MAPS ON SCREEN", 0}, {"SELECT QUAKE or QUAKE2 DIRECTORY", 1}};
     for (const auto& [title, downs] : answers) {
-      ASSERT_TRUE(pty.WaitFor([&] { return pty.RowText(3).find(title) != std::string::npos; }))
-          << "no menu " << title << "\n" << pty.ScreenDump();
-      for (int i = 0; i < downs; ++i) pty.SendKey(VTERM_KEY_DOWN);
-      pty.SendKey(VTERM_KEY_ENTER);
+      ChooseItem(pty, title, downs);
     }
     if (stage == Stage::kProgress) {
-      ASSERT_TRUE(pty.WaitFor([&] { return BarShown(pty) && pty.Text(24, 20, 4) == " 10%"; }))
+      ASSERT_TRUE(pty.WaitFor([&] { return ProgressBarShown(pty) && pty.Text(24, 20, 4) == " 10%"; }))
           << pty.ScreenDump();
     } else {
       ASSERT_TRUE(pty.WaitForText(24, 31, "PRESS ESC TO EXIT", milliseconds(10000)))
@@ -134,7 +120,7 @@ TEST_P(ResizeStormTest, NoticeThenThePageIntactAndEveryKeyActs) {
       << "page not restored\n" << pty.ScreenDump();
   EXPECT_FALSE(pty.ScreenContains(kNotice));
   if (progress) {
-    EXPECT_TRUE(pty.WaitFor([&] { return BarShown(pty); })) << pty.ScreenDump();
+    EXPECT_TRUE(pty.WaitFor([&] { return ProgressBarShown(pty); })) << pty.ScreenDump();
   }
 
   // Keys typed now are not the blind keys of the notice: each one counts.

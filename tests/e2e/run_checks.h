@@ -39,6 +39,20 @@ inline void ChooseItem(PtySession& session, const std::string& title, int downs)
   session.SendKey(VTERM_KEY_ENTER);
 }
 
+// The progress bar as it runs: the track on row 23 with one mark.
+inline bool ProgressBarShown(const PtySession& session) {
+  int marks = 0;
+  for (int column = 20; column <= 60; ++column) {
+    const std::string cell = session.Text(23, column, 1);
+    if (cell == "█") {
+      ++marks;
+    } else if (cell != "▒") {
+      return false;
+    }
+  }
+  return marks == 1;
+}
+
 // The keypad-transmit modes (application cursor keys, application keypad)
 // the program set are off again in the bytes it wrote last.
 inline void ExpectKeypadModesOff(const PtySession& session) {

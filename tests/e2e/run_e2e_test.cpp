@@ -87,14 +87,6 @@ class RunTest : public ::testing::Test {
 
   PtyOptions Options() { return e2e::ProgramOptions(start.path(), driveC.path()); }
 
-  // Waits for a question's menu, moves the bar down, chooses.
-  void Choose(PtySession& session, const std::string& title, int downs) {
-    ASSERT_TRUE(session.WaitFor(
-        [&] { return session.RowText(3).find(title) != std::string::npos; }))
-        << "no menu " << title << "\n" << session.ScreenDump();
-    for (int i = 0; i < downs; ++i) session.SendKey(VTERM_KEY_DOWN);
-    session.SendKey(VTERM_KEY_ENTER);
-  }
 
   TempFolder driveC;
   TempFolder start;
@@ -106,25 +98,14 @@ TEST_F(RunTest, Quake2RunWritesListAndReportShowsProgressAndViewer) {
   ASSERT_GT(names.size(), 45u);  // long enough for a visible progress display
 
   PtySession session(Options());
-  Choose(session, "GAME", 1);                               // QUAKE2
-  Choose(session, "PRINT", 1);                              // NO
-  Choose(session, "CUSTOMIZE QUAKE2 MAPS.LST", 0);          // YES
-  Choose(session, "VIEW MAPS ON SCREEN", 0);                // YES
-  Choose(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 1);   // C:\QUAKE2
+  e2e::ChooseItem(session, "GAME", 1);                               // QUAKE2
+  e2e::ChooseItem(session, "PRINT", 1);                              // NO
+  e2e::ChooseItem(session, "CUSTOMIZE QUAKE2 MAPS.LST", 0);          // YES
+  e2e::ChooseItem(session, "VIEW MAPS ON SCREEN", 0);                // YES
+  e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 1);   // C:\QUAKE2
 
   // The progress bar: blue track and one mark on row 23, the scale under it.
-  const auto barShown = [&] {
-    int marks = 0;
-    for (int column = 20; column <= 60; ++column) {
-      const std::string cell = session.Text(23, column, 1);
-      if (cell == "█") {
-        ++marks;
-      } else if (cell != "▒") {
-        return false;
-      }
-    }
-    return marks == 1;
-  };
+  const auto barShown = [&] { return e2e::ProgressBarShown(session); };
   ASSERT_TRUE(session.WaitFor(barShown, milliseconds(10000))) << session.ScreenDump();
   EXPECT_EQ(session.CellAt(23, 40).foreground, kBlue);
   EXPECT_TRUE(session.WaitForText(24, 20, " 10% 20% 30% 40% 50% 60% 70% 80% 90% 100%"))
@@ -212,11 +193,11 @@ TEST(ShortRunTest, ProgressBarReachesTheTerminalWithFewMaps) {
 // sounds the viewer's tone and changes nothing; none of them ends it.
 TEST_F(RunTest, ViewerTakesEveryHomeAndEndAndOnlyBeepsAtUnknownKeys) {
   PtySession session(Options());
-  Choose(session, "GAME", 1);                               // QUAKE2
-  Choose(session, "PRINT", 1);                              // NO
-  Choose(session, "CUSTOMIZE QUAKE2 MAPS.LST", 1);          // NO
-  Choose(session, "VIEW MAPS ON SCREEN", 0);                // YES
-  Choose(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 1);   // C:\QUAKE2
+  e2e::ChooseItem(session, "GAME", 1);                               // QUAKE2
+  e2e::ChooseItem(session, "PRINT", 1);                              // NO
+  e2e::ChooseItem(session, "CUSTOMIZE QUAKE2 MAPS.LST", 1);          // NO
+  e2e::ChooseItem(session, "VIEW MAPS ON SCREEN", 0);                // YES
+  e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 1);   // C:\QUAKE2
   ASSERT_TRUE(session.WaitForText(24, 31, "PRESS ESC TO EXIT", milliseconds(15000)))
       << session.ScreenDump();
   ASSERT_TRUE(session.WaitFor([&] {
@@ -309,11 +290,11 @@ TEST_P(MissingGameDirectoryTest, RunStillEndsNormally) {
   const std::set<std::string> filesBefore = before();
 
   PtySession session(Options());
-  Choose(session, "GAME", 1);                               // QUAKE2
-  Choose(session, "PRINT", 1);                              // NO
-  Choose(session, "CUSTOMIZE QUAKE2 MAPS.LST", 0);          // YES
-  Choose(session, "VIEW MAPS ON SCREEN", 0);                // YES
-  Choose(session, "SELECT QUAKE or QUAKE2 DIRECTORY", GetParam().directoryItem);
+  e2e::ChooseItem(session, "GAME", 1);                               // QUAKE2
+  e2e::ChooseItem(session, "PRINT", 1);                              // NO
+  e2e::ChooseItem(session, "CUSTOMIZE QUAKE2 MAPS.LST", 0);          // YES
+  e2e::ChooseItem(session, "VIEW MAPS ON SCREEN", 0);                // YES
+  e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", GetParam().directoryItem);
   if (*GetParam().typed) {
     ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
         << session.ScreenDump();

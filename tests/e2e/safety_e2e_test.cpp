@@ -72,10 +72,7 @@ class SafetyRun : public ::testing::Test {
         {"GAME", 1}, {"PRINT", 1}, {"CUSTOMIZE QUAKE2 MAPS.LST", writeList ? 0 : 1},
         {"VIEW MAPS ON SCREEN", 1}, {"SELECT QUAKE or QUAKE2 DIRECTORY", 1}};
     for (const auto& [title, downs] : answers) {
-      ASSERT_TRUE(pty.WaitFor([&] { return pty.RowText(3).find(title) != std::string::npos; }))
-          << "no menu " << title << "\n" << pty.ScreenDump();
-      for (int i = 0; i < downs; ++i) pty.SendKey(VTERM_KEY_DOWN);
-      pty.SendKey(VTERM_KEY_ENTER);
+      ChooseItem(pty, title, downs);
     }
   }
 
