@@ -4,10 +4,12 @@
 // medians, a fixed command line run through /bin/sh, and one printed row
 // per figure with its baseline from the same run and the ratio.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +22,21 @@
 extern char** environ;
 
 namespace rorodir::bench {
+
+// n empty maps in the folder `maps`, one in ten with a long name that
+// needs a ~N alias.
+inline void WriteMapFiles(const std::string& maps, int n) {
+  char name[64];
+  for (int i = 0; i < n; ++i) {
+    if (i % 10 == 9) {
+      std::snprintf(name, sizeof name, "/Long Map Name %05d.bsp", i);
+    } else {
+      std::snprintf(name, sizeof name, "/m%05d.bsp", i);
+    }
+    const int fd = ::open((maps + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+  }
+}
 
 inline double WallSeconds() {
   timespec t{};

@@ -38,16 +38,7 @@ struct GameTree {
   int files = 0;
 
   explicit GameTree(int n) : maps(folder.MakeFolder("quake2/baseq2/maps")), files(n) {
-    char name[64];
-    for (int i = 0; i < n; ++i) {
-      if (i % 10 == 9) {
-        std::snprintf(name, sizeof name, "/Long Map Name %05d.bsp", i);
-      } else {
-        std::snprintf(name, sizeof name, "/m%05d.bsp", i);
-      }
-      const int fd = ::open((maps + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-      if (fd >= 0) ::close(fd);
-    }
+    bench::WriteMapFiles(maps, n);
   }
 };
 

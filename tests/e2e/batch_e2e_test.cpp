@@ -162,17 +162,22 @@ TEST(BatchWithoutTerminal, ReadsNoInputAndDrawsNothing) {
   EXPECT_FALSE(fs::exists(driveC.path() + "/quake2/baseq2/MAPS.LST"));
 }
 
+// A batch run over C:\QUAKE2 of the drive: Quake 2, no printing, MAPS.LST.
+ProcessResult RunQuake2Batch(const std::string& driveC) {
+  ProcessOptions batch;
+  batch.argv = {"", "--batch", "--game=quake2", "--print=no", "--maps-list=yes",
+                "--dir=C:\\QUAKE2"};
+  batch.environment["RORODIR_DRIVE_C"] = driveC;
+  return RunProcess(batch);
+}
+
 // A failed step is named on standard error and the status is 1; the
 // summary still comes.
 TEST(BatchWithoutTerminal, FailedStepsGiveStatusOne) {
   TempFolder driveC;
   WriteQuake2Maps(driveC.path(), 2);
   fs::create_directories(driveC.path() + "/quake2/RORODIR.TXT");  // a folder in the way
-  ProcessOptions batch;
-  batch.argv = {"", "--batch", "--game=quake2", "--print=no", "--maps-list=yes",
-                "--dir=C:\\QUAKE2"};
-  batch.environment["RORODIR_DRIVE_C"] = driveC.path();
-  const ProcessResult r = RunProcess(batch);
+  const ProcessResult r = RunQuake2Batch(driveC.path());
   ASSERT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.code, 1) << r.Describe();
   EXPECT_EQ(r.out, "2 maps; no report written\n");
@@ -203,11 +208,7 @@ TEST_P(BatchLinkedOut, IsADeniedAccessAndTheRunGoesOn) {
   outside.WriteFile("report", "OLD REPORT\r\n");
   if (c.listLinked) fs::create_symlink(outside.path() + "/list", list);
   if (c.reportLinked) fs::create_symlink(outside.path() + "/report", report);
-  ProcessOptions batch;
-  batch.argv = {"", "--batch", "--game=quake2", "--print=no", "--maps-list=yes",
-                "--dir=C:\\QUAKE2"};
-  batch.environment["RORODIR_DRIVE_C"] = driveC.path();
-  const ProcessResult r = RunProcess(batch);
+  const ProcessResult r = RunQuake2Batch(driveC.path());
   ASSERT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.code, 1) << r.Describe();
   const std::string denied = ": error 70: Permission denied\n";
@@ -231,7 +232,7 @@ TEST_P(BatchLinkedOut, IsADeniedAccessAndTheRunGoesOn) {
     ProcessOptions protect;
     protect.argv = {"/usr/bin/chattr", "+i", report};
     if (RunProcess(protect).code != 0) GTEST_SKIP() << "no immutable files here";
-    const ProcessResult p = RunProcess(batch);
+    const ProcessResult p = RunQuake2Batch(driveC.path());
     protect.argv[1] = "-i";
     RunProcess(protect);
     EXPECT_EQ(p.code, 1) << p.Describe();

@@ -57,6 +57,19 @@ fs::path BuildTree(const std::string& driveC) {
   return base.parent_path();
 }
 
+// The files of a run with both options over the tree: titles in MAPS.LST,
+// loose then pack maps in both. Gives the report.
+std::string ExpectPackAndTitleFiles(const fs::path& quake2) {
+  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "MAPS.LST"),
+            "BASE1 \"Outer Base\"\r\nPLAIN PLAIN\r\nQ2DM1 \"The Edge\"\r\n"
+            "Q2DM2 \"Tokay's Towers\"\r\n");
+  const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
+  EXPECT_NE(report.find("\r\n\r\nBASE1         PLAIN         Q2DM1         Q2DM2         \r\n"),
+            std::string::npos)
+      << report;
+  return report;
+}
+
 class PacksRunTest : public ::testing::Test {
  protected:
 
@@ -88,13 +101,7 @@ TEST_F(PacksRunTest, ListsPackMapsWithTitlesAndShowsThemInTheViewer) {
   session.SendKey(VTERM_KEY_ESCAPE);
   e2e::ExpectNormalEnd(session, milliseconds(30000));
 
-  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "MAPS.LST"),
-            "BASE1 \"Outer Base\"\r\nPLAIN PLAIN\r\nQ2DM1 \"The Edge\"\r\n"
-            "Q2DM2 \"Tokay's Towers\"\r\n");
-  const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
-  EXPECT_NE(report.find("\r\n\r\nBASE1         PLAIN         Q2DM1         Q2DM2         \r\n"),
-            std::string::npos)
-      << report;
+  const std::string report = ExpectPackAndTitleFiles(quake2);
   EXPECT_EQ(report.find("EVIL"), std::string::npos);
   EXPECT_EQ(report.find("CUT"), std::string::npos);
 }
@@ -125,13 +132,7 @@ TEST_F(PacksRunTest, BatchRunListsPackMapsWithTitles) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "4 maps; report C:\\QUAKE2\\RORODIR.TXT (" + (quake2 / "RORODIR.TXT").string() +
                        ")\n");
-  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "MAPS.LST"),
-            "BASE1 \"Outer Base\"\r\nPLAIN PLAIN\r\nQ2DM1 \"The Edge\"\r\n"
-            "Q2DM2 \"Tokay's Towers\"\r\n");
-  const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
-  EXPECT_NE(report.find("\r\n\r\nBASE1         PLAIN         Q2DM1         Q2DM2         \r\n"),
-            std::string::npos)
-      << report;
+  const std::string report = ExpectPackAndTitleFiles(quake2);
   EXPECT_NE(report.find("THERE ARE 4 MAPS ON RECORD"), std::string::npos) << report;
 }
 
