@@ -82,7 +82,9 @@ void FakePrinter::EndJob() {
 }
 
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rorodir-test-XXXXXX").string();
+  // A valid 8.3 name is its own short name: a path through a busy /tmp keeps
+  // its DOS name however many neighbours come and go.
+  std::string pattern = (std::filesystem::temp_directory_path() / "rdXXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
