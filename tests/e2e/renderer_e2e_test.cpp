@@ -3,6 +3,7 @@
 // known page through TerminalSession and echoes the keys it reads.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -288,7 +289,12 @@ INSTANTIATE_TEST_SUITE_P(
 // read, the rest dropped with one bell for the burst.
 TEST_F(Renderer, AKeyBurstKeepsFifteenKeysAndRingsOnce) {
   StartChild();
+  // Held while the keys go in, so that all of them wait when it reads: a
+  // busy machine would otherwise let it take some before the rest arrive.
+  pty->SendSignal(SIGSTOP);
+  pty->Drain(milliseconds(20));
   pty->SendBytes(std::string(3000, 'a'));
+  pty->SendSignal(SIGCONT);
   ASSERT_TRUE(pty->WaitFor([&] { return pty->bells() == 1; })) << pty->RowText(22);
   std::string fifteen;
   for (int i = 0; i < 15; ++i) fifteen += "c97 ";
