@@ -203,13 +203,16 @@ TEST_F(GameMenuTest, BracketedPasteIsTypedText) {
 // more tone, and the menu answers again within a couple of seconds.
 TEST_F(GameMenuTest, ALongPasteIsCutToTheKeyBuffer) {
   ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
+  // Held while the paste goes in, so that all of it waits when it reads: a
+  // busy machine would otherwise let it take some keys before the rest
+  // arrive, and each frees room for one more.
+  session.SendSignal(SIGSTOP);
+  session.Drain(e2e::milliseconds(20));
   session.SendBytes(std::string(3000, '\t'));
+  session.SendSignal(SIGCONT);
   ASSERT_TRUE(session.WaitFor([&] { return session.bells() >= 16; })) << session.bells();
   session.Drain(e2e::milliseconds(300));
-  // On a loaded machine the paste may reach the program in a few reads, and
-  // a key taken meanwhile makes room for one more: a few tones more, never
-  // one per pasted key.
-  EXPECT_LE(session.bells(), 32);
+  EXPECT_EQ(session.bells(), 16);
   session.SendBytes("\x1b[4~\r");  // QUIT
   e2e::ExpectNormalEnd(session);
 }
