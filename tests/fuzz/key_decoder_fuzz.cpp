@@ -67,10 +67,9 @@ std::vector<DecodedKey> DecodeChecked(const std::vector<std::string>& bursts,
     FUZZ_CHECK(used >= 1);
     const bool plain = decoded->kind == DecodedKey::Kind::kKey && !decoded->key.extended();
     if (*first == 0x1B) {
-      if (plain && decoded->key.character == 27) {
-        FUZZ_CHECK(used == 1);  // a lone Esc takes nothing behind it
-      } else if (plain) {
-        // Typed text from a sequence only where the table gives it.
+      // A lone Esc takes nothing behind it; typed text (an Esc too) from a
+      // sequence only where the table gives it.
+      if (plain && !(decoded->key.character == 27 && used == 1)) {
         FUZZ_CHECK(used <= ahead.size());
         const auto meaning = settings.table.Find(ahead.substr(0, used));
         FUZZ_CHECK(meaning && *meaning == *decoded);
