@@ -65,34 +65,13 @@ int RunGuarded(rorodir::Machine& machine, rorodir::AppState& state, rorodir::Run
   return 0;
 }
 
-int RunBatch(const rorodir::CommandLine& commandLine) {
+// Builds the host machine; a failure is said on standard error and gives
+// the exit status, 0 when the machine stands.
+template <typename Host>
+int BuildHost(std::unique_ptr<Host>& host) {
   using namespace rorodir;
-  std::unique_ptr<BatchMachine> host;
   try {
-    host = std::make_unique<BatchMachine>();
-  } catch (const DosError& e) {
-    Say(ErrorExitMessage(e.number(), e.what()));
-    return kFailed;
-  } catch (const std::exception& e) {
-    Say(std::string("rorodir: ") + e.what());
-    return kFailed;
-  }
-  AppState state;
-  state.given = commandLine.answers;
-  state.listPacks = commandLine.listPacks;
-  state.listTitles = commandLine.listTitles;
-  if (const int status = RunGuarded(host->machine(), state, RunKind::kBatch, [] {})) return status;
-  const int printed = Print(BatchSummary(state));
-  const std::string failures = BatchFailures(state);
-  std::fputs(failures.c_str(), stderr);
-  return failures.empty() && printed == 0 ? 0 : kFailed;
-}
-
-int RunInTerminal(const rorodir::CommandLine& commandLine) {
-  using namespace rorodir;
-  std::unique_ptr<LinuxMachine> host;
-  try {
-    host = std::make_unique<LinuxMachine>();
+    host = std::make_unique<Host>();
   } catch (const TerminalUnavailable& e) {
     Say(std::string("rorodir: ") + e.what());
     return kNoTerminal;
@@ -103,10 +82,34 @@ int RunInTerminal(const rorodir::CommandLine& commandLine) {
     Say(std::string("rorodir: ") + e.what());
     return kFailed;
   }
-  AppState state;
+  return 0;
+}
+
+rorodir::AppState StateFor(const rorodir::CommandLine& commandLine) {
+  rorodir::AppState state;
   state.given = commandLine.answers;
   state.listPacks = commandLine.listPacks;
   state.listTitles = commandLine.listTitles;
+  return state;
+}
+
+int RunBatch(const rorodir::CommandLine& commandLine) {
+  using namespace rorodir;
+  std::unique_ptr<BatchMachine> host;
+  if (const int status = BuildHost(host)) return status;
+  AppState state = StateFor(commandLine);
+  if (const int status = RunGuarded(host->machine(), state, RunKind::kBatch, [] {})) return status;
+  const int printed = Print(BatchSummary(state));
+  const std::string failures = BatchFailures(state);
+  std::fputs(failures.c_str(), stderr);
+  return failures.empty() && printed == 0 ? 0 : kFailed;
+}
+
+int RunInTerminal(const rorodir::CommandLine& commandLine) {
+  using namespace rorodir;
+  std::unique_ptr<LinuxMachine> host;
+  if (const int status = BuildHost(host)) return status;
+  AppState state = StateFor(commandLine);
   return RunGuarded(host->machine(), state, RunKind::kTerminal, [&] { host->RestoreTerminal(); });
 }
 
