@@ -1,5 +1,7 @@
 #include "app/batch_run.h"
 
+#include "app/command_line.h"
+
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
 
@@ -9,13 +11,6 @@ namespace {
 constexpr std::string_view kReportName = "RORODIR.TXT";
 
 std::string Shown(std::string_view cp437) { return Cp437ToUtf8(cp437); }
-
-// Host bytes in a message: controls would act on a terminal reading it.
-std::string ShownHost(std::string_view host) {
-  std::string out;
-  for (char c : host) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-  return out;
-}
 
 std::string Because(const StepFailure& failure) {
   return ": error " + std::to_string(failure.number) +
@@ -47,7 +42,7 @@ std::string BatchSummary(const AppState& state) {
   std::string out = std::to_string(state.mapCount) + (state.mapCount == 1 ? " map" : " maps");
   if (state.reportFailure.failed) return out + "; no report written\n";
   out += "; report " + Shown(state.reportPlace.dosPath);
-  if (!state.reportPlace.hostPath.empty()) out += " (" + ShownHost(state.reportPlace.hostPath) + ")";
+  if (!state.reportPlace.hostPath.empty()) out += " (" + Printable(state.reportPlace.hostPath) + ")";
   return out + "\n";
 }
 

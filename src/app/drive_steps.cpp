@@ -40,7 +40,7 @@ void RunDriveSteps(Services& services, AppState& state) {
   RunTolerantStep([&] {
     // A path without a drive letter lies on the current drive; its first
     // characters would name some other drive or none.
-    if (state.gameDir.size() >= 2 && state.gameDir[1] != ':') {
+    if (!state.gameDir.empty() && (state.gameDir.size() < 2 || state.gameDir[1] != ':')) {
       state.gameDrive = services.files.CurrentDriveAndDirectory().substr(0, 3);
     } else {
       state.gameDrive = state.gameDir.substr(0, 3);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/dos_error.h"
@@ -24,18 +25,25 @@ struct StepFailure {
 // goes on. The error is noted in `failure` when one is given.
 template <typename Step>
 void RunTolerantStep(Step&& step, StepFailure* failure = nullptr) {
-  int number = 0;
-  std::string message = "out of resources";
+  if (!failure) {
+    RunTolerating(step);
+    return;
+  }
+  std::optional<DosError> caught;
   const bool done = RunTolerating([&] {
     try {
       step();
     } catch (const DosError& e) {
-      number = e.number();
-      message = e.what();
+      caught = e;
       throw;
     }
   });
-  if (!done && failure) failure->Note(number, message);
+  if (done) return;
+  if (caught) {
+    failure->Note(caught->number(), caught->what());
+  } else {
+    failure->Note(0, "out of resources");
+  }
 }
 
 }  // namespace rorodir

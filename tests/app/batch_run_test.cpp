@@ -143,5 +143,14 @@ TEST_F(BatchRunTest, ReportPlaceInShortNames) {
                                           cFolder + "/Games/Quake 2 Gold/RORODIR.TXT)\n");
 }
 
+// The host path as the summary shows it: controls, C1 controls (a CSI in
+// UTF-8 acts on a terminal) and bytes that are no UTF-8 become '?'.
+TEST(BatchSummaryText, ShowsNoControlOfTheHostPath) {
+  AppState state;
+  state.reportPlace = {"C:\\Q\\RORODIR.TXT", "/g/a\x1b[2Jb\xc2\x9b" "c\xff\xc3\xa9/RORODIR.TXT"};
+  EXPECT_EQ(BatchSummary(state),
+            "0 maps; report C:\\Q\\RORODIR.TXT (/g/a?[2Jb?c?\xc3\xa9/RORODIR.TXT)\n");
+}
+
 }  // namespace
 }  // namespace rorodir

@@ -209,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypedPathCase{"ADriveFolderItself", "@/d", 'C', 'D', "D:\\", ""},
         TypedPathCase{"DosPathOnTheCurrentDrive", "\\QUAKE2", 'D', 'D', "\\QUAKE2",
                       "d/QUAKE2/BASEQ2/MAPS"},
-        TypedPathCase{"RelativeDosPath", "QUAKE2", 'C', 'C', "QUAKE2", "c/QUAKE2/BASEQ2/MAPS"}),
+        TypedPathCase{"RelativeDosPath", "QUAKE2", 'C', 'C', "QUAKE2", "c/QUAKE2/BASEQ2/MAPS"},
+        // One letter is a folder's name, not a drive.
+        TypedPathCase{"OneLetterRelativePath", "Q", 'D', 'D', "Q", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MissingCase {
