@@ -44,7 +44,15 @@ std::optional<std::string> ReadEntityLump(ByteSource& bsp) {
   }
   const uint64_t end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(length);
   if (end <= header->size()) return header->substr(static_cast<size_t>(offset), static_cast<size_t>(length));
-  return bsp.Read(static_cast<uint64_t>(offset), static_cast<size_t>(length));
+  if (static_cast<uint64_t>(offset) >= header->size()) {
+    return bsp.Read(static_cast<uint64_t>(offset), static_cast<size_t>(length));
+  }
+  // Only what follows the bytes in hand: a packed map cannot seek back
+  // without unpacking from its start again.
+  const std::optional<std::string> rest =
+      bsp.Read(header->size(), static_cast<size_t>(end - header->size()));
+  if (!rest) return std::nullopt;
+  return header->substr(static_cast<size_t>(offset)) + *rest;
 }
 
 std::optional<std::string> ReadEntityLumpAt(int folderFd, const std::string& name) {

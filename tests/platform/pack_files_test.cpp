@@ -220,6 +220,32 @@ TEST(EntityLump, RefusesOtherFormatsAndLumpsThatDoNotFit) {
   EXPECT_TRUE(ReadEntityLump(source));
 }
 
+// Bytes that are read forward only, as a packed entry is unpacked: a read
+// before the end of the last one fails.
+class ForwardOnlySource : public MemorySource {
+ public:
+  using MemorySource::MemorySource;
+  bool ReadAt(uint64_t offset, size_t length, char* out) override {
+    if (offset < next_) return false;
+    next_ = offset + length;
+    return MemorySource::ReadAt(offset, length, out);
+  }
+
+ private:
+  uint64_t next_ = 0;
+};
+
+// An entity lump that begins in the first read and runs past it is read on
+// from where that read ended, never again from its start.
+TEST(EntityLump, ALumpPastTheFirstReadIsReadOnForward) {
+  const std::string entities = "{ \"message\" \"long\" \"pad\" \"" + std::string(6000, 'p') + "\" }";
+  for (BspFormat format : {BspFormat::kQuake2, BspFormat::kQuake, BspFormat::kBsp2}) {
+    const std::string bsp = BspFile(entities, format, 64);
+    ForwardOnlySource source(bsp);
+    EXPECT_EQ(ReadEntityLump(source), entities);
+  }
+}
+
 // A map file in a folder, read as the lump reader of any source reads it:
 // small ones whole in one read, larger ones by their size; a FIFO in a
 // map's place neither stalls nor gives entities.
