@@ -176,15 +176,6 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNa
   return out;
 }
 
-std::vector<std::string> AssignShortNames(const std::vector<std::string_view>& hostNames) {
-  const std::vector<ShortName> names =
-      AssignShortNames(hostNames.size(), [&](size_t i) { return hostNames[i]; });
-  std::vector<std::string> out;
-  out.reserve(names.size());
-  for (const ShortName& name : names) out.push_back(name.str());
-  return out;
-}
-
 namespace {
 
 // The names given so far, as an open-addressed table of their places in

@@ -61,7 +61,6 @@ class ShortName {
 // name gets BASE~N.EXT, N counting up per basis in byte order and skipping
 // names already taken.
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames);
-std::vector<std::string> AssignShortNames(const std::vector<std::string_view>& hostNames);
 // The same for count host names given one at a time, in byte order.
 std::vector<ShortName> AssignShortNames(size_t count,
                                         const std::function<std::string_view(size_t)>& hostNameAt);

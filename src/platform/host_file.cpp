@@ -225,7 +225,7 @@ void ReplacingWriter::Abandon() {
     pending_.clear();
     ::unlink(temporary_.c_str());
     removal_.reset();
-    }
+  }
 }
 
 void ReplacingWriter::Write(std::string_view bytes) {
