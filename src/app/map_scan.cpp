@@ -42,17 +42,12 @@ std::string HostFolderOf(const Disk& disk, const Text& dosPath) {
   return folder.exists && folder.kind == EntryKind::kFolder ? folder.hostPath : std::string();
 }
 
-// The titles of the loose maps, found by their short names in the map
-// folder's listing and opened in that folder.
+// The titles of the loose maps, found by their short names in the listing
+// the long names come from and opened in that folder.
 class LooseTitles {
  public:
-  LooseTitles(const Disk& disk, const Text& mapFolder) {
-    RunTolerantStep([&] {
-      const std::string folder = HostFolderOf(disk, mapFolder.substr(0, mapFolder.size() - 1));
-      if (folder.empty()) return;
-      listing_ = disk.Listing(folder);
-      folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    });
+  explicit LooseTitles(const FolderLongNames& folder) : listing_(folder.listing()) {
+    if (listing_) folderFd_ = ::open(folder.hostFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
   ~LooseTitles() {
     if (folderFd_ >= 0) ::close(folderFd_);
@@ -149,10 +144,10 @@ void RunMapScan(Services& services, AppState& state) {
         &state.mapsListFailure);
   }
 
-  std::optional<LooseTitles> looseTitles;
-  if (withTitles) looseTitles.emplace(disk, mapFolder);
   // The map folder is resolved once, not again for each of its maps.
   const FolderLongNames longNames(services.machine, mapFolder);
+  std::optional<LooseTitles> looseTitles;
+  if (withTitles) looseTitles.emplace(longNames);
   for (uint32_t i = 0; i < state.mapCount; ++i) {
     RunTolerantStep([&] {
       if (i >= state.mapNames.size()) PastTheList();

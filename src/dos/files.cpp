@@ -313,9 +313,11 @@ FolderLongNames::FolderLongNames(Machine& machine, std::string_view folder)
     if (!listing_) return;
     prefix_ = std::string(1, r.drive) + ":";
     for (const std::string& name : r.longNames) prefix_ += "\\" + name;
+    hostFolder_ = r.hostPath;
     resolved_ = true;
   } catch (const std::exception&) {
     listing_.reset();
+    hostFolder_.clear();
   }
 }
 

@@ -81,10 +81,14 @@ class FolderLongNames {
   // folder: a DOS path ending in a backslash.
   FolderLongNames(Machine& machine, std::string_view folder);
   Text Of(std::string_view name, uint8_t options) const;
+  // The folder as resolved, and its listing; "" and null when it was not.
+  const std::string& hostFolder() const { return hostFolder_; }
+  const std::shared_ptr<const FolderListing>& listing() const { return listing_; }
 
  private:
   Machine& machine_;
   std::string folder_;
+  std::string hostFolder_;
   bool resolved_ = false;
   Text prefix_;  // "C:\QUAKE2\baseq2\maps": the folder's long path
   std::shared_ptr<const FolderListing> listing_;
