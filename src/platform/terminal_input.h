@@ -3,6 +3,8 @@
 // The terminal's input side below the key decoder: its bytes as they
 // arrive, and the signs that the terminal has gone away.
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -42,5 +44,11 @@ bool TerminalHungUp(int fd);
 // The Esc delay in milliseconds from an ESCDELAY value (the curses
 // convention); 25 ms when it is unset or not a number.
 std::chrono::milliseconds EscDelayFrom(const char* value);
+
+// A wait for ppoll and nanosleep; a negative one is none.
+inline timespec ToTimespec(std::chrono::microseconds time) {
+  if (time.count() < 0) time = std::chrono::microseconds(0);
+  return {static_cast<time_t>(time.count() / 1000000), static_cast<long>(time.count() % 1000000) * 1000};
+}
 
 }  // namespace rorodir

@@ -12,15 +12,6 @@
 #include "platform/terminal_size.h"
 
 namespace rorodir {
-namespace {
-
-timespec ToTimespec(std::chrono::microseconds time) {
-  time = std::max(time, std::chrono::microseconds(0));
-  return {static_cast<time_t>(time.count() / 1000000), static_cast<long>(time.count() % 1000000) * 1000};
-}
-
-}  // namespace
-
 TerminalSession::TerminalSession() : input_(STDIN_FILENO) {
   const char* term = std::getenv("TERM");
   CheckTerminalUsable(term);
@@ -28,10 +19,11 @@ TerminalSession::TerminalSession() : input_(STDIN_FILENO) {
   SaveTerminalModes(STDIN_FILENO);
   InstallSignalGuard(&RestoreTerminalNow);
   InstallSuspendHandler();
-  // Ctrl+C stays a signal, so it works even while the program is busy.
-  EnterProgramModes();
   StartKeys();
   StartOutput();
+  // Only once the restore is armed: no way out may leave the modes behind.
+  // Ctrl+C stays a signal, so it works even while the program is busy.
+  EnterProgramModes();
 }
 
 TerminalSession::~TerminalSession() {

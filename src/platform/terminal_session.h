@@ -71,6 +71,8 @@ class TerminalSession : public Video, public Keyboard, public IdleWait {
   // the page as the program left it, when it fits.
   void PresentLastPage();
   void ApplySize();
+  // After a stop: full-screen mode goes out again with the next frame.
+  void TakeResume();
   void WaitUntilLargeEnough();
   // One write for the bytes of a frame (with full-screen mode before the
   // first one); ends the program as SIGHUP does when the terminal has gone.

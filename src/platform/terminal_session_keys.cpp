@@ -44,17 +44,9 @@ const TerminfoKey kTerminfoKeys[] = {
     {"kent", {13, 0}},                {"kcbt", {0, scan::kShiftTab}},
 };
 
-timespec ToTimespec(std::chrono::microseconds time) {
-  if (time.count() < 0) time = std::chrono::microseconds(0);
-  return {static_cast<time_t>(time.count() / 1000000), static_cast<long>(time.count() % 1000000) * 1000};
-}
-
 }  // namespace
 
 void TerminalSession::StartKeys() {
-  // Keys are read here, never by curses: it must not look at standard
-  // input while it draws.
-  typeahead(-1);
   for (const TerminfoKey& entry : kTerminfoKeys) {
     const char* sequence = tigetstr(entry.capability);
     if (sequence && sequence != reinterpret_cast<const char*>(-1))

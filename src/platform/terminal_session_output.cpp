@@ -94,6 +94,8 @@ void TerminalSession::WaitUntilLargeEnough() {
   // Ask once per shrink; terminals that cannot resize ignore it.
   std::string request = kResizeRequest;
   while (!PageFits(rows_, columns_)) {
+    // A stop at the notice gave the terminal back: full-screen mode again.
+    TakeResume();
     std::vector<std::string> texts;
     std::vector<int> rows, columns;
     for (const NoticeLine& line : SizeNotice(rows_, columns_)) {
@@ -117,13 +119,16 @@ void TerminalSession::WaitUntilLargeEnough() {
   ApplySize();
 }
 
+void TerminalSession::TakeResume() {
+  if (!TakeResumeNotice()) return;
+  // Back from a stop: the terminal is the shell's screen again.
+  pendingStart_ = writer_->Start();
+  ApplySize();
+}
+
 void TerminalSession::Present() {
   if (closed_) return;
-  if (TakeResumeNotice()) {
-    // Back from a stop: the terminal is the shell's screen again.
-    pendingStart_ = writer_->Start();
-    ApplySize();
-  }
+  TakeResume();
   if (TakeResizeNotice(resizeFd_)) ApplySize();
   if (!PageFits(rows_, columns_)) WaitUntilLargeEnough();
   Send(writer_->Frame(page(), cursorRow(), cursorColumn()));

@@ -201,6 +201,23 @@ TEST(Terminal, CtrlCLeavesTheSizeNotice) {
   ExpectTerminalRestored(pty);
 }
 
+// A stop at the notice gives the shell's screen back; going on, the notice
+// is drawn in full-screen mode again, never over the shell's screen.
+TEST(Terminal, AStopAtTheNoticeComesBackInFullScreen) {
+  PtyOptions options;
+  options.rows = 24;
+  PtySession pty(options);
+  ASSERT_TRUE(pty.WaitForScreenText("at least 80 x 25")) << pty.ScreenDump();
+  ASSERT_TRUE(pty.altScreenActive());
+  pty.SendSignal(SIGTSTP);
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.altScreenExits() == 1 && pty.altScreenActive(); }))
+      << pty.altScreenExits();
+  EXPECT_TRUE(pty.WaitForScreenText("at least 80 x 25")) << pty.ScreenDump();
+  pty.SendBytes("\x03");
+  EXPECT_EQ(pty.WaitForExit().code, 130);
+  ExpectTerminalRestored(pty);
+}
+
 TEST(Terminal, ShrinkingShowsTheNoticeAndGrowingBringsThePageBack) {
   PtySession pty;
   ASSERT_TRUE(PageShown(pty));
