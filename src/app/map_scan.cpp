@@ -10,7 +10,7 @@
 #include "app/map_titles.h"
 #include "app/pack_maps.h"
 #include "app/tolerant_step.h"
-#include "platform/bsp_file.h"
+#include "gamefiles/bsp_file.h"
 #include "platform/dos_error.h"
 
 namespace rorodir {

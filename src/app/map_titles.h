@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "dos/text.h"
-#include "platform/pack_files.h"
+#include "gamefiles/pack_files.h"
 
 namespace rorodir {
 

@@ -6,7 +6,7 @@
 
 #include "app/map_scan.h"
 #include "app/map_titles.h"
-#include "platform/dos_names.h"
+#include "platform/disk/dos_names.h"
 
 namespace rorodir {
 namespace {

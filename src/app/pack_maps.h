@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dos/text.h"
-#include "platform/disk.h"
-#include "platform/pack_files.h"
+#include "platform/disk/disk.h"
+#include "gamefiles/pack_files.h"
 
 namespace rorodir {
 

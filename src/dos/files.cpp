@@ -9,8 +9,8 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
-#include "platform/dos_names.h"
-#include "platform/host_file.h"
+#include "platform/disk/dos_names.h"
+#include "platform/disk/host_file.h"
 
 namespace rorodir {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/dos_names.h"
+#include "platform/disk/dos_names.h"
 
 namespace rorodir {
 

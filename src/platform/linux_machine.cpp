@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "platform/signal_guard.h"
-#include "platform/terminal_restore.h"
+#include "platform/terminal/restore.h"
 
 namespace rorodir {
 namespace {

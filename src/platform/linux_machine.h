@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/disk.h"
+#include "platform/disk/disk.h"
 #include "platform/linux_clock.h"
 #include "platform/lp_printer.h"
 #include "platform/machine.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal/session.h"
 
 namespace rorodir {
 

@@ -21,7 +21,7 @@
 #include "app/map_scan.h"
 #include "app/report.h"
 #include "app_fixture.h"
-#include "platform/host_file.h"
+#include "platform/disk/host_file.h"
 
 namespace rorodir {
 namespace {

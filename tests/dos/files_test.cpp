@@ -14,7 +14,7 @@
 #include "dos/files.h"
 #include "platform/dos_error.h"
 #include "platform/fake_machine.h"
-#include "platform/host_file.h"
+#include "platform/disk/host_file.h"
 
 namespace rorodir {
 namespace {

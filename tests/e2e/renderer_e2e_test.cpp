@@ -13,7 +13,7 @@
 
 #include "e2e/pty_harness.h"
 #include "platform/cp437.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal/session.h"
 
 namespace rorodir::e2e {
 namespace {

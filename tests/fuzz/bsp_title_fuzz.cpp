@@ -7,7 +7,7 @@
 
 #include "app/map_titles.h"
 #include "fuzz_support.h"
-#include "platform/bsp_file.h"
+#include "gamefiles/bsp_file.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "fuzz_support.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
-#include "platform/dos_names.h"
+#include "platform/disk/dos_names.h"
 
 namespace {
 

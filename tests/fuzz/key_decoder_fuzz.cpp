@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/key_buffer.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_buffer.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using namespace rorodir;
 using std::chrono::milliseconds;
 
 // Bytes in bursts with a long pause between two (see the unit tests).
-class BurstSource : public ByteSource {
+class BurstSource : public KeyByteSource {
  public:
   explicit BurstSource(const std::vector<std::string>& bursts) : bursts_(bursts) {}
   std::optional<uint8_t> Peek(size_t ahead, milliseconds) override {

@@ -20,7 +20,7 @@
 #include "app/report.h"
 #include "fuzz_support.h"
 #include "platform/dos_error.h"
-#include "platform/host_folder.h"
+#include "platform/disk/host_folder.h"
 
 namespace rorodir {
 namespace {

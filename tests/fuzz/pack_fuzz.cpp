@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/pack_files.h"
+#include "gamefiles/pack_files.h"
 
 namespace {
 

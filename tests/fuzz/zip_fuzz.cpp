@@ -8,7 +8,7 @@
 #include "app/map_titles.h"
 #include "app/pack_maps.h"
 #include "fuzz_support.h"
-#include "platform/pack_files.h"
+#include "gamefiles/pack_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace rorodir;

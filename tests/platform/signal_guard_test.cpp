@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_restore.h"
+#include "platform/terminal/restore.h"
 
 namespace rorodir {
 namespace {

@@ -1,0 +1,83 @@
+#include "gamefiles/bsp_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace rorodir {
+namespace {
+
+int32_t Le32(const std::string& bytes, size_t at) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+  return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                              uint32_t(b[3]) << 24);
+}
+
+constexpr int32_t kQuakeVersion = 29;
+constexpr int32_t kQuake2Version = 38;
+constexpr uint64_t kFirstRead = 4096;
+
+}  // namespace
+
+std::optional<std::string> ReadEntityLump(ByteSource& bsp) {
+  // Magic or version, then (Quake 2) the version, then lump 0's offset and
+  // length; the first few kilobytes come at once, since a small map's
+  // entities are among them.
+  const std::optional<std::string> header =
+      bsp.Read(0, static_cast<size_t>(std::min<uint64_t>(bsp.Size(), kFirstRead)));
+  if (!header || header->size() < 16) return std::nullopt;
+  size_t lump = 0;
+  if (header->compare(0, 4, "IBSP") == 0 && Le32(*header, 4) == kQuake2Version) {
+    lump = 8;
+  } else if (Le32(*header, 0) == kQuakeVersion || header->compare(0, 4, "BSP2") == 0 ||
+             header->compare(0, 4, "2PSB") == 0) {
+    lump = 4;
+  } else {
+    return std::nullopt;
+  }
+  const int32_t offset = Le32(*header, lump);
+  const int32_t length = Le32(*header, lump + 4);
+  if (offset < 0 || length < 0 || static_cast<uint64_t>(length) > kMaxEntityLump) {
+    return std::nullopt;
+  }
+  const uint64_t end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(length);
+  if (end <= header->size()) return header->substr(static_cast<size_t>(offset), static_cast<size_t>(length));
+  if (static_cast<uint64_t>(offset) >= header->size()) {
+    return bsp.Read(static_cast<uint64_t>(offset), static_cast<size_t>(length));
+  }
+  // Only what follows the bytes in hand: a packed map cannot seek back
+  // without unpacking from its start again.
+  const std::optional<std::string> rest =
+      bsp.Read(header->size(), static_cast<size_t>(end - header->size()));
+  if (!rest) return std::nullopt;
+  return header->substr(static_cast<size_t>(offset)) + *rest;
+}
+
+std::optional<std::string> ReadEntityLumpAt(int folderFd, const std::string& name) {
+  // Non-blocking, so that a FIFO in its place cannot stall the open.
+  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  char first[kFirstRead];
+  ssize_t got;
+  do {
+    got = ::pread(fd, first, sizeof first, 0);
+  } while (got < 0 && errno == EINTR);
+  std::optional<std::string> lump;
+  if (got >= 0 && static_cast<size_t>(got) < sizeof first) {
+    // A short read of a file is its end: the whole map is in hand. (A FIFO
+    // or a device fails the read or fills it.)
+    ::close(fd);
+    MemorySource whole(std::string_view(first, static_cast<size_t>(got)));
+    return ReadEntityLump(whole);
+  }
+  if (got < 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const std::unique_ptr<HostFileSource> file = HostFileSource::Adopt(fd);
+  return file ? ReadEntityLump(*file) : std::nullopt;
+}
+
+}  // namespace rorodir

@@ -1,0 +1,78 @@
+#include "gamefiles/entities.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace rorodir {
+namespace {
+
+// The entity text as Quake 2 tokenises it: blanks and control bytes
+// separate, "//" comments run to the line end, a quoted token runs to the
+// next double quote (or the end), any other to the next blank.
+class Tokens {
+ public:
+  explicit Tokens(std::string_view text) : text_(text) {}
+
+  // The next token; nullopt at the end.
+  std::optional<std::string_view> Next(bool& quoted) {
+    while (true) {
+      while (at_ < text_.size() && static_cast<uint8_t>(text_[at_]) <= ' ') ++at_;
+      if (at_ + 1 < text_.size() && text_[at_] == '/' && text_[at_ + 1] == '/') {
+        while (at_ < text_.size() && text_[at_] != '\n') ++at_;
+        continue;
+      }
+      break;
+    }
+    if (at_ >= text_.size()) return std::nullopt;
+    quoted = text_[at_] == '"';
+    if (quoted) {
+      const size_t start = ++at_;
+      const size_t end = std::min(text_.find('"', start), text_.size());
+      at_ = end < text_.size() ? end + 1 : end;
+      return text_.substr(start, end - start);
+    }
+    const size_t start = at_;
+    while (at_ < text_.size() && static_cast<uint8_t>(text_[at_]) > ' ') ++at_;
+    return text_.substr(start, at_ - start);
+  }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
+// As the engine checks it: the first character of a token not quoted.
+bool IsBrace(std::string_view token, bool quoted, char brace) {
+  return !quoted && !token.empty() && token[0] == brace;
+}
+
+// Entity keys are matched ignoring case, as the engines match them.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// worldspawn is the first entity; its last "message" counts, as the
+// engines set the keys in order.
+std::optional<std::string_view> WorldspawnMessage(std::string_view entities) {
+  Tokens tokens(entities);
+  bool quoted = false;
+  std::optional<std::string_view> token = tokens.Next(quoted);
+  if (!token || !IsBrace(*token, quoted, '{')) return std::nullopt;
+  std::optional<std::string_view> message;
+  while (true) {
+    const std::optional<std::string_view> key = tokens.Next(quoted);
+    if (!key || IsBrace(*key, quoted, '}') || IsBrace(*key, quoted, '{')) return message;
+    const std::optional<std::string_view> value = tokens.Next(quoted);
+    if (!value || IsBrace(*value, quoted, '}')) return message;
+    if (EqualIgnoringAsciiCase(*key, "message")) message = *value;
+  }
+}
+
+}  // namespace rorodir

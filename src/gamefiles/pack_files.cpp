@@ -1,0 +1,326 @@
+#include "gamefiles/pack_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace rorodir {
+namespace {
+
+constexpr size_t kPackHeader = 12;
+constexpr size_t kPackEntry = 64;
+constexpr size_t kPackName = 56;
+
+uint32_t Le32(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+// libzip reads the archive through this, so that it never sees more than
+// the source holds.
+struct SourceState {
+  ByteSource* source = nullptr;
+  uint64_t position = 0;
+  zip_error_t error;
+  // libzip reads a central directory entry by entry, in pieces of a few
+  // dozen bytes: they come from a window read ahead.
+  std::string window;
+  uint64_t windowStart = 0;
+};
+
+constexpr size_t kReadAhead = 64 * 1024;
+
+bool ReadThroughWindow(SourceState& state, uint64_t at, uint64_t count, char* out) {
+  ByteSource& source = *state.source;
+  const auto inWindow = [&] {
+    return at >= state.windowStart && at - state.windowStart <= state.window.size() &&
+           count <= state.window.size() - (at - state.windowStart);
+  };
+  if (!inWindow()) {
+    if (count >= kReadAhead) return source.ReadAt(at, count, out);
+    const uint64_t size = source.Size();
+    state.window.resize(static_cast<size_t>(std::min<uint64_t>(kReadAhead, size - at)));
+    state.windowStart = at;
+    if (!source.ReadAt(at, state.window.size(), state.window.data())) {
+      state.window.clear();
+      return false;
+    }
+  }
+  std::memcpy(out, state.window.data() + (at - state.windowStart), count);
+  return true;
+}
+
+zip_int64_t SourceCallback(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* state = static_cast<SourceState*>(user);
+  ByteSource& source = *state->source;
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      state->position = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const uint64_t size = source.Size();
+      const uint64_t left = state->position < size ? size - state->position : 0;
+      const uint64_t count = std::min<uint64_t>(length, left);
+      if (count > 0 && !ReadThroughWindow(*state, state->position, count, static_cast<char*>(data))) {
+        zip_error_set(&state->error, ZIP_ER_READ, EIO);
+        return -1;
+      }
+      state->position += count;
+      return static_cast<zip_int64_t>(count);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      if (length < sizeof(zip_stat_t)) {
+        zip_error_set(&state->error, ZIP_ER_INVAL, 0);
+        return -1;
+      }
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->size = source.Size();
+      st->comp_size = source.Size();
+      st->comp_method = ZIP_CM_STORE;
+      st->encryption_method = ZIP_EM_NONE;
+      st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&state->error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&state->error);
+      delete state;
+      return 0;
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t at =
+          zip_source_seek_compute_offset(state->position, source.Size(), data, length, &state->error);
+      if (at < 0) return -1;
+      state->position = static_cast<uint64_t>(at);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(state->position);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                            ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+                                            -1);
+    default:
+      zip_error_set(&state->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+// One entry's bytes, decompressed as they are read.
+class ZipEntrySource : public ByteSource {
+ public:
+  ZipEntrySource(zip_t* archive, uint64_t index, uint64_t size)
+      : archive_(archive), index_(index), size_(size) {}
+  ~ZipEntrySource() override { Close(); }
+  uint64_t Size() const override { return size_; }
+
+  bool ReadAt(uint64_t offset, size_t length, char* out) override {
+    if (offset > size_ || length > size_ - offset) return false;
+    if (file_ == nullptr || offset < position_) {
+      Close();
+      file_ = zip_fopen_index(archive_, index_, 0);
+      if (file_ == nullptr) return false;
+    }
+    char scratch[16384];
+    while (position_ < offset) {
+      const uint64_t step = std::min<uint64_t>(sizeof scratch, offset - position_);
+      if (!ReadFully(scratch, step)) return false;
+    }
+    return ReadFully(out, length);
+  }
+
+ private:
+  bool ReadFully(char* out, uint64_t length) {
+    while (length > 0) {
+      const zip_int64_t got = zip_fread(file_, out, length);
+      if (got <= 0) {
+        Close();
+        return false;
+      }
+      out += got;
+      length -= static_cast<uint64_t>(got);
+      position_ += static_cast<uint64_t>(got);
+    }
+    return true;
+  }
+  void Close() {
+    if (file_ != nullptr) zip_fclose(file_);
+    file_ = nullptr;
+    position_ = 0;
+  }
+
+  zip_t* archive_;
+  uint64_t index_;
+  uint64_t size_;
+  zip_file_t* file_ = nullptr;
+  uint64_t position_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> ByteSource::Read(uint64_t offset, size_t length) {
+  // Checked before the buffer is made, so a wild length allocates nothing.
+  if (offset > Size() || length > Size() - offset) return std::nullopt;
+  std::string bytes(length, '\0');
+  if (!ReadAt(offset, length, bytes.data())) return std::nullopt;
+  return bytes;
+}
+
+bool MemorySource::ReadAt(uint64_t offset, size_t length, char* out) {
+  if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
+  if (length > 0) std::memcpy(out, bytes_.data() + offset, length);
+  return true;
+}
+
+std::unique_ptr<HostFileSource> HostFileSource::Open(const std::string& hostPath) {
+  return OpenAt(AT_FDCWD, hostPath);
+}
+
+std::unique_ptr<HostFileSource> HostFileSource::OpenAt(int folderFd, const std::string& name) {
+  // Non-blocking, so that a FIFO in its place cannot stall the open.
+  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  return Adopt(fd);
+}
+
+std::unique_ptr<HostFileSource> HostFileSource::Adopt(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<HostFileSource>(new HostFileSource(fd, static_cast<uint64_t>(st.st_size)));
+}
+
+HostFileSource::~HostFileSource() { ::close(fd_); }
+
+bool HostFileSource::ReadAt(uint64_t offset, size_t length, char* out) {
+  // The size is the one seen at the open: a file that grew since is read
+  // no further, one that shrank fails the read.
+  if (offset > size_ || length > size_ - offset) return false;
+  while (length > 0) {
+    const ssize_t got = ::pread(fd_, out, length, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out += got;
+    offset += static_cast<uint64_t>(got);
+    length -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+SliceSource::SliceSource(ByteSource& base, uint64_t offset, uint64_t length)
+    : base_(base),
+      offset_(std::min(offset, base.Size())),
+      length_(std::min(length, base.Size() - std::min(offset, base.Size()))) {}
+
+bool SliceSource::ReadAt(uint64_t offset, size_t length, char* out) {
+  if (offset > length_ || length > length_ - offset) return false;
+  return base_.ReadAt(offset_ + offset, length, out);
+}
+
+std::optional<std::vector<PackEntry>> ReadPackDirectory(ByteSource& pack) {
+  const std::optional<std::string> header = pack.Read(0, kPackHeader);
+  if (!header || header->compare(0, 4, "PACK") != 0) return std::nullopt;
+  // The numbers are signed on disk: a "negative" one is past 2 GB here and
+  // fails the bounds below like any other that does not fit.
+  const uint64_t dirOffset = Le32(header->data() + 4);
+  const uint64_t dirLength = Le32(header->data() + 8);
+  const uint64_t size = pack.Size();
+  if (dirLength % kPackEntry != 0 || dirOffset > size || dirLength > size - dirOffset) {
+    return std::nullopt;
+  }
+  const uint64_t count = dirLength / kPackEntry;
+  if (count > kMaxPackEntries) return std::nullopt;
+  const std::optional<std::string> directory = pack.Read(dirOffset, dirLength);
+  if (!directory) return std::nullopt;
+  std::vector<PackEntry> entries;
+  entries.reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    const char* raw = directory->data() + i * kPackEntry;
+    const void* end = std::memchr(raw, '\0', kPackName);
+    if (end == nullptr) return std::nullopt;
+    PackEntry entry;
+    entry.name.assign(raw, static_cast<const char*>(end));
+    entry.offset = Le32(raw + kPackName);
+    entry.length = Le32(raw + kPackName + 4);
+    if (entry.offset > size || entry.length > size - entry.offset) return std::nullopt;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+struct ZipArchive::Handle {
+  zip_t* archive = nullptr;
+  ~Handle() {
+    if (archive != nullptr) zip_discard(archive);
+  }
+};
+
+ZipArchive::ZipArchive(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+ZipArchive::~ZipArchive() = default;
+
+std::unique_ptr<ZipArchive> ZipArchive::Open(ByteSource& source) {
+  auto* state = new SourceState;
+  state->source = &source;
+  zip_error_init(&state->error);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* zipSource = zip_source_function_create(SourceCallback, state, &error);
+  if (zipSource == nullptr) {
+    zip_error_fini(&state->error);
+    delete state;
+    zip_error_fini(&error);
+    return nullptr;
+  }
+  zip_t* archive = zip_open_from_source(zipSource, ZIP_RDONLY, &error);
+  zip_error_fini(&error);
+  if (archive == nullptr) {
+    zip_source_free(zipSource);  // frees state too
+    return nullptr;
+  }
+  auto handle = std::make_unique<Handle>();
+  handle->archive = archive;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0 || static_cast<uint64_t>(count) > kMaxPackEntries) return nullptr;
+  return std::unique_ptr<ZipArchive>(new ZipArchive(std::move(handle)));
+}
+
+std::optional<std::vector<PackEntry>> ZipArchive::Entries() {
+  zip_t* archive = handle_->archive;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0) return std::nullopt;
+  std::vector<PackEntry> entries;
+  entries.reserve(static_cast<size_t>(count));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
+        (st.valid & ZIP_STAT_NAME) == 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+      return std::nullopt;
+    }
+    entries.push_back(PackEntry{st.name, static_cast<uint64_t>(i), st.size});
+  }
+  return entries;
+}
+
+std::unique_ptr<ByteSource> ZipArchive::EntrySource(uint64_t index) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(handle_->archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+    return nullptr;
+  }
+  return std::make_unique<ZipEntrySource>(handle_->archive, index, st.size);
+}
+
+}  // namespace rorodir

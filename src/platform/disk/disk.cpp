@@ -1,0 +1,330 @@
+#include "platform/disk/disk.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/cp437.h"
+#include "platform/dos_error.h"
+#include "platform/disk/dos_names.h"
+
+namespace rorodir {
+namespace {
+
+std::string Normalise(std::string folder) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(folder, ec);
+  std::string s = p.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+std::string RealOrSame(const std::string& path) {
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    std::string out = real;
+    std::free(real);
+    return out;
+  }
+  return path;
+}
+
+std::vector<std::string> SplitDosPath(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (c == '\\' || c == '/') {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return parts;
+}
+
+// The same split as views into path, which must outlive them.
+std::vector<std::string_view> SplitDosPathViews(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+      if (i > start) parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+std::vector<std::string> SplitHostPath(std::string_view rel) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < rel.size()) {
+    size_t slash = rel.find('/', start);
+    if (slash == std::string_view::npos) slash = rel.size();
+    if (slash > start) parts.emplace_back(rel.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+void AppendName(std::string& folder, std::string_view name) {
+  if (folder != "/") folder += '/';
+  folder += name;
+}
+
+EntryKind KindOf(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+  return EntryKind::kOther;
+}
+
+[[noreturn]] void NoDrive() { throw DosError(error::kDeviceUnavailable, "Device unavailable"); }
+[[noreturn]] void NoPath() { throw DosError(error::kPathNotFound, "Path not found"); }
+
+}  // namespace
+
+DriveTable DriveTableFromEnvironment(
+    const std::function<const char*(const char*)>& getenv) {
+  DriveTable table;
+  table[25] = "/";
+  for (int i = 0; i < 26; ++i) {
+    std::string name = "RORODIR_DRIVE_";
+    name += static_cast<char>('A' + i);
+    if (const char* value = getenv(name.c_str())) {
+      table[i] = *value ? Normalise(value) : std::string();
+    }
+  }
+  return table;
+}
+
+Disk::Disk(DriveTable drives, std::string hostWorkingDirectory)
+    : drives_(std::move(drives)) {
+  // The working directory comes without symbolic links; compare it with
+  // the drive folders resolved the same way.
+  const std::string cwd = RealOrSame(Normalise(std::move(hostWorkingDirectory)));
+  if (std::optional<HeldPath> held = DriveHolding(cwd)) {
+    currentDrive_ = held->drive;
+    current_[Index(held->drive)] = std::move(held->components);
+  } else {
+    // Outside every drive: the first drive there is, at its root.
+    for (int i = 0; i < 26; ++i) {
+      if (!drives_[i].empty()) {
+        currentDrive_ = static_cast<char>('A' + i);
+        break;
+      }
+    }
+  }
+}
+
+std::optional<Disk::HeldPath> Disk::DriveHolding(std::string_view realHostPath) const {
+  std::optional<HeldPath> held;
+  size_t best = 0;
+  for (int i = 0; i < 26; ++i) {
+    if (drives_[i].empty()) continue;
+    const std::string root = RealOrSame(drives_[i]);
+    const std::string_view path = realHostPath;
+    const bool under = root == "/" || path == root ||
+                       (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                        path[root.size()] == '/');
+    if (under && root.size() + 1 > best) {
+      best = root.size() + 1;
+      held = HeldPath{static_cast<char>('A' + i),
+                      SplitHostPath(path.substr(root == "/" ? 1 : root.size()))};
+    }
+  }
+  return held;
+}
+
+std::optional<std::string> Disk::DosPathOfHostPath(std::string_view hostPath) const {
+  const std::string real = RealOrSame(Normalise(std::string(hostPath)));
+  std::optional<HeldPath> held = DriveHolding(real);
+  if (!held) return std::nullopt;
+  // Each name as the host writes it, which resolves to that entry alone;
+  // a name code page 437 cannot write takes its short name, which depends
+  // on its neighbours and so is read only when needed.
+  std::string out(1, held->drive);
+  out += ':';
+  std::string folder = DriveFolder(held->drive);
+  for (const std::string& c : held->components) {
+    std::optional<std::string> name = Cp437FromUtf8(c);
+    if (!name || !IsShowableName(*name) || Cp437ToUtf8(*name) != c) {
+      std::shared_ptr<const FolderListing> listing = Listing(folder);
+      const DosEntry* e = listing ? listing->ByHostName(c) : nullptr;
+      name = e ? e->shortName.str() : name.value_or(c);
+    }
+    out += '\\';
+    out += *name;
+    folder = Join(folder, c);
+  }
+  if (held->components.empty()) out += '\\';
+  return out;
+}
+
+int Disk::Index(char letter) {
+  // Not toupper: under a Turkish locale that leaves i as it is.
+  const int c = static_cast<unsigned char>(DosUpperChar(static_cast<uint8_t>(letter)));
+  return c >= 'A' && c <= 'Z' ? c - 'A' : -1;
+}
+
+bool Disk::DriveExists(char letter) const {
+  const int i = Index(letter);
+  return i >= 0 && !drives_[i].empty();
+}
+
+void Disk::SelectDrive(char letter) {
+  if (!DriveExists(letter)) NoDrive();
+  currentDrive_ = static_cast<char>('A' + Index(letter));
+}
+
+const std::string& Disk::DriveFolder(char letter) const {
+  static const std::string none;
+  const int i = Index(letter);
+  return i >= 0 ? drives_[i] : none;
+}
+
+std::shared_ptr<const FolderListing> Disk::Listing(const std::string& hostFolder) const {
+  return cache_.Get(hostFolder);
+}
+
+std::string Disk::HostFolderOf(char drive, const std::vector<std::string>& components) const {
+  std::string path = DriveFolder(drive);
+  for (const std::string& c : components) path = Join(path, c);
+  return path;
+}
+
+std::optional<std::string> Disk::DosPathOf(char drive, const std::vector<std::string>& components,
+                                           bool longNames) const {
+  std::string folder = DriveFolder(drive);
+  if (folder.empty()) return std::nullopt;
+  std::string out;
+  for (const std::string& c : components) {
+    std::shared_ptr<const FolderListing> listing = Listing(folder);
+    const DosEntry* e = listing ? listing->ByHostName(c) : nullptr;
+    if (!e) return std::nullopt;
+    out += '\\';
+    out += longNames ? e->ShownName() : e->shortName.view();
+    folder = Join(folder, c);
+  }
+  return out.empty() ? "\\" : out;
+}
+
+std::string Disk::CurrentDirectory(char drive) const {
+  const int i = Index(drive ? drive : currentDrive_);
+  if (i < 0 || drives_[i].empty()) return "\\";
+  if (std::optional<std::string> dos = DosPathOf(static_cast<char>('A' + i), current_[i], false)) {
+    return *dos;
+  }
+  // The folder went away under us: show what we remember.
+  std::string out;
+  for (const std::string& c : current_[i]) out += "\\" + Cp437FromUtf8(c).value_or(c);
+  return out.empty() ? "\\" : out;
+}
+
+std::string Disk::CurrentDriveAndDirectory() const {
+  // With every drive removed there is no current drive to name.
+  if (!DriveExists(currentDrive_)) NoDrive();
+  return std::string(1, currentDrive_) + ":" + CurrentDirectory();
+}
+
+std::unique_ptr<ReplacingWriter> Disk::OpenReplacing(const std::string& hostPath,
+                                                     char drive) const {
+  const std::string& folder = DriveFolder(drive);
+  if (folder.empty()) NoDrive();
+  return std::make_unique<ReplacingWriter>(hostPath, writeFault, folder);
+}
+
+std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,
+                                           std::string_view name) const {
+  auto fromListing = [&](const FolderListing& listing) -> std::optional<Match> {
+    const DosEntry* e = listing.Find(name);
+    if (!e) return std::nullopt;
+    return Match{e->hostName, std::string(e->ShownName()), e->kind};
+  };
+  // A listing in hand answers everything; without one an exact name costs
+  // one look, not a whole folder.
+  if (std::shared_ptr<const FolderListing> held = cache_.Get(hostFolder, false)) {
+    return fromListing(*held);
+  }
+  if (IsShowableName(name)) {
+    const std::string host = Cp437ToUtf8(name);
+    struct stat st {};
+    if (::stat(Join(hostFolder, host).c_str(), &st) == 0) {
+      return Match{host, std::string(name), KindOf(st)};
+    }
+  }
+  std::shared_ptr<const FolderListing> listing = Listing(hostFolder);
+  if (!listing) return std::nullopt;
+  return fromListing(*listing);
+}
+
+ResolvedPath Disk::Resolve(std::string_view dosPath) const {
+  ResolvedPath r;
+  r.drive = currentDrive_;
+  if (dosPath.size() >= 2 && dosPath[1] == ':') {
+    r.drive = static_cast<char>(DosUpperChar(static_cast<uint8_t>(dosPath[0])));
+    dosPath.remove_prefix(2);
+  }
+  if (!DriveExists(r.drive)) NoDrive();
+  const int i = Index(r.drive);
+  const bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
+  if (!absolute) {
+    r.components = current_[i];
+    if (std::optional<std::string> here = DosPathOf(r.drive, r.components, true)) {
+      r.longNames = SplitDosPath(*here);
+    } else {
+      // A folder on the way cannot be listed: show the names as they are.
+      for (const std::string& c : r.components) r.longNames.push_back(Cp437FromUtf8(c).value_or(c));
+    }
+  }
+  std::string folder = HostFolderOf(r.drive, r.components);
+  r.exists = true;
+  r.kind = EntryKind::kFolder;
+  const std::vector<std::string_view> parts = SplitDosPathViews(dosPath);
+  r.components.reserve(r.components.size() + parts.size());
+  r.longNames.reserve(r.longNames.size() + parts.size());
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const std::string_view part = parts[k];
+    const bool last = k + 1 == parts.size();
+    if (r.kind != EntryKind::kFolder) NoPath();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!r.components.empty()) {
+        r.components.pop_back();
+        r.longNames.pop_back();
+      }
+      folder = HostFolderOf(r.drive, r.components);
+      continue;
+    }
+    std::optional<Match> m = FindEntry(folder, part);
+    if (!m) {
+      if (!last) NoPath();
+      r.components.push_back(Cp437ToUtf8(part));
+      r.longNames.emplace_back(part);
+      r.exists = false;
+      r.kind = EntryKind::kOther;
+      AppendName(folder, r.components.back());
+      break;
+    }
+    AppendName(folder, m->hostName);
+    r.components.push_back(std::move(m->hostName));
+    r.longNames.push_back(std::move(m->longName));
+    r.kind = m->kind;
+  }
+  r.hostPath = folder;
+  return r;
+}
+
+void Disk::ChangeDirectory(std::string_view dosPath) {
+  const ResolvedPath r = Resolve(dosPath);
+  struct stat st {};
+  if (!r.exists || ::stat(r.hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) NoPath();
+  current_[Index(r.drive)] = r.components;
+}
+
+}  // namespace rorodir

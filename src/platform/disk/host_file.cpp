@@ -1,0 +1,412 @@
+#include "platform/disk/host_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+
+#include "platform/dos_error.h"
+#include "platform/signal_guard.h"
+
+namespace rorodir {
+namespace {
+
+constexpr size_t kBufferBytes = 64 * 1024;
+// Finished and unfinished lines alike wait here: a write call per line
+// would cost more than the scan it records.
+constexpr size_t kPendingBytes = 64 * 1024;
+constexpr char kCtrlZ = 0x1A;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path a link finally names, following every link on the way: the
+// real path of an existing target, or of the folder that would hold a
+// missing one. nullopt for a loop or a target in no folder.
+std::optional<std::string> FinalTarget(const std::string& link) {
+  if (char* real = ::realpath(link.c_str(), nullptr)) {
+    std::string out = real;
+    std::free(real);
+    return out;
+  }
+  if (errno != ENOENT) return std::nullopt;
+  // A dangling link: the file it names would be created.
+  std::string at = link;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno != ENOENT) return std::nullopt;
+      const std::string folder = FolderOf(at);
+      char* real = ::realpath(folder.c_str(), nullptr);
+      if (!real) return std::nullopt;
+      std::string out = real;
+      std::free(real);
+      return (out == "/" ? "" : out) + "/" + NameOf(at);
+    }
+    if (!S_ISLNK(st.st_mode)) return std::nullopt;  // realpath would have found it
+    std::string next(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), next.data(), next.size());
+    if (n <= 0 || static_cast<size_t>(n) >= next.size()) return std::nullopt;
+    next.resize(static_cast<size_t>(n));
+    at = next.front() == '/' ? next : FolderOf(at) + "/" + next;
+  }
+  return std::nullopt;
+}
+
+bool Inside(const std::string& path, const std::string& folder) {
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (!real) return false;
+  std::string root = real;
+  std::free(real);
+  if (root == "/") return true;
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+// Six letters and digits, as IsOwnTemporaryName expects.
+std::string RandomSuffix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32);
+    for (unsigned char& b : bytes) {
+      mix = mix * 6364136223846793005u + 1442695040888963407u;
+      b = static_cast<unsigned char>(mix >> 56);
+    }
+  }
+  std::string out;
+  for (unsigned char b : bytes) out += kChars[b % 62];
+  return out;
+}
+
+[[noreturn]] void Refuse() { throw DosError(error::kPermissionDenied, "Permission denied"); }
+
+unsigned CreationMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+void ThrowHostError(int hostErrno, bool fileMissing) {
+  switch (hostErrno) {
+    case ENOENT:
+      if (fileMissing) throw DosError(error::kFileNotFound, "File not found");
+      throw DosError(error::kPathNotFound, "Path not found");
+    case ENOTDIR:
+      throw DosError(error::kPathNotFound, "Path not found");
+    case EACCES: case EPERM: case EROFS: case ETXTBSY:
+      throw DosError(error::kPermissionDenied, "Permission denied");
+    case ENOSPC: case EDQUOT: case EFBIG:
+      throw DosError(error::kDiskFull, "Disk full");
+    case ENAMETOOLONG: case EILSEQ: case EINVAL:
+      throw DosError(error::kBadFileName, "Bad file name");
+    case EIO:
+      throw DosError(error::kDeviceIoError, "Device I/O error");
+    case ENXIO: case ENODEV:
+      throw DosError(error::kDeviceUnavailable, "Device unavailable");
+    default:
+      throw DosError(error::kPathFileAccessError, "Path/File access error");
+  }
+}
+
+bool IsOwnTemporaryName(std::string_view name) {
+  // prefix, at least one character of name, '-', six random characters
+  if (name.size() < kTemporaryPrefix.size() + 8) return false;
+  if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) return false;
+  if (name[name.size() - 7] != '-') return false;
+  for (char c : name.substr(name.size() - 6)) {
+    const bool letterOrDigit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letterOrDigit) return false;
+  }
+  return true;
+}
+
+int RemoveStaleTemporaries(const std::string& hostFolder, std::chrono::seconds minAge) {
+  DIR* dir = ::opendir(hostFolder.c_str());
+  if (!dir) return 0;
+  const int folderFd = ::dirfd(dir);
+  const time_t now = ::time(nullptr);
+  int removed = 0;
+  while (const dirent* d = ::readdir(dir)) {
+    if (!IsOwnTemporaryName(d->d_name)) continue;
+    const int fd = ::openat(folderFd, d->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        now - st.st_mtime >= minAge.count() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Still the same file under that name? Then nobody is writing it.
+      struct stat named {};
+      if (::fstatat(folderFd, d->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
+          ::unlinkat(folderFd, d->d_name, 0) == 0) {
+        ++removed;
+      }
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault& fault,
+                                 const std::string& driveFolder)
+    : target_(targetPath), fault_(fault) {
+  struct stat st {};
+  // Never a file outside the drive, reached through a linked file or
+  // folder: as root that could be any file of the system.
+  if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Replace the file the link names, not the link.
+    const std::optional<std::string> final = FinalTarget(target_);
+    if (!final || !Inside(*final, driveFolder)) Refuse();
+    target_ = *final;
+  } else if (char* real = ::realpath(FolderOf(target_).c_str(), nullptr)) {
+    const std::string folder = real;
+    std::free(real);
+    if (!Inside(folder, driveFolder)) Refuse();
+  }
+  if (::stat(target_.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) throw DosError(error::kPathFileAccessError, "Path/File access error");
+    if (::access(target_.c_str(), W_OK) != 0) ThrowHostError(errno);
+    keepMode_ = true;
+    mode_ = st.st_mode & 07777 & ~static_cast<unsigned>(S_ISUID | S_ISGID);
+    owner_ = st.st_uid;
+    group_ = st.st_gid;
+  }
+  const std::string folder = FolderOf(target_);
+  RemoveStaleTemporaries(folder);
+  const std::string stem =
+      folder + "/" + std::string(kTemporaryPrefix) + NameOf(target_).substr(0, 200) + "-";
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    std::string path = stem + RandomSuffix();
+    // The path is known to the signal handler before the file exists, and
+    // the file comes with its slot armed or not at all.
+    auto removal = std::make_unique<TemporaryRemoval>(path);
+    {
+      BlockEndingSignals block;
+      fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd_ >= 0) removal->Arm();
+    }
+    if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) ThrowHostError(errno, false);
+    if (fd_ >= 0) {
+      temporary_ = std::move(path);
+      removal_ = std::move(removal);
+    }
+  }
+  ::flock(fd_, LOCK_EX);
+}
+
+ReplacingWriter::~ReplacingWriter() { Abandon(); }
+
+void ReplacingWriter::Abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    pending_.clear();
+    ::unlink(temporary_.c_str());
+    removal_.reset();
+  }
+}
+
+void ReplacingWriter::Write(std::string_view bytes) {
+  if (fd_ < 0 && !failedErrno_) failedErrno_ = EBADF;
+  if (failedErrno_) ThrowHostError(failedErrno_);
+  if (pending_.size() + bytes.size() > kPendingBytes) Flush();
+  if (!failedErrno_) {
+    if (bytes.size() >= kPendingBytes) {
+      WriteThrough(bytes);
+    } else {
+      if (pending_.capacity() < kPendingBytes) pending_.reserve(kPendingBytes);
+      pending_.append(bytes);
+    }
+  }
+  if (failedErrno_) ThrowHostError(failedErrno_);
+}
+
+void ReplacingWriter::Flush() {
+  if (pending_.empty() || failedErrno_) return;
+  WriteThrough(pending_);
+  pending_.clear();
+}
+
+void ReplacingWriter::WriteThrough(std::string_view bytes) {
+  // The test seam stops the host's writes where a full disk would.
+  int injected = 0;
+  if (fault_.failAtByte >= 0 && written_ + static_cast<int64_t>(bytes.size()) > fault_.failAtByte) {
+    bytes = bytes.substr(0, static_cast<size_t>(std::max<int64_t>(0, fault_.failAtByte - written_)));
+    injected = fault_.hostError;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, at_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failedErrno_ = n < 0 ? errno : ENOSPC;
+      return;
+    }
+    done += static_cast<size_t>(n);
+    written_ += n;
+    at_ += n;
+    end_ = std::max(end_, at_);
+  }
+  if (injected) failedErrno_ = injected;
+}
+
+bool ReplacingWriter::Commit() {
+  if (fd_ < 0) return false;
+  // A write that failed has said so; one that fails only now says so here.
+  const bool failedBefore = failedErrno_ != 0;
+  Flush();
+  if (failedErrno_) {
+    const int failure = failedErrno_;
+    Abandon();
+    if (failedBefore) return false;
+    ThrowHostError(failure);
+  }
+  int problem = 0;
+  if (keepMode_) {
+    // As root both; as an ordinary user perhaps the group; else ours.
+    if (::fchown(fd_, owner_, group_) != 0) (void)!::fchown(fd_, static_cast<uid_t>(-1), group_);
+  }
+  if (::fchmod(fd_, keepMode_ ? mode_ : CreationMode()) != 0) problem = errno;
+  if (!problem && ::fdatasync(fd_) != 0 && errno != EINVAL) problem = errno;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && !problem) problem = errno;
+  if (!problem && ::rename(temporary_.c_str(), target_.c_str()) != 0) problem = errno;
+  if (problem) ::unlink(temporary_.c_str());
+  removal_.reset();
+  if (problem) ThrowHostError(problem);
+  return true;
+}
+
+int64_t ReplacingWriter::Position() const { return at_ + static_cast<int64_t>(pending_.size()); }
+
+int64_t ReplacingWriter::Length() const { return std::max(end_, Position()); }
+
+void ReplacingWriter::SetPosition(int64_t position) {
+  if (position < 0) throw DosError(error::kIllegalFunctionCall, "Illegal function call");
+  Flush();
+  if (failedErrno_) ThrowHostError(failedErrno_);
+  if (fd_ < 0) ThrowHostError(EBADF);
+  at_ = position;
+}
+
+HostReader::HostReader(const std::string& hostPath) {
+  fd_ = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) ThrowHostError(errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw DosError(error::kFileNotFound, "File not found");
+  }
+  buffer_.resize(kBufferBytes);
+}
+
+HostReader::~HostReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool HostReader::Fill() {
+  if (pos_ < length_) return true;
+  bufferStart_ += static_cast<int64_t>(length_);
+  pos_ = length_ = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer_.data(), buffer_.size(), bufferStart_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowHostError(errno);
+    length_ = static_cast<size_t>(n);
+    return n > 0;
+  }
+}
+
+int HostReader::Peek() {
+  if (!Fill()) return -1;
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+std::pair<int64_t, int64_t> HostReader::Version() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return {-1, -1};
+  return {st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+std::string HostReader::ReadLine(size_t keepAtMost) {
+  const int64_t start = Position();
+  if (start == longLine_.start && (keepAtMost <= longLine_.keptAtMost || longLine_.text.size() < longLine_.keptAtMost) &&
+      Version() == longLine_.version) {
+    SetPosition(longLine_.next);
+    return longLine_.text.substr(0, std::min(keepAtMost, longLine_.text.size()));
+  }
+  std::string line;
+  const int64_t firstBuffer = bufferStart_;
+  while (Fill()) {
+    const char* begin = buffer_.data() + pos_;
+    const char* end = buffer_.data() + length_;
+    // memchr runs far faster than a byte loop, which a line of a gigabyte
+    // without an end shows.
+    const char* stop = static_cast<const char*>(std::memchr(begin, '\r', static_cast<size_t>(end - begin)));
+    if (!stop) stop = end;
+    if (const void* eof = std::memchr(begin, kCtrlZ, static_cast<size_t>(stop - begin)))
+      stop = static_cast<const char*>(eof);
+    const size_t room = keepAtMost - std::min(keepAtMost, line.size());
+    line.append(begin, std::min(room, static_cast<size_t>(stop - begin)));
+    pos_ += static_cast<size_t>(stop - begin);
+    if (stop == end) continue;
+    if (*stop == kCtrlZ) break;  // stays: it ends the file as well
+    ++pos_;                      // the CR
+    if (Peek() == '\n') ++pos_;
+    break;
+  }
+  if (bufferStart_ != firstBuffer) {
+    longLine_ = {start, Position(), keepAtMost, line, Version()};
+  }
+  return line;
+}
+
+std::string HostReader::ReadChunk(size_t max) {
+  if (!Fill()) return {};
+  const size_t n = std::min(max, length_ - pos_);
+  std::string out(buffer_.data() + pos_, n);
+  pos_ += n;
+  return out;
+}
+
+int64_t HostReader::Length() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowHostError(errno);
+  return st.st_size;
+}
+
+void HostReader::SetPosition(int64_t position) {
+  if (position < 0) throw DosError(error::kIllegalFunctionCall, "Illegal function call");
+  if (position >= bufferStart_ && position <= bufferStart_ + static_cast<int64_t>(length_)) {
+    pos_ = static_cast<size_t>(position - bufferStart_);
+    return;
+  }
+  bufferStart_ = position;
+  pos_ = length_ = 0;
+}
+
+}  // namespace rorodir

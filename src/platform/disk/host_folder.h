@@ -1,0 +1,95 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/disk/dos_names.h"
+
+// One host folder as DOS sees it, and a small cache of such listings.
+namespace rorodir {
+
+enum class EntryKind : uint8_t { kFile, kFolder, kOther };
+
+struct DosEntry {
+  std::string hostName;   // the bytes the host stores
+  std::string longName;   // code page 437, case kept; "" when not showable
+  ShortName shortName;    // 8.3, upper case, code page 437
+  EntryKind kind = EntryKind::kOther;
+  bool hidden = false;    // host name starts with a point
+  // The long name, or the short one where there is none.
+  std::string_view ShownName() const {
+    return longName.empty() ? shortName.view() : std::string_view(longName);
+  }
+};
+
+class FolderListing {
+ public:
+  // entries in byte order of their host names ("." and ".." left out).
+  explicit FolderListing(std::vector<DosEntry> entries);
+  const std::vector<DosEntry>& entries() const { return entries_; }
+  const DosEntry* ByHostName(std::string_view hostName) const;
+  // upperShort: an upper-cased 8.3 name.
+  const DosEntry* ByShortName(std::string_view upperShort) const;
+  // upperLong: an upper-cased long name; the first in byte order wins.
+  const DosEntry* ByLongNameIgnoringCase(std::string_view upperLong) const;
+  // The entry a DOS name (code page 437) names as a path component: the
+  // one whose host name it spells, else the one whose short name it is in
+  // upper case, else the first whose long name it is ignoring case.
+  const DosEntry* Find(std::string_view dosName) const;
+
+ private:
+  std::vector<DosEntry> entries_;
+  // Open-addressed tables of entry numbers, kNoEntry where empty; the long
+  // names' table is made when first needed (a path typed in long names).
+  std::vector<uint32_t> byShort_;
+  mutable std::vector<uint32_t> byLongUpper_;
+};
+
+// Reads a folder once; nullptr (errno set) when it cannot be read.
+std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder);
+
+// Listings keyed by host path, by one rule: a listing is used again while
+// the folder's identity and modification times are those it was read
+// under, and those times were at least trustAfter old when the reading
+// began (kCoarseTrustAfter where they carry no fraction of a second, as on
+// FAT, which keeps them to two seconds). A change within the same clock
+// tick as a reading could leave the times as they were; any later change,
+// this program's own included, moves them. Any other folder is read afresh
+// at each use.
+class FolderCache {
+ public:
+  static constexpr std::chrono::nanoseconds kCoarseTrustAfter = std::chrono::seconds(3);
+  explicit FolderCache(size_t capacity = 8,
+                       std::chrono::nanoseconds trustAfter = kCoarseTrustAfter)
+      : capacity_(capacity), trustAfter_(trustAfter) {}
+  // readIfMissing false: only a listing held and still current.
+  std::shared_ptr<const FolderListing> Get(const std::string& hostFolder, bool readIfMissing = true);
+  size_t reads() const { return reads_; }
+
+ private:
+  struct Slot {
+    std::string hostFolder;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    uint64_t lastUse = 0;
+    std::shared_ptr<const FolderListing> listing;
+  };
+  Slot* SlotFor(const std::string& hostFolder);
+  size_t capacity_;
+  std::chrono::nanoseconds trustAfter_;
+  uint64_t uses_ = 0;
+  size_t reads_ = 0;
+  std::vector<Slot> slots_;
+};
+
+}  // namespace rorodir

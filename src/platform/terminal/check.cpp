@@ -1,0 +1,43 @@
+// Kept apart: term.h defines macros (lines, columns, ...) that would
+// clash with ordinary names elsewhere.
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/terminal/session.h"
+
+namespace rorodir {
+namespace {
+
+const char* const kAdvice = ": set TERM to the type of your terminal, for example TERM=xterm-256color";
+
+// TERM comes from outside: nothing of it may reach the screen as a control.
+std::string Printable(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) out += (*p >= 0x20 && *p < 0x7F) ? *p : '?';
+  return out;
+}
+
+}  // namespace
+
+void CheckTerminalUsable(const char* term) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    throw TerminalUnavailable("standard input and output must be a terminal");
+  if (!term || !*term) throw TerminalUnavailable(std::string("TERM is not set") + kAdvice);
+  const std::string name = "the terminal type \"" + Printable(term) + "\"";
+  if (std::strcmp(term, "dumb") == 0)
+    throw TerminalUnavailable(name + " cannot show a full screen" + kAdvice);
+  int status = 0;
+  if (setupterm(term, STDOUT_FILENO, &status) != OK)
+    throw TerminalUnavailable(name + " is unknown to terminfo" + kAdvice);
+  const char* cup = tigetstr("cup");
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    del_curterm(cur_term);
+    throw TerminalUnavailable(name + " cannot place the cursor" + kAdvice);
+  }
+}
+
+}  // namespace rorodir

@@ -1,0 +1,42 @@
+#include "platform/terminal/key_buffer.h"
+
+#include <algorithm>
+
+namespace rorodir {
+
+bool KeyBuffer::Offer(const DecodedKey& decoded) {
+  if (decoded.kind == DecodedKey::Kind::kIgnored) return false;
+  if (keys_.size() >= kCapacity) {
+    const bool tone = !dropping_;
+    dropping_ = true;
+    return tone;
+  }
+  if (decoded.kind == DecodedKey::Kind::kRefused) return true;
+  keys_.push_back(decoded.key);
+  return false;
+}
+
+std::optional<KeyStroke> KeyBuffer::Take() {
+  if (keys_.empty()) return std::nullopt;
+  const KeyStroke key = keys_.front();
+  keys_.pop_front();
+  // The burst is over once everything that was kept has been read.
+  if (keys_.empty()) dropping_ = false;
+  return key;
+}
+
+std::optional<KeyStroke> KeyBuffer::TakeFirst(bool (*wanted)(const KeyStroke&)) {
+  const auto found = std::find_if(keys_.begin(), keys_.end(), wanted);
+  if (found == keys_.end()) return std::nullopt;
+  const KeyStroke key = *found;
+  keys_.erase(found);
+  if (keys_.empty()) dropping_ = false;
+  return key;
+}
+
+void KeyBuffer::Clear() {
+  keys_.clear();
+  dropping_ = false;
+}
+
+}  // namespace rorodir

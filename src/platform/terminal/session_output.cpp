@@ -1,0 +1,145 @@
+// The output side of the terminal session: the page goes out through
+// FrameWriter, one write per frame.
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/signal_guard.h"
+#include "platform/terminal/input.h"
+#include "platform/terminal/restore.h"
+#include "platform/terminal/session.h"
+#include "platform/terminal/size.h"
+
+namespace rorodir {
+namespace {
+
+// False when some bytes did not go out.
+bool WriteAll(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      poll(&out, 1, 100);
+    } else {
+      if (TerminalHungUp(STDOUT_FILENO) || (n < 0 && errno == EIO)) EndAsHangUp();
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void TerminalSession::StartOutput() {
+  TerminalStrings strings = ReadTerminalStrings();
+  level_ = ColourLevelFor(strings.colours >= 8 && !strings.setaf.empty() && !strings.setab.empty(),
+                          strings.colours, strings.pairs);
+  const std::array<GlyphBytes, 256> glyphs = GlyphsForLocale(strings);
+  writer_ = std::make_unique<FrameWriter>(std::move(strings), level_, glyphs);
+  ArmTerminalRestore(STDOUT_FILENO, writer_->EmergencyFinish());
+  ApplySize();
+  pendingStart_ = writer_->Start();
+}
+
+void TerminalSession::FinishOutput() {
+  // Out of full-screen mode, then the modes saved at start. A session that
+  // ended before its first frame still enters it, as the user expects of
+  // a full-screen program that has started.
+  if (writer_) ArmTerminalRestore(STDOUT_FILENO, pendingStart_ + writer_->Finish());
+  pendingStart_.clear();
+  RestoreTerminalNow();
+}
+
+void TerminalSession::PresentLastPage() {
+  // The normal exit's clear, not the viewer's last frame, under the prompt.
+  if (!writer_ || !writer_->strings().rmcup.empty() || TerminalHungUp(STDOUT_FILENO)) return;
+  if (TakeResizeNotice(resizeFd_)) ApplySize();
+  if (PageFits(rows_, columns_)) Send(writer_->Frame(page(), cursorRow(), cursorColumn()));
+}
+
+void TerminalSession::ApplySize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  } else if (rows_ == 0) {
+    rows_ = writer_->strings().defaultRows;
+    columns_ = writer_->strings().defaultColumns;
+  }
+  // Whatever the size, the next frame draws the whole page afresh.
+  writer_->SetTerminalSize(rows_, columns_);
+}
+
+void TerminalSession::Send(const std::string& bytes) {
+  // Full-screen mode goes out with the first frame, in the same write.
+  const bool sent = pendingStart_.empty() ? WriteAll(bytes) : WriteAll(pendingStart_ + bytes);
+  if (sent) {
+    pendingStart_.clear();
+  } else {
+    // What the terminal shows is not known now: the next frame draws it all.
+    writer_->SetTerminalSize(rows_, columns_);
+  }
+}
+
+void TerminalSession::WaitUntilLargeEnough() {
+  // Ask once per shrink; terminals that cannot resize ignore it.
+  std::string request = kResizeRequest;
+  while (!PageFits(rows_, columns_)) {
+    // A stop at the notice gave the terminal back: full-screen mode again.
+    TakeResume();
+    std::vector<std::string> texts;
+    std::vector<int> rows, columns;
+    for (const NoticeLine& line : SizeNotice(rows_, columns_)) {
+      texts.push_back(line.text);
+      rows.push_back(line.row);
+      columns.push_back(line.column);
+    }
+    Send(request + writer_->Notice(texts, rows, columns));
+    request.clear();
+    // Nothing to do but wait; Ctrl+C and the other signals still end it,
+    // and so does a terminal that goes away (a hang-up shows without asking).
+    pollfd fds[2] = {{resizeFd_, POLLIN, 0}, {STDIN_FILENO, 0, 0}};
+    poll(fds, 2, resizeFd_ >= 0 ? -1 : 100);
+    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) EndAsHangUp();
+    if (resizeFd_ < 0 || TakeResizeNotice(resizeFd_)) ApplySize();
+  }
+  // Keys typed at the notice were typed blind.
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  input_.Clear();
+  keys_.Clear();
+  ApplySize();
+}
+
+void TerminalSession::TakeResume() {
+  if (!TakeResumeNotice()) return;
+  // Back from a stop: the terminal is the shell's screen again.
+  pendingStart_ = writer_->Start();
+  ApplySize();
+}
+
+void TerminalSession::Present() {
+  if (closed_) return;
+  TakeResume();
+  if (TakeResizeNotice(resizeFd_)) ApplySize();
+  if (!PageFits(rows_, columns_)) WaitUntilLargeEnough();
+  Send(writer_->Frame(page(), cursorRow(), cursorColumn()));
+  // A write to a terminal that has gone need not fail.
+  if (TerminalHungUp(STDOUT_FILENO)) EndAsHangUp();
+}
+
+void TerminalSession::Bell() {
+  if (closed_) return;
+  const std::string& bell = writer_->strings().bel;
+  WriteAll(bell.empty() ? "\a" : bell);
+}
+
+}  // namespace rorodir

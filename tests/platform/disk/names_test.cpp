@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/disk/dos_names.h"
+
+namespace rorodir {
+namespace {
+
+struct FolderCase {
+  const char* title;
+  std::vector<std::string> hostNames;  // in byte order
+  std::vector<std::string> shortNames;
+};
+
+class ShortNames : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(ShortNames, AreAssignedPerFolder) {
+  EXPECT_EQ(AssignShortNames(GetParam().hostNames), GetParam().shortNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShortNames,
+    testing::Values(
+        FolderCase{"valid_names_upper_cased", {"E1M1.BSP", "base1.bsp", "x"}, {"E1M1.BSP", "BASE1.BSP", "X"}},
+        FolderCase{"space_dropped", {"my map.bsp"}, {"MYMAP~1.BSP"}},
+        FolderCase{"same_basis_counts_in_byte_order",
+                   {"longmapname1.bsp", "longmapname2.bsp"}, {"LONGMA~1.BSP", "LONGMA~2.BSP"}},
+        FolderCase{"case_twins_first_keeps_it", {"E1M1.BSP", "e1m1.bsp"}, {"E1M1.BSP", "E1M1~1.BSP"}},
+        FolderCase{"alias_skips_a_taken_name", {"MYMAP~1.BSP", "my map.bsp"}, {"MYMAP~1.BSP", "MYMAP~2.BSP"}},
+        FolderCase{"extra_points_and_long_extension", {"a.b.c.textfile"}, {"ABC~1.TEX"}},
+        FolderCase{"dot_file", {".hidden"}, {"HIDDEN~1"}},
+        FolderCase{"illegal_characters_become_underscores", {"a+b[1].bsp"}, {"A_B_1_~1.BSP"}},
+        FolderCase{"invalid_utf8", {"bad\xff.bsp"}, {"BAD_~1.BSP"}},
+        FolderCase{"outside_code_page", {"\xe6\x97\xa5.bsp"}, {"_~1.BSP"}},
+        FolderCase{"cafe_is_a_valid_short_name", {"caf\xc3\xa9.bsp"}, {"CAF\x90.BSP"}},
+        FolderCase{"nine_characters", {"abcdefghi"}, {"ABCDEF~1"}},
+        FolderCase{"ten_aliases_shorten_the_base",
+                   {"basisname01", "basisname02", "basisname03", "basisname04", "basisname05",
+                    "basisname06", "basisname07", "basisname08", "basisname09", "basisname10"},
+                   {"BASISN~1", "BASISN~2", "BASISN~3", "BASISN~4", "BASISN~5", "BASISN~6",
+                    "BASISN~7", "BASISN~8", "BASISN~9", "BASIS~10"}}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST(ShortNames, StayTheSameForTheSameFolderContent) {
+  const std::vector<std::string> names = {"a map.bsp", "a mapx.bsp", "e1m1.bsp", "zz top.bsp"};
+  EXPECT_EQ(AssignShortNames(names), AssignShortNames(names));
+}
+
+struct LongCase {
+  const char* title;
+  std::string hostName;
+  bool showable;
+  std::string longName;
+};
+
+class LongNames : public testing::TestWithParam<LongCase> {};
+
+TEST_P(LongNames, AreShownOnlyWhenSafe) {
+  const auto name = SafeLongName(GetParam().hostName);
+  ASSERT_EQ(name.has_value(), GetParam().showable);
+  if (name) {
+    EXPECT_EQ(*name, GetParam().longName);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LongNames,
+    testing::Values(LongCase{"case_kept", "My Map.bsp", true, "My Map.bsp"},
+                    LongCase{"cafe_in_code_page", "caf\xc3\xa9.bsp", true, "caf\x82.bsp"},
+                    LongCase{"newline", "two\nlines.bsp", false, ""},
+                    LongCase{"invalid_utf8", "bad\xff.bsp", false, ""},
+                    LongCase{"star", "a*b.bsp", false, ""},
+                    LongCase{"question_mark", "what?.bsp", false, ""},
+                    LongCase{"outside_code_page", "\xe6\x97\xa5.bsp", false, ""},
+                    LongCase{"glyph_of_a_control_code", "\xe2\x98\xba.bsp", false, ""}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+struct PatternCase {
+  const char* pattern;
+  const char* name;
+  bool matches;
+};
+
+class Wildcards : public testing::TestWithParam<PatternCase> {};
+
+TEST_P(Wildcards, MatchAsDosDoes) {
+  EXPECT_EQ(MatchesDosPattern(GetParam().pattern, GetParam().name), GetParam().matches)
+      << GetParam().pattern << " vs " << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Wildcards,
+                         testing::Values(PatternCase{"*.BSP", "E1M1.BSP", true},
+                                         PatternCase{"*.bsp", "E1M1.BSP", true},
+                                         PatternCase{"*.BSP", "E1M1.BAK", false},
+                                         PatternCase{"*.BSP", "BSP", false},
+                                         PatternCase{"*.*", "README", true},
+                                         PatternCase{"*", "README", true},
+                                         PatternCase{"*", "README.TXT", false},
+                                         PatternCase{"E1M?.BSP", "E1M1.BSP", true},
+                                         PatternCase{"E1M?.BSP", "E1M.BSP", true},
+                                         PatternCase{"E1M?.BSP", "E1M10.BSP", false},
+                                         PatternCase{"E*X.BSP", "E1M1.BSP", true},
+                                         PatternCase{"MAPS.LST", "MAPS.LST", true},
+                                         PatternCase{"MAPS.LST", "MAPS.LS", false},
+                                         PatternCase{"?????????.BSP", "E1M10.BSP", true}));
+
+TEST(DosUpper, UpperCasesTheSevenAccentedLetters) {
+  EXPECT_EQ(DosUpper("e1m1.bsp\x84\x94\x81\x82\xa4\x86\x87\x85"),
+            "E1M1.BSP\x8e\x99\x9a\x90\xa5\x8f\x80\x85");
+}
+
+}  // namespace
+}  // namespace rorodir
