@@ -123,7 +123,7 @@ void RunMapScan(Services& services, AppState& state) {
   if (state.listPacks) {
     RunTolerantStep([&] {
       const std::string baseFolder = HostFolderOf(disk, BaseFolderOf(state));
-      if (!baseFolder.empty()) packMaps = ListPackMaps(disk, baseFolder);
+      if (!baseFolder.empty()) packMaps = ListPackMaps(disk, baseFolder, state.gameName == "QUAKE");
     });
   }
 

@@ -52,7 +52,7 @@ std::optional<Text> PackMapName(std::string_view entryName) {
   return name;
 }
 
-PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder) {
+PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder, bool withoutItemBoxes) {
   PackMaps result;
   const std::shared_ptr<const FolderListing> listing = disk.Listing(hostFolder);
   if (!listing) return result;
@@ -72,6 +72,7 @@ PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder) {
     }
     if (!entries) continue;
     for (PackEntry& entry : *entries) {
+      if (withoutItemBoxes && entry.length <= kItemBoxBytes) continue;
       if (std::optional<Text> name = PackMapName(entry.name)) {
         maps.push_back(PackMap{std::move(*name), p, std::move(entry)});
       }

@@ -34,11 +34,16 @@ struct PackMaps {
 // any other entry and for a name that cannot be shown safely or is hidden.
 std::optional<Text> PackMapName(std::string_view entryName);
 
+// Quake's own map list leaves out every packed BSP of this size or less:
+// the ammo and health boxes its pak0.pak keeps under maps/.
+inline constexpr uint64_t kItemBoxBytes = 32 * 1024;
+
 // The maps in the *.PAK (PACK) and *.PK3 (ZIP) files directly in
-// hostFolder, any case, hidden files left out. A bad pack is skipped as a
-// whole. Where packs share a map, the one the game loads counts: the pack
-// last in byte order, and within a pack the first entry.
-PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder);
+// hostFolder, any case, hidden files left out; with withoutItemBoxes, not
+// those of kItemBoxBytes or less. A bad pack is skipped as a whole. Where
+// packs share a map, the one the game loads counts: the pack last in byte
+// order, and within a pack the first entry.
+PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder, bool withoutItemBoxes = false);
 
 // Drops the maps whose display name is in sortedNames (sorted by
 // CompareText).

@@ -129,9 +129,10 @@ TEST_F(PackScanTest, BadPacksAreSkippedAndTheRunGoesOn) {
 }
 
 TEST_F(PackScanTest, QuakeReadsThePacksOfId1) {
+  const std::string map(40000, 'm');
   fake.driveC->WriteFile("QUAKE/ID1/MAPS/e1m1.bsp", "x");
-  fake.driveC->WriteFile("QUAKE/ID1/PAK0.PAK", PackFile({{"maps/e1m1.bsp", ""}, {"maps/start.bsp", ""}}));
-  fake.driveC->WriteFile("QUAKE/BASEQ2/pak0.pak", PackFile({{"maps/base1.bsp", ""}}));
+  fake.driveC->WriteFile("QUAKE/ID1/PAK0.PAK", PackFile({{"maps/e1m1.bsp", map}, {"maps/start.bsp", map}}));
+  fake.driveC->WriteFile("QUAKE/BASEQ2/pak0.pak", PackFile({{"maps/base1.bsp", map}}));
   state.gameName = "QUAKE";
   state.mapsListAnswer = "N";
   state.gameDir = "C:\\QUAKE";
@@ -140,6 +141,30 @@ TEST_F(PackScanTest, QuakeReadsThePacksOfId1) {
   services.files.ChangeDirectory("C:\\QUAKE\\ID1\\MAPS");
   RunMapScan(services, state);
   EXPECT_EQ(state.mapNames, (Names{"E1M1", "START"}));
+}
+
+// Quake's pak0.pak keeps its ammo and health boxes under maps/ as small
+// BSP models; the game's own map list leaves out every packed BSP of 32 KiB
+// or less. A loose one, and any map of Quake 2, stays.
+TEST_F(PackScanTest, QuakeLeavesOutThePackedItemBoxes) {
+  const std::string box(kItemBoxBytes, 'b');
+  const std::string map(kItemBoxBytes + 1, 'm');
+  fake.driveC->WriteFile("QUAKE/ID1/MAPS/b_loose.bsp", "x");
+  fake.driveC->WriteFile("QUAKE/ID1/pak0.pak",
+                         PackFile({{"maps/b_shell0.bsp", std::string(2000, 'b')},
+                                   {"maps/b_bh10.bsp", box}, {"maps/e1m1.bsp", map}}));
+  fake.driveC->WriteFile("QUAKE/ID1/extra.pk3", ZipFile({{"maps/b_nail1.bsp", box}, {"maps/dm7.bsp", map}}));
+  state.gameName = "QUAKE";
+  state.mapsListAnswer = "N";
+  state.gameDir = "C:\\QUAKE";
+  state.listPacks = true;
+  services.files.ChangeDirectory("C:\\QUAKE\\ID1\\MAPS");
+  RunMapScan(services, state);
+  EXPECT_EQ(state.mapNames, (Names{"B_LOOSE", "DM7", "E1M1"}));
+
+  Pack("pak0.pak", PackFile({{"maps/b_shell0.bsp", std::string(2000, 'b')}, {"maps/q2dm1.bsp", box}}));
+  Scan(true, false);
+  EXPECT_EQ(state.mapNames, (Names{"B_SHELL0", "Q2DM1"}));
 }
 
 TEST_F(PackScanTest, TitlesComeFromLooseAndPackMapsAlike) {
