@@ -1,7 +1,10 @@
 #include "app/command_line.h"
 
+#include <getopt.h>
+
 #include <array>
 #include <initializer_list>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -113,20 +116,6 @@ constexpr std::array kOptions{
                }},
 };
 
-const OptionSpec* FindLong(std::string_view name) {
-  for (const OptionSpec& o : kOptions) {
-    if (o.name == name) return &o;
-  }
-  return nullptr;
-}
-
-const OptionSpec* FindShort(char name) {
-  for (const OptionSpec& o : kOptions) {
-    if (o.shortName != 0 && o.shortName == name) return &o;
-  }
-  return nullptr;
-}
-
 // What --batch cannot do without.
 std::optional<std::string> CheckBatch(CommandLine& c) {
   const GivenAnswers& a = c.answers;
@@ -155,39 +144,72 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
     parsed.error = std::move(message);
     return parsed;
   };
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    const OptionSpec* option = nullptr;
-    std::optional<std::string_view> value;
-    if (argument == "--") {
-      if (i + 1 < arguments.size()) {
-        return fail("unexpected argument '" + Printable(arguments[i + 1]) + "'");
+  // getopt_long wants argv as the C library has it, writable and ending
+  // in a null pointer.
+  std::vector<std::string> words{"rorodir"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
+  // A long option without a short one returns kLongOnly plus its row.
+  constexpr int kLongOnly = 256;
+  std::vector<option> longOptions;
+  std::string shortOptions = "+:";  // stop at the first operand; ':' for a missing value
+  for (size_t i = 0; i < kOptions.size(); ++i) {
+    const OptionSpec& o = kOptions[i];
+    const int hasArg = o.valueName.empty() ? no_argument : required_argument;
+    const int val = o.shortName ? o.shortName : kLongOnly + static_cast<int>(i);
+    longOptions.push_back({o.name.data(), hasArg, nullptr, val});
+    if (o.shortName) shortOptions += std::string(1, o.shortName) + (hasArg ? ":" : "");
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+  auto byValue = [&](int val) -> const OptionSpec* {
+    if (val >= kLongOnly && val < kLongOnly + static_cast<int>(kOptions.size())) {
+      return &kOptions[static_cast<size_t>(val - kLongOnly)];
+    }
+    for (const OptionSpec& o : kOptions) {
+      if (o.shortName != 0 && o.shortName == val) return &o;
+    }
+    return nullptr;
+  };
+
+  // getopt_long keeps its place in the C library; 0 starts it afresh.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int got = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+    if (got == -1) break;
+    if (got == '?') {
+      if (const OptionSpec* option = byValue(optopt)) {
+        return fail("--" + std::string(option->name) + " takes no value");
       }
-      break;
-    }
-    if (argument.starts_with("--")) {
-      const std::string_view body = argument.substr(2);
-      const size_t equals = body.find('=');
-      option = FindLong(body.substr(0, equals));
-      if (!option) return fail("unknown option '--" + Printable(body.substr(0, equals)) + "'");
-      if (equals != std::string_view::npos) value = body.substr(equals + 1);
-    } else if (argument.size() >= 2 && argument[0] == '-') {
-      option = argument.size() == 2 ? FindShort(argument[1]) : nullptr;
-      if (!option) return fail("unknown option '" + Printable(argument) + "'");
-    } else {
-      return fail("unexpected argument '" + Printable(argument) + "'");
-    }
-    const std::string shown = "--" + std::string(option->name);
-    if (option->valueName.empty()) {
-      if (value) return fail(shown + " takes no value");
-    } else if (!value) {
-      if (i + 1 >= arguments.size()) {
-        return fail(shown + " needs a value (" + std::string(option->valueName) + ")");
+      if (optopt != 0) return fail("unknown option '-" + Printable(std::string(1, char(optopt))) + "'");
+      // A long option that names none, or more than one, of the table.
+      const std::string_view word = words[static_cast<size_t>(optind - 1)];
+      const std::string_view name = word.substr(2, word.find('=') - 2);
+      std::string candidates;
+      for (const OptionSpec& o : kOptions) {
+        if (o.name.starts_with(name)) candidates += (candidates.empty() ? "--" : ", --") + std::string(o.name);
       }
-      value = arguments[++i];
+      if (!name.empty() && candidates.find(',') != std::string::npos) {
+        return fail("ambiguous option '--" + Printable(name) + "' (" + candidates + ")");
+      }
+      return fail("unknown option '--" + Printable(name) + "'");
     }
-    if (Applied error = option->apply(c, value.value_or(""))) return fail(std::move(*error));
+    const OptionSpec* option = byValue(got == ':' ? optopt : got);
+    if (!option) return fail("unknown option '" + Printable(words[static_cast<size_t>(optind - 1)]) + "'");
+    if (got == ':') {
+      return fail("--" + std::string(option->name) + " needs a value (" +
+                  std::string(option->valueName) + ")");
+    }
+    if (Applied error = option->apply(c, optarg ? std::string_view(optarg) : std::string_view()))
+      return fail(std::move(*error));
     if (c.action != CommandLine::Action::kRun) return parsed;
+  }
+  if (optind < argc) {
+    return fail("unexpected argument '" + Printable(words[static_cast<size_t>(optind)]) + "'");
   }
   if (c.batch) {
     if (std::optional<std::string> error = CheckBatch(c)) return fail(std::move(*error));

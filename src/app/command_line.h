@@ -41,9 +41,11 @@ struct OptionSpec {
 
 std::span<const OptionSpec> Options();
 
-// arguments: argv[1..]. Long options as --name=value or --name value;
+// arguments: argv[1..], read with getopt_long: --name=value or --name
+// value, any unambiguous beginning of a long name, grouped short options,
 // "--" ends the options. --help and --version act where they stand:
-// whatever follows them is not read.
+// whatever follows them is not read. Not reentrant: getopt keeps its place
+// in the C library.
 ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
 std::string HelpText();

@@ -67,7 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "QUAKE2", "NO", "YES", "NO", "C:\\Q2", true},
         AnswerCase{{"--game=quake", "--print=no", "--maps-list=no", "--dir=C:\\Q", "--view=no",
                     "--batch", "--"},
-                   "QUAKE", "NO", "NO", "NO", "C:\\Q", true}));
+                   "QUAKE", "NO", "NO", "NO", "C:\\Q", true},
+        // Any unambiguous beginning of a long option stands for it, with its
+        // value after '=' or as the next argument.
+        AnswerCase{{"--ga", "quake"}, "QUAKE", "-", "-", "-", "-"},
+        AnswerCase{{"--gam=quake2", "--pr=no", "--ma", "yes", "--vi=no"}, "QUAKE2", "NO", "YES",
+                   "NO", "-"},
+        AnswerCase{{"--b", "--g=quake2", "--pri=yes", "--maps-l=no", "--di=C:\\Q2"}, "QUAKE2",
+                   "YES", "NO", "NO", "C:\\Q2", true},
+        // A value is taken whole, even one that looks like an option or "--".
+        AnswerCase{{"--dir", "--"}, "-", "-", "-", "-", "--"},
+        AnswerCase{{"--di", "--game=quake"}, "-", "-", "-", "-", "--game=quake"}));
 
 struct ErrorCase {
   std::vector<std::string> arguments;
@@ -89,7 +99,17 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--colour=red"}, "unknown option '--colour'"},
         ErrorCase{{"--Game=quake"}, "unknown option '--Game'"},
         ErrorCase{{"-x"}, "unknown option '-x'"},
-        ErrorCase{{"-hV"}, "unknown option '-hV'"},
+        ErrorCase{{"-xh"}, "unknown option '-x'"},
+        ErrorCase{{"-game"}, "unknown option '-g'"},
+        ErrorCase{{"-"}, "unexpected argument '-'"},
+        ErrorCase{{"--gamez=quake"}, "unknown option '--gamez'"},
+        ErrorCase{{"--p"}, "ambiguous option '--p' (--print, --packs)"},
+        ErrorCase{{"--v=yes"}, "ambiguous option '--v' (--view, --version)"},
+        ErrorCase{{"--gam"}, "--game needs a value (quake|quake2)"},
+        ErrorCase{{"--pa=yes"}, "--packs takes no value"},
+        ErrorCase{{"--ga=doom"}, "invalid value 'doom' for --game (quake|quake2)"},
+        ErrorCase{{"--game", "quake", "quake2"}, "unexpected argument 'quake2'"},
+        ErrorCase{{"--", "--game=quake"}, "unexpected argument '--game=quake'"},
         ErrorCase{{"quake2"}, "unexpected argument 'quake2'"},
         ErrorCase{{"--", "quake2"}, "unexpected argument 'quake2'"},
         ErrorCase{{"--game=doom"}, "invalid value 'doom' for --game (quake|quake2)"},
@@ -156,7 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionCase{{"--version"}, CommandLine::Action::kVersion},
                       ActionCase{{"-V"}, CommandLine::Action::kVersion},
                       ActionCase{{"--game=quake", "--help", "--bogus"}, CommandLine::Action::kHelp},
-                      ActionCase{{"--batch", "-V"}, CommandLine::Action::kVersion}));
+                      ActionCase{{"--batch", "-V"}, CommandLine::Action::kVersion},
+                      // Short options group; the first one acts.
+                      ActionCase{{"-hV"}, CommandLine::Action::kHelp},
+                      ActionCase{{"-Vh"}, CommandLine::Action::kVersion},
+                      ActionCase{{"-hx"}, CommandLine::Action::kHelp},
+                      ActionCase{{"--he"}, CommandLine::Action::kHelp},
+                      ActionCase{{"--vers"}, CommandLine::Action::kVersion}));
 
 TEST(CommandLineText, VersionIsTheProjectVersion) {
   EXPECT_EQ(VersionText(), std::string("rorodir ") + RORODIR_TEST_VERSION + "\n");

@@ -46,7 +46,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, InfoTest,
                                            InfoCase{{"-h"}, HelpText()},
                                            InfoCase{{"--version"}, VersionText()},
                                            InfoCase{{"-V"}, VersionText()},
-                                           InfoCase{{"--dir=/x", "-V", "--bogus"}, VersionText()}));
+                                           InfoCase{{"--dir=/x", "-V", "--bogus"}, VersionText()},
+                                           InfoCase{{"-hV"}, HelpText()},
+                                           InfoCase{{"-Vh"}, VersionText()},
+                                           InfoCase{{"--vers"}, VersionText()},
+                                           InfoCase{{"--di", "/x", "--he"}, HelpText()}));
 
 TEST(Version, IsTheProjectVersion) {
   EXPECT_EQ(RunProgram({"--version"}).out, std::string("rorodir ") + RORODIR_TEST_VERSION + "\n");
@@ -76,6 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--print=maybe"}, "'maybe' for --print"},
                       UsageCase{{"--maps-list=2"}, "'2' for --maps-list"},
                       UsageCase{{"--view"}, "--view needs a value"},
+                      UsageCase{{"--v"}, "ambiguous option '--v' (--view, --version)"},
+                      UsageCase{{"-xh"}, "unknown option '-x'"},
+                      UsageCase{{"--", "-h"}, "unexpected argument '-h'"},
                       UsageCase{{"--dir="}, "--dir"},
                       UsageCase{{"--batch", "--game=quake2", "--dir=C:\\Q2"},
                                 "--batch needs --print, --maps-list"},
