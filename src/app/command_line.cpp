@@ -179,19 +179,23 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
   optind = 0;
   opterr = 0;
   for (;;) {
-    const int got = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+    const int got =
+        getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
     if (got == -1) break;
     if (got == '?') {
       if (const OptionSpec* option = byValue(optopt)) {
         return fail("--" + std::string(option->name) + " takes no value");
       }
-      if (optopt != 0) return fail("unknown option '-" + Printable(std::string(1, char(optopt))) + "'");
+      if (optopt != 0) {
+        return fail("unknown option '-" + Printable(std::string(1, char(optopt))) + "'");
+      }
       // A long option that names none, or more than one, of the table.
       const std::string_view word = words[static_cast<size_t>(optind - 1)];
       const std::string_view name = word.substr(2, word.find('=') - 2);
       std::string candidates;
       for (const OptionSpec& o : kOptions) {
-        if (o.name.starts_with(name)) candidates += (candidates.empty() ? "--" : ", --") + std::string(o.name);
+        if (!o.name.starts_with(name)) continue;
+        candidates += (candidates.empty() ? "--" : ", --") + std::string(o.name);
       }
       if (!name.empty() && candidates.find(',') != std::string::npos) {
         return fail("ambiguous option '--" + Printable(name) + "' (" + candidates + ")");
@@ -199,13 +203,15 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
       return fail("unknown option '--" + Printable(name) + "'");
     }
     const OptionSpec* option = byValue(got == ':' ? optopt : got);
-    if (!option) return fail("unknown option '" + Printable(words[static_cast<size_t>(optind - 1)]) + "'");
+    if (!option) {
+      return fail("unknown option '" + Printable(words[static_cast<size_t>(optind - 1)]) + "'");
+    }
     if (got == ':') {
       return fail("--" + std::string(option->name) + " needs a value (" +
                   std::string(option->valueName) + ")");
     }
-    if (Applied error = option->apply(c, optarg ? std::string_view(optarg) : std::string_view()))
-      return fail(std::move(*error));
+    const std::string_view value = optarg ? std::string_view(optarg) : std::string_view();
+    if (Applied error = option->apply(c, value)) return fail(std::move(*error));
     if (c.action != CommandLine::Action::kRun) return parsed;
   }
   if (optind < argc) {
