@@ -9,12 +9,64 @@
 #include "platform/disk/dos_names.h"
 
 namespace rorodir {
+namespace {
 
-Text MapTitle(std::string_view entities) {
-  const std::optional<std::string_view> message = WorldspawnMessage(entities);
-  if (!message) return {};
+constexpr char kEsc = '\x1b';
+
+bool IsStringIntroducer(char c) { return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_'; }
+
+// Where an escape sequence ends, given its introducer (the byte after ESC)
+// and where the bytes after the introducer start: a control sequence runs
+// to its final byte, a control string (OSC, DCS, ...) to BEL or ST, any
+// other to the byte that ends it. A sequence cut short runs to the end, or
+// to the first byte that cannot belong to it.
+size_t PastSequence(std::string_view text, char introducer, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const auto skip = [&](uint8_t low, uint8_t high) {
+    while (at < text.size() && byte(at) >= low && byte(at) <= high) ++at;
+  };
+  if (introducer == '[') {
+    skip(0x30, 0x3F);
+    skip(0x20, 0x2F);
+    if (at < text.size() && byte(at) >= 0x40 && byte(at) <= 0x7E) ++at;
+    return at;
+  }
+  if (IsStringIntroducer(introducer)) {
+    for (; at < text.size(); ++at) {
+      if (text[at] == '\a') return at + 1;
+      const bool twoByteEnd = at + 1 < text.size() && ((text[at] == kEsc && text[at + 1] == '\\') ||
+                                                       (text[at] == '\xc2' && text[at + 1] == '\x9c'));
+      if (twoByteEnd) return at + 2;
+    }
+    return at;
+  }
+  // ESC, intermediates, a final byte: the introducer is the first of them.
+  --at;
+  skip(0x20, 0x2F);
+  if (at < text.size() && byte(at) >= 0x30 && byte(at) <= 0x7E) ++at;
+  return at;
+}
+
+// The introducer a C1 control written in UTF-8 (C2 80 to C2 9F) stands for
+// after ESC, when it opens a sequence; 0 otherwise.
+char C1Introducer(std::string_view text, size_t at) {
+  if (at + 1 >= text.size() || text[at] != '\xc2') return 0;
+  switch (text[at + 1]) {
+    case '\x9b': return '[';
+    case '\x9d': return ']';
+    case '\x90': return 'P';
+    case '\x98': return 'X';
+    case '\x9e': return '^';
+    case '\x9f': return '_';
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+Text CleanTitle(std::string_view raw) {
   // The first line: the engines turn a backslash and n into a line end.
-  std::string_view line = *message;
+  std::string_view line = raw;
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '\n' || line[i] == '\r' ||
         (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n')) {
@@ -25,16 +77,32 @@ Text MapTitle(std::string_view entities) {
   Text title;
   size_t at = 0;
   while (at < line.size()) {
+    if (line[at] == kEsc) {
+      at = at + 1 < line.size() ? PastSequence(line, line[at + 1], at + 2) : at + 1;
+      continue;
+    }
+    if (const char introducer = C1Introducer(line, at)) {
+      at = PastSequence(line, introducer, at + 2);
+      continue;
+    }
     const auto byte = static_cast<uint8_t>(line[at]);
     uint8_t code = 0;
     if (byte < 0x80) {
       code = byte;
       ++at;
-    } else if (const std::optional<char32_t> ch = DecodeUtf8(line, at)) {
-      // A character the code page lacks, like a byte that is no UTF-8, is
-      // dropped rather than guessed at.
-      code = UnicodeToCp437(*ch).value_or(0);
+    } else {
+      const size_t start = at;
+      if (const std::optional<char32_t> ch = DecodeUtf8(line, at)) {
+        // A character the code page lacks is dropped rather than guessed at.
+        code = UnicodeToCp437(*ch).value_or(0);
+      } else {
+        // In the games such a byte is a letter of the alternate colour: the
+        // letter of its low seven bits.
+        at = start + 1;
+        code = byte & 0x7F;
+      }
     }
+    if (code == '\t') code = ' ';
     if (code < 0x20 || code == 0x7F) continue;
     title += code == '"' ? '\'' : static_cast<char>(code);
   }
@@ -43,6 +111,11 @@ Text MapTitle(std::string_view entities) {
   title = title.substr(first, kMaxTitle);
   title.erase(title.find_last_not_of(' ') + 1);
   return title;
+}
+
+Text MapTitle(std::string_view entities) {
+  const std::optional<std::string_view> message = WorldspawnMessage(entities);
+  return message ? CleanTitle(*message) : Text();
 }
 
 Text BspTitle(ByteSource& bsp) {

@@ -10,10 +10,15 @@ namespace rorodir {
 // A title is at most this many characters.
 inline constexpr size_t kMaxTitle = 60;
 
-// The title MAPS.LST gives a map: the worldspawn entity's "message" from
-// the map's entity text, its first line, without control characters,
-// double quotes turned into single ones, in code page 437 and cut to
-// kMaxTitle characters; "" when there is none.
+// A title as MAPS.LST gives it: the first line of raw, without escape
+// sequences (each dropped whole) and control characters, a tab a blank,
+// double quotes turned into single ones, UTF-8 in code page 437 and any
+// other byte from 80h on the letter of its low seven bits (the games'
+// alternate-colour letters), blanks trimmed, cut to kMaxTitle characters.
+Text CleanTitle(std::string_view raw);
+
+// The title of a map's entity text: the worldspawn entity's "message",
+// cleaned; "" when there is none.
 Text MapTitle(std::string_view entities);
 
 // The title of the compiled map in bsp; "" when it has none or cannot be

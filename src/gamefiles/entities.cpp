@@ -58,20 +58,33 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-// worldspawn is the first entity; its last "message" counts, as the
-// engines set the keys in order.
+// The entity whose classname is worldspawn gives the message (the first
+// such, should a map hold two); within it the last "message" counts, as
+// the engines set the keys in order. A text cut short ends its last entity.
 std::optional<std::string_view> WorldspawnMessage(std::string_view entities) {
   Tokens tokens(entities);
   bool quoted = false;
-  std::optional<std::string_view> token = tokens.Next(quoted);
-  if (!token || !IsBrace(*token, quoted, '{')) return std::nullopt;
-  std::optional<std::string_view> message;
   while (true) {
-    const std::optional<std::string_view> key = tokens.Next(quoted);
-    if (!key || IsBrace(*key, quoted, '}') || IsBrace(*key, quoted, '{')) return message;
-    const std::optional<std::string_view> value = tokens.Next(quoted);
-    if (!value || IsBrace(*value, quoted, '}')) return message;
-    if (EqualIgnoringAsciiCase(*key, "message")) message = *value;
+    const std::optional<std::string_view> open = tokens.Next(quoted);
+    if (!open || !IsBrace(*open, quoted, '{')) return std::nullopt;
+    std::optional<std::string_view> message;
+    bool worldspawn = false;
+    bool ended = false;
+    while (true) {
+      const std::optional<std::string_view> key = tokens.Next(quoted);
+      if (!key || IsBrace(*key, quoted, '{')) break;
+      if (IsBrace(*key, quoted, '}')) {
+        ended = true;
+        break;
+      }
+      const std::optional<std::string_view> value = tokens.Next(quoted);
+      if (!value || IsBrace(*value, quoted, '}')) break;
+      if (EqualIgnoringAsciiCase(*key, "message")) message = *value;
+      // The spawn functions are found by the exact name.
+      if (EqualIgnoringAsciiCase(*key, "classname")) worldspawn = *value == "worldspawn";
+    }
+    if (worldspawn) return message;
+    if (!ended) return std::nullopt;
   }
 }
 

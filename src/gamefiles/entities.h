@@ -5,8 +5,8 @@
 
 namespace rorodir {
 
-// The worldspawn entity's "message" in a map's entity text, as its bytes
-// stand; nullopt when it has none.
+// The "message" of the entity whose classname is worldspawn, as its bytes
+// stand; nullopt when it has none or the text holds no worldspawn.
 std::optional<std::string_view> WorldspawnMessage(std::string_view entities);
 
 }  // namespace rorodir

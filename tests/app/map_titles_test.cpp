@@ -20,31 +20,54 @@ struct TitleCase {
   std::string title;
 };
 
+// An entity text whose worldspawn holds the given keys and values.
+std::string World(const std::string& body) { return "{ \"classname\" \"worldspawn\" " + body + " }"; }
+
 std::vector<TitleCase> TitleCases() {
   return {
       {"Plain", Worldspawn("The Edge"), "The Edge"},
       {"FirstLineOnly", Worldspawn("Outer Base\nby someone"), "Outer Base"},
       {"EscapedLineEnd", Worldspawn("Outer Base\\nby someone"), "Outer Base"},
       {"CarriageReturn", Worldspawn("Outer\rBase"), "Outer"},
-      {"ControlCharactersDropped", Worldspawn("A\tB\x01" "C\x7f" "D"), "ABCD"},
-      {"DoubleQuotesBecomeSingle", "{ message say\"when }", "say'when"},
-      {"QuotedTokenEndsAtAQuote", "{ \"message\" \"it's \"the\" end\" }", "it's"},
+      {"ControlCharactersDropped", Worldspawn("A\x01" "B\x7f" "C\x08" "D"), "ABCD"},
+      {"TabIsABlank", Worldspawn("Outer\tBase"), "Outer Base"},
+      {"EscapeSequencesDroppedWhole", Worldspawn("A\x1b[2J\x1b[31mB"), "AB"},
+      {"PrivateAndIntermediateSequences", Worldspawn("A\x1b[?25l\x1b[1 qB\x1b(0C\x1b" "7D"), "ABCD"},
+      {"OperatingSystemCommandToBell", Worldspawn("A\x1b]0;pwned\aB"), "AB"},
+      {"StringToStringTerminator", Worldspawn("A\x1bPq#0;1\x1b\\B\x1b_x\x1b\\C"), "ABC"},
+      {"SequenceCutShort", Worldspawn("Edge\x1b[31;"), "Edge"},
+      {"LoneEscape", Worldspawn("A\x1b\x1b" "B\x1b"), "A"},
+      {"EightBitControlSequence", Worldspawn("A\xc2\x9b" "31mB\xc2\x9d" "0;t\xc2\x9c" "C"), "ABC"},
+      {"DoubleQuotesBecomeSingle", "{ classname worldspawn message say\"when }", "say'when"},
+      {"QuotedTokenEndsAtAQuote", World("\"message\" \"it's \"the\" end\""), "it's"},
       {"UnicodeInCodePage", Worldspawn("Caf\xc3\xa9 \xe2\x96\x88"), "Caf\x82 \xdb"},
-      {"OutsideTheCodePageDropped", Worldspawn("A\xe2\x82\xac" "B\xff" "C"), "ABC"},
+      {"OutsideTheCodePageDropped", Worldspawn("A\xe2\x82\xac" "B"), "AB"},
       {"GlyphsOfControlCodesDropped", Worldspawn("A\xe2\x98\xba" "B"), "AB"},
+      // Bytes that are no UTF-8 are the games' alternate-colour letters.
+      {"Latin1ByteIsItsLowSevenBits", Worldspawn("Caf\xe9"), "Cafi"},
+      {"HighBitLettersAreTheirLowSevenBits", Worldspawn("The \xc5\xee\xe4"), "The End"},
+      {"HighBitControlsDropped", Worldspawn("A\x81\xff" "B\x89" "C"), "AB C"},
       {"CutToSixty", Worldspawn(std::string(70, 'm')), std::string(60, 'm')},
       {"BlanksTrimmed", Worldspawn("   Edge   "), "Edge"},
       {"OnlyBlanks", Worldspawn("   "), ""},
       {"NoMessage", "{ \"classname\" \"worldspawn\" }", ""},
-      {"KeyInAnyCase", "{ \"Message\" \"Lower\" }", "Lower"},
-      {"LastMessageCounts", "{ \"message\" \"one\" \"message\" \"two\" }", "two"},
+      {"KeyInAnyCase", World("\"Message\" \"Lower\" \"CLASSNAME\" \"worldspawn\""), "Lower"},
+      {"LastMessageCounts", World("\"message\" \"one\" \"message\" \"two\""), "two"},
+      {"ClassnameAfterTheMessage", "{ \"message\" \"Late\" \"classname\" \"worldspawn\" }", "Late"},
       {"OnlyWorldspawnCounts", "{ \"classname\" \"worldspawn\" }\n{ \"message\" \"not me\" }", ""},
-      {"CommentsSkipped", "// \"message\" \"no\"\n{ \"message\" \"yes\" }", "yes"},
-      {"UnquotedTokens", "{ message Bare }", "Bare"},
+      {"WorldspawnSecond",
+       "{ \"classname\" \"info_player_start\" \"message\" \"not me\" }\n"
+       "{ \"classname\" \"worldspawn\" \"message\" \"Second\" }",
+       "Second"},
+      {"NoWorldspawn", "{ \"classname\" \"light\" \"message\" \"not me\" }\n{ \"message\" \"nor me\" }", ""},
+      {"NoClassname", "{ \"message\" \"Nameless\" }", ""},
+      {"ClassnameMatchedExactly", "{ \"classname\" \"WorldSpawn\" \"message\" \"not me\" }", ""},
+      {"CommentsSkipped", "// \"message\" \"no\"\n" + World("\"message\" \"yes\""), "yes"},
+      {"UnquotedTokens", "{ classname worldspawn message Bare }", "Bare"},
       {"NotEntities", "garbage", ""},
       {"Empty", "", ""},
-      {"UnendedQuote", "{ \"message\" \"open", "open"},
-      {"KeyWithoutValue", "{ \"message\" }", ""},
+      {"UnendedQuote", "{ \"classname\" \"worldspawn\" \"message\" \"open", "open"},
+      {"KeyWithoutValue", "{ \"classname\" \"worldspawn\" \"message\" }", ""},
   };
 }
 
