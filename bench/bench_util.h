@@ -110,7 +110,17 @@ inline bool& AnyMissed() {
   return missed;
 }
 
+// A smoke run (--smoke) only shows that each benchmark runs: its tiny sizes
+// judge no goal.
+inline bool& SmokeRun() {
+  static bool smoke = false;
+  return smoke;
+}
+
+inline const char* Verdict(bool met) { return SmokeRun() ? "smoke" : met ? "met" : "MISSED"; }
+
 inline void PrintHeader(const char* title) {
+  if (SmokeRun()) std::printf("\n(smoke run: tiny sizes, no figure is a measurement)");
   std::printf("\n== %s\n%-50s %12s %12s %8s %7s %-7s %s\n", title, "measurement", "figure",
               "baseline", "ratio", "goal", "result", "baseline is");
 }
@@ -123,8 +133,8 @@ inline bool PrintRow(const Row& r) {
   if (r.goalRatio > 0) std::snprintf(goal, sizeof goal, "<=%.2f", r.goalRatio);
   std::printf("%-50s %9.3f %-2s %9.3f %-2s %8.3f %7s %-7s %s\n", r.name.c_str(), r.figure,
               r.unit.c_str(), r.baseline, r.unit.c_str(), ratio, goal,
-              r.goalRatio <= 0 ? "" : met ? "met" : "MISSED", r.baselineName.c_str());
-  if (!met) AnyMissed() = true;
+              r.goalRatio <= 0 ? "" : Verdict(met), r.baselineName.c_str());
+  if (!met && !SmokeRun()) AnyMissed() = true;
   std::fflush(stdout);
   return met;
 }
@@ -136,8 +146,8 @@ inline bool PrintLimit(const std::string& name, double figure, const std::string
   char goal[32];
   std::snprintf(goal, sizeof goal, "<=%g", limit);
   std::printf("%-50s %9.3f %-2s %12s %8s %7s %-7s limit %g %s\n", name.c_str(), figure,
-              unit.c_str(), "", "", goal, met ? "met" : "MISSED", limit, unit.c_str());
-  if (!met) AnyMissed() = true;
+              unit.c_str(), "", "", goal, Verdict(met), limit, unit.c_str());
+  if (!met && !SmokeRun()) AnyMissed() = true;
   std::fflush(stdout);
   return met;
 }
@@ -151,7 +161,10 @@ inline void PrintSkipped(const std::string& name, const std::string& why) {
 
 inline bool HasFlag(int argc, char** argv, const char* flag) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], flag) == 0) return true;
+    if (std::strcmp(argv[i], flag) == 0) {
+      if (std::strcmp(flag, "--smoke") == 0) SmokeRun() = true;
+      return true;
+    }
   }
   return false;
 }

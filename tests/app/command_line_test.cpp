@@ -1,8 +1,8 @@
+#include "common/dotted_version.h"
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLineText, VersionIsTheProjectVersion) {
   EXPECT_EQ(VersionText(), std::string("rorodir ") + RORODIR_TEST_VERSION + "\n");
-  EXPECT_TRUE(std::regex_match(RORODIR_TEST_VERSION, std::regex(R"(\d+\.\d+\.\d+)")));
+  EXPECT_TRUE(IsDottedVersion(RORODIR_TEST_VERSION));
 }
 
 TEST(CommandLineText, HelpListsEveryOptionAndTheDrives) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ci_rule.h"
 #include "app/main_sequence.h"
 #include "app/map_scan.h"
 #include "app/report.h"
@@ -429,7 +430,7 @@ TEST_P(UnreadableFolder, EndsTheRunNormally) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << status;
-  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot give up root";
+  if (WEXITSTATUS(status) == 99) RORODIR_SKIP_OR_FAIL_UNDER_CI("cannot give up root");
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1 threw, 2 not normal, 4 keys left, 8 not back, 16 screen";
   ::chmod(Host(c.folder).c_str(), 0755);
   EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST") != kOldList, c.listReplaced);

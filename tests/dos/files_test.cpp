@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ci_rule.h"
 #include "common/error_of.h"
 #include "dos/files.h"
 #include "platform/dos_error.h"
@@ -250,7 +251,7 @@ TEST_F(FilesTest, ReadOnlyPlacesRefuseTheFile) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot drop privileges";
+  if (WEXITSTATUS(status) == 99) RORODIR_SKIP_OR_FAIL_UNDER_CI("cannot drop privileges");
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(temp().ReadFile("open/old.txt"), "x");
 }
@@ -361,7 +362,7 @@ TEST_F(FilesTest, AFolderLinkedOutOfTheDriveTakesNoNewFile) {
 // As root the replacement keeps the old file's owner and group; it never
 // keeps set-user-ID or set-group-ID bits.
 TEST_F(FilesTest, ReplacingKeepsOwnerAndGroupButNoSetIdBits) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  if (::geteuid() != 0) RORODIR_SKIP_OR_FAIL_UNDER_CI("only root may give a file away");
   temp().WriteFile("MAPS.LST", "old");
   ASSERT_EQ(::chown(Folder("MAPS.LST").c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chmod(Folder("MAPS.LST").c_str(), 06755), 0);

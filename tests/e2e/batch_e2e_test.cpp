@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ci_rule.h"
 #include "e2e/process_run.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
@@ -68,7 +69,7 @@ class BatchAgainstTerminal : public ::testing::TestWithParam<SameAnswersCase> {
     probe.argv = PrivateDriveCommand(root.MakeFolder("probe-m"), root.MakeFolder("probe-f"),
                                      root.MakeFolder("probe-o"), "/", {"/bin/true"});
     const ProcessResult r = RunProcess(probe);
-    if (!r.exited || r.code != 0) GTEST_SKIP() << "no private mount namespace here: " << r.Describe();
+    if (!r.exited || r.code != 0) RORODIR_SKIP_OR_FAIL_UNDER_CI("no private mount namespace here: " << r.Describe());
     fixture = root.MakeFolder("fixture");
     root.MakeFolder("fixture/work");
     WriteQuake2Maps(fixture, 20);
@@ -231,7 +232,7 @@ TEST_P(BatchLinkedOut, IsADeniedAccessAndTheRunGoesOn) {
     std::ofstream(report, std::ios::binary) << kept;
     ProcessOptions protect;
     protect.argv = {"/usr/bin/chattr", "+i", report};
-    if (RunProcess(protect).code != 0) GTEST_SKIP() << "no immutable files here";
+    if (RunProcess(protect).code != 0) RORODIR_SKIP_OR_FAIL_UNDER_CI("no immutable files here");
     const ProcessResult p = RunQuake2Batch(driveC.path());
     protect.argv[1] = "-i";
     RunProcess(protect);

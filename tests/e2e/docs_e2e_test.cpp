@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/dotted_version.h"
 #include "app/command_line.h"
 #include "common/ci_rule.h"
 #include "e2e/process_run.h"
@@ -121,11 +121,13 @@ TEST_F(ManPageTest, NamesEveryOptionOfTheHelp) {
 TEST(ManPageSource, CarriesTheProjectVersion) {
   const std::string page = ReadFile(kManPage);
   ASSERT_NE(page.find("\n.TH RORODIR 1 "), std::string::npos);
-  const std::regex version(R"(rorodir (\d+\.\d+\.\d+))");
   int found = 0;
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), version);
-       it != std::sregex_iterator(); ++it, ++found) {
-    EXPECT_EQ((*it)[1].str(), RORODIR_TEST_VERSION);
+  for (size_t at = page.find("rorodir "); at != std::string::npos; at = page.find("rorodir ", at + 1)) {
+    const std::string_view rest = std::string_view(page).substr(at + 8);
+    const size_t length = DottedVersionLength(rest);
+    if (length == 0) continue;
+    EXPECT_EQ(rest.substr(0, length), RORODIR_TEST_VERSION);
+    ++found;
   }
   EXPECT_GE(found, 2);
 }

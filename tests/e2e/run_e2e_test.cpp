@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -357,10 +356,13 @@ TEST_P(TypedDirectoryTest, ReportNamesTheDriveThatHoldsIt) {
     return line.find("MEGABYTES LEFT") != std::string::npos;
   });
   ASSERT_NE(space, lines.end()) << ReadBytes(game / "RORODIR.TXT");
-  std::smatch number;
-  ASSERT_TRUE(std::regex_match(*space, number, std::regex(R"(C:\\ HAS (\d+(\.\d+)?) MEGABYTES LEFT)")))
+  const std::string head = "C:\\ HAS ", tail = " MEGABYTES LEFT";
+  ASSERT_TRUE(space->size() > head.size() + tail.size() && space->starts_with(head) &&
+              space->ends_with(tail))
       << *space;
-  EXPECT_GT(std::stod(number[1]), 0.0) << *space;
+  const std::string number = space->substr(head.size(), space->size() - head.size() - tail.size());
+  ASSERT_EQ(number.find_first_not_of("0123456789."), std::string::npos) << *space;
+  EXPECT_GT(std::stod(number), 0.0) << *space;
   EXPECT_TRUE(fs::is_empty(start.path()));
 }
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ci_rule.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
 #include "platform/fake_machine.h"
@@ -174,7 +175,7 @@ TEST_F(SafetyRun, AnUnreadableMapFolderLeavesMapsListAsItWas) {
     options.program = "/usr/bin/setpriv";
     options.arguments = {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
                          "--clear-groups", binary ? binary : ""};
-    if (::access(options.program.c_str(), X_OK) != 0) GTEST_SKIP() << "no setpriv to give up root";
+    if (::access(options.program.c_str(), X_OK) != 0) RORODIR_SKIP_OR_FAIL_UNDER_CI("no setpriv to give up root");
   }
   {
     PtySession pty(options);
@@ -242,7 +243,7 @@ TEST_F(SafetyRun, AFolderLinkedOutOfTheDriveIsReadButNotWritten) {
 // Root replaces a file of another user's: owner and group stay, the
 // set-user-ID and set-group-ID bits go.
 TEST_F(SafetyRun, ReplacedFilesKeepOwnerAndGroupButNoSetIdBits) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  if (::geteuid() != 0) RORODIR_SKIP_OR_FAIL_UNDER_CI("only root may give a file away");
   WriteBytes(maps / "m1.bsp", "IBSP");
   const fs::path list = quake2 / "baseq2" / "maps.lst";
   ASSERT_EQ(::chown(list.c_str(), 65534, 65534), 0);

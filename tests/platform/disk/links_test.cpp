@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "common/ci_rule.h"
 #include "platform/disk/disk.h"
 #include "platform/fake_machine.h"
 #include "platform/disk/host_folder.h"
@@ -135,7 +136,7 @@ TEST(LinkEntry, ALinkIntoAClosedFolderIsNoEntry) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot give up root";
+  if (WEXITSTATUS(status) == 99) RORODIR_SKIP_OR_FAIL_UNDER_CI("cannot give up root");
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1 the listing failed, 2 wrong entries";
 }
 
