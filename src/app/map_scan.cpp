@@ -119,8 +119,10 @@ void RunMapScan(Services& services, AppState& state) {
     return restart ? files.FirstMatch(kPattern) : files.NextMatch();
   });
 
+  // The game searches the packs before the loose files: a map in both has
+  // the title of its packed copy, so --titles reads the packs too.
   PackMaps packMaps;
-  if (state.listPacks) {
+  if (state.listPacks || withTitles) {
     RunTolerantStep([&] {
       const std::string baseFolder = HostFolderOf(disk, BaseFolderOf(state));
       if (!baseFolder.empty()) packMaps = ListPackMaps(disk, baseFolder, state.gameName == "QUAKE");
@@ -137,7 +139,7 @@ void RunMapScan(Services& services, AppState& state) {
         [&] {
           const bool looseMaps =
               state.mapCount > 0 && files.FileExists(mapFolder + Text(kPattern));
-          if (!looseMaps && packMaps.maps.empty()) return;
+          if (!looseMaps && (!state.listPacks || packMaps.maps.empty())) return;
           files.CreateForWriting(state.gameDir + "\\BASEQ2\\MAPS.LST", kListFile);
           listOpen = true;
         },
@@ -147,7 +149,11 @@ void RunMapScan(Services& services, AppState& state) {
   // The map folder is resolved once, not again for each of its maps.
   const FolderLongNames longNames(services.machine, mapFolder);
   std::optional<LooseTitles> looseTitles;
-  if (withTitles) looseTitles.emplace(longNames);
+  std::optional<PackTitles> packTitles;
+  if (withTitles) {
+    looseTitles.emplace(longNames);
+    packTitles.emplace(packMaps);
+  }
   for (uint32_t i = 0; i < state.mapCount; ++i) {
     RunTolerantStep([&] {
       if (i >= state.mapNames.size()) PastTheList();
@@ -156,8 +162,12 @@ void RunMapScan(Services& services, AppState& state) {
       // An entry the filling pass never reached names no file; looking up
       // the bare folder path would give the folder's own name.
       if (!entry.empty()) {
-        if (looseTitles) title = looseTitles->Of(entry);
-        entry = DisplayName(longNames.Of(entry, 2));
+        Text shortName = std::move(entry);
+        entry = DisplayName(longNames.Of(shortName, 2));
+        if (withTitles) {
+          const PackMap* packed = packMaps.Find(entry);
+          title = packed ? packTitles->Of(*packed) : looseTitles->Of(shortName);
+        }
       }
       if (listOpen) {
         files.WriteText(kListFile, MapsListLine(entry, title));
@@ -168,14 +178,13 @@ void RunMapScan(Services& services, AppState& state) {
 
   // The pack maps follow, but never one that a loose file of the same name
   // hides from the game.
-  std::vector<Text> packTitles;
   RunTolerantStep([&] {
+    if (!state.listPacks) packMaps.maps.clear();
     if (packMaps.maps.empty()) return;
     std::vector<Text> looseNames(state.mapNames.begin(),
                                  state.mapNames.begin() + std::min<size_t>(state.mapCount, state.mapNames.size()));
     std::sort(looseNames.begin(), looseNames.end());  // the order of CompareText
     DropListedMaps(packMaps, looseNames);
-    if (withTitles) packTitles = PackMapTitles(packMaps);
     state.mapNames.resize(state.mapCount);
     for (const PackMap& map : packMaps.maps) state.mapNames.push_back(map.displayName);
     state.mapCount = static_cast<uint32_t>(state.mapNames.size());
@@ -184,8 +193,8 @@ void RunMapScan(Services& services, AppState& state) {
   if (listOpen) {
     for (size_t i = 0; i < packMaps.maps.size(); ++i) {
       RunTolerantStep([&] {
-        files.WriteText(kListFile, MapsListLine(packMaps.maps[i].displayName,
-                                                i < packTitles.size() ? packTitles[i] : Text()));
+        const PackMap& map = packMaps.maps[i];
+        files.WriteText(kListFile, MapsListLine(map.displayName, packTitles ? packTitles->Of(map) : Text()));
         files.EndLine(kListFile);
       }, &state.mapsListFailure);
     }

@@ -33,7 +33,37 @@ std::optional<std::vector<PackEntry>> PackDirectory(const PackFile& pack) {
   return archive->Entries();
 }
 
+// The N of a pakN.pak (any case, N without leading zeros); nullopt for any
+// other name.
+std::optional<uint32_t> PakNumber(std::string_view name) {
+  if (name.size() < 8 || !SameIgnoringCase(name.substr(0, 3), "pak") || !EndsWithIgnoringCase(name, ".pak")) {
+    return std::nullopt;
+  }
+  const std::string_view digits = name.substr(3, name.size() - 7);
+  if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+  uint32_t number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return number;
+}
+
 }  // namespace
+
+bool SearchedBefore(std::string_view a, std::string_view b) {
+  const std::optional<uint32_t> numberA = PakNumber(a);
+  const std::optional<uint32_t> numberB = PakNumber(b);
+  if (numberA && numberB) return *numberA < *numberB;
+  if (numberA || numberB) return numberA.has_value();
+  return a < b;
+}
+
+const PackMap* PackMaps::Find(const Text& displayName) const {
+  const auto at = std::lower_bound(maps.begin(), maps.end(), displayName,
+                                   [](const PackMap& map, const Text& name) { return map.displayName < name; });
+  return at != maps.end() && at->displayName == displayName ? &*at : nullptr;
+}
 
 std::optional<Text> PackMapName(std::string_view entryName) {
   constexpr std::string_view kFolder = "maps/";
@@ -56,11 +86,15 @@ PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder, bool with
   PackMaps result;
   const std::shared_ptr<const FolderListing> listing = disk.Listing(hostFolder);
   if (!listing) return result;
+  std::vector<const DosEntry*> found;
   for (const DosEntry& e : listing->entries()) {
     if (e.kind != EntryKind::kFile || e.hidden) continue;
-    const bool pak = EndsWithIgnoringCase(e.hostName, ".pak");
-    const bool pk3 = EndsWithIgnoringCase(e.hostName, ".pk3");
-    if (pak || pk3) result.packs.push_back(PackFile{hostFolder + "/" + e.hostName, pk3});
+    if (EndsWithIgnoringCase(e.hostName, ".pak") || EndsWithIgnoringCase(e.hostName, ".pk3")) found.push_back(&e);
+  }
+  std::sort(found.begin(), found.end(),
+            [](const DosEntry* a, const DosEntry* b) { return SearchedBefore(a->hostName, b->hostName); });
+  for (const DosEntry* e : found) {
+    result.packs.push_back(PackFile{hostFolder + "/" + e->hostName, EndsWithIgnoringCase(e->hostName, ".pk3")});
   }
   std::vector<PackMap> maps;
   for (size_t p = 0; p < result.packs.size(); ++p) {
@@ -105,35 +139,37 @@ void DropListedMaps(PackMaps& packMaps, const std::vector<Text>& sortedNames) {
   });
 }
 
-std::vector<Text> PackMapTitles(const PackMaps& packMaps) {
-  std::vector<Text> titles(packMaps.maps.size());
-  std::vector<std::vector<size_t>> byPack(packMaps.packs.size());
-  for (size_t i = 0; i < packMaps.maps.size(); ++i) byPack[packMaps.maps[i].pack].push_back(i);
-  for (size_t p = 0; p < byPack.size(); ++p) {
-    if (byPack[p].empty()) continue;
-    try {
-      const std::unique_ptr<HostFileSource> file = HostFileSource::Open(packMaps.packs[p].hostPath);
-      if (!file) continue;
-      if (!packMaps.packs[p].zip) {
-        for (size_t i : byPack[p]) {
-          const PackEntry& entry = packMaps.maps[i].entry;
-          SliceSource bsp(*file, entry.offset, entry.length);
-          titles[i] = BspTitle(bsp);
-        }
-        continue;
+struct PackTitles::OpenPack {
+  std::unique_ptr<HostFileSource> file;
+  std::unique_ptr<ZipArchive> zip;
+};
+
+PackTitles::PackTitles(const PackMaps& packMaps) : packMaps_(packMaps), open_(packMaps.packs.size()) {}
+PackTitles::~PackTitles() = default;
+
+Text PackTitles::Of(const PackMap& map) {
+  try {
+    std::unique_ptr<OpenPack>& open = open_[map.pack];
+    if (!open) {
+      // Tried once: a pack that cannot be read again gives no titles.
+      open = std::make_unique<OpenPack>();
+      const PackFile& pack = packMaps_.packs[map.pack];
+      open->file = HostFileSource::Open(pack.hostPath);
+      if (open->file && pack.zip) {
+        open->zip = ZipArchive::Open(*open->file);
+        if (!open->zip) open->file.reset();
       }
-      const std::unique_ptr<ZipArchive> archive = ZipArchive::Open(*file);
-      if (!archive) continue;
-      for (size_t i : byPack[p]) {
-        if (const std::unique_ptr<ByteSource> bsp = archive->EntrySource(packMaps.maps[i].entry.offset)) {
-          titles[i] = BspTitle(*bsp);
-        }
-      }
-    } catch (const std::exception&) {
-      // A pack that cannot be read again gives no titles.
     }
+    if (!open->file) return {};
+    if (!open->zip) {
+      SliceSource bsp(*open->file, map.entry.offset, map.entry.length);
+      return BspTitle(bsp);
+    }
+    const std::unique_ptr<ByteSource> bsp = open->zip->EntrySource(map.entry.offset);
+    return bsp ? BspTitle(*bsp) : Text();
+  } catch (const std::exception&) {
+    return {};
   }
-  return titles;
 }
 
 }  // namespace rorodir

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,9 +25,17 @@ struct PackFile {
 };
 
 struct PackMaps {
-  std::vector<PackFile> packs;  // in byte order of their host names
+  std::vector<PackFile> packs;  // in the order the game searches them
   std::vector<PackMap> maps;    // in byte order of display names, each once
+
+  // The map of that display name; nullptr when no pack holds it.
+  const PackMap* Find(const Text& displayName) const;
 };
+
+// Whether the game searches the pack named a (a host file name) before the
+// one named b, so that b's copy of a file wins: the numbered pakN.pak by
+// their numbers (pak10 after pak9), then the other packs in byte order.
+bool SearchedBefore(std::string_view a, std::string_view b);
 
 // The display name of a pack entry that is a map: directly under maps/ (any
 // case), ending in .bsp (any case), its name shown by the rules of a loose
@@ -41,16 +50,28 @@ inline constexpr uint64_t kItemBoxBytes = 32 * 1024;
 // The maps in the *.PAK (PACK) and *.PK3 (ZIP) files directly in
 // hostFolder, any case, hidden files left out; with withoutItemBoxes, not
 // those of kItemBoxBytes or less. A bad pack is skipped as a whole. Where
-// packs share a map, the one the game loads counts: the pack last in byte
-// order, and within a pack the first entry.
+// packs share a map, the copy the game loads counts: that of the pack it
+// searches last (SearchedBefore), and within a pack the first entry.
 PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder, bool withoutItemBoxes = false);
 
 // Drops the maps whose display name is in sortedNames (sorted by
 // CompareText).
 void DropListedMaps(PackMaps& packMaps, const std::vector<Text>& sortedNames);
 
-// The titles of the maps, in the order of packMaps.maps ("" where a map has
-// none); each pack opened once.
-std::vector<Text> PackMapTitles(const PackMaps& packMaps);
+// The titles of pack maps, each pack opened when first needed and kept open.
+class PackTitles {
+ public:
+  explicit PackTitles(const PackMaps& packMaps);
+  ~PackTitles();
+  PackTitles(const PackTitles&) = delete;
+  PackTitles& operator=(const PackTitles&) = delete;
+  // "" when the map has none or its pack cannot be read again.
+  Text Of(const PackMap& map);
+
+ private:
+  struct OpenPack;
+  const PackMaps& packMaps_;
+  std::vector<std::unique_ptr<OpenPack>> open_;
+};
 
 }  // namespace rorodir

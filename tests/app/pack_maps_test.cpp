@@ -187,16 +187,62 @@ TEST_F(PackScanTest, TitlesComeFromLooseAndPackMapsAlike) {
             (Names{"BASE1", "BROKEN", "MY MAP", "NOTITLE", "DEFLATED", "Q2DM1", "Q2DM2", "STORED"}));
 }
 
+// The game searches a folder's packs before its loose files, and the pack it
+// searches last first: pakN.pak by number, then the others by name.
 TEST_F(PackScanTest, TheLoadedCopyGivesTheTitle) {
-  // The loose file hides the packs' copies; of two packs the later one wins.
   Loose("base1.bsp", BspFile(Worldspawn("Loose")));
-  Pack("pak0.pak", PackFile({{"maps/base1.bsp", BspFile(Worldspawn("Packed"))},
+  Loose("base2.bsp", BspFile(Worldspawn("Only loose")));
+  Pack("pak0.pak", PackFile({{"maps/base1.bsp", BspFile(Worldspawn("Packed first"))},
                              {"maps/q2dm1.bsp", BspFile(Worldspawn("Old"))}}));
-  Pack("pak1.pak", PackFile({{"maps/q2dm1.bsp", BspFile(Worldspawn("New"))},
+  Pack("pak1.pak", PackFile({{"maps/base1.bsp", BspFile(Worldspawn("Packed last"))},
+                             {"maps/q2dm1.bsp", BspFile(Worldspawn("New"))},
                              {"maps/q2dm1.bsp", BspFile(Worldspawn("Shadowed"))}}));
   Scan(true, true);
-  EXPECT_EQ(MapsList(), "BASE1 \"Loose\"\r\nQ2DM1 \"New\"\r\n");
+  EXPECT_EQ(MapsList(), "BASE1 \"Packed last\"\r\nBASE2 \"Only loose\"\r\nQ2DM1 \"New\"\r\n");
+  EXPECT_EQ(state.mapNames, (Names{"BASE1", "BASE2", "Q2DM1"}));
 }
+
+TEST_F(PackScanTest, Pak10IsSearchedAfterPak9AndOtherPacksAfterBoth) {
+  Pack("pak9.pak", PackFile({{"maps/a.bsp", BspFile(Worldspawn("pak9"))},
+                             {"maps/b.bsp", BspFile(Worldspawn("pak9"))}}));
+  Pack("pak10.pak", PackFile({{"maps/a.bsp", BspFile(Worldspawn("pak10"))},
+                              {"maps/b.bsp", BspFile(Worldspawn("pak10"))}}));
+  Pack("PAK2.PAK", PackFile({{"maps/a.bsp", BspFile(Worldspawn("PAK2"))}}));
+  Pack("aaa.pk3", ZipFile({{"maps/b.bsp", BspFile(Worldspawn("aaa.pk3"))}}));
+  Scan(true, true);
+  EXPECT_EQ(MapsList(), "A \"pak10\"\r\nB \"aaa.pk3\"\r\n");
+}
+
+// Without --packs the packs are not listed, but a loose map that one of
+// them holds still takes the title the game shows.
+TEST_F(PackScanTest, TitlesWithoutPacksComeFromThePackedCopy) {
+  Loose("base1.bsp", BspFile(Worldspawn("Loose")));
+  Pack("pak0.pak", PackFile({{"maps/base1.bsp", BspFile(Worldspawn("Packed"))},
+                             {"maps/q2dm1.bsp", BspFile(Worldspawn("Not listed"))}}));
+  Scan(false, true);
+  EXPECT_EQ(MapsList(), "BASE1 \"Packed\"\r\n");
+  EXPECT_EQ(state.mapNames, (Names{"BASE1"}));
+}
+
+struct OrderCase {
+  const char* first;
+  const char* second;
+};
+
+class SearchOrderTest : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(SearchOrderTest, NumberedPaksByNumberThenTheRestByName) {
+  EXPECT_TRUE(SearchedBefore(GetParam().first, GetParam().second));
+  EXPECT_FALSE(SearchedBefore(GetParam().second, GetParam().first));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchOrderTest,
+    ::testing::Values(OrderCase{"pak0.pak", "pak1.pak"}, OrderCase{"pak9.pak", "pak10.pak"},
+                      OrderCase{"PAK2.PAK", "pak10.pak"}, OrderCase{"pak10.pak", "a.pk3"},
+                      OrderCase{"pak99.pak", "pak.pak"}, OrderCase{"pak3.pak", "pak01.pak"},
+                      OrderCase{"pak01.pak", "pak1x.pak"}, OrderCase{"mod.pak", "mod.pk3"},
+                      OrderCase{"Z.pk3", "a.pk3"}, OrderCase{"pak4.pak", "pak4.pk3"}));
 
 TEST_F(PackScanTest, TitlesAreForQuake2sListOnly) {
   Loose("base1.bsp", BspFile(Worldspawn("Outer Base")));

@@ -39,13 +39,14 @@ void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// C:\QUAKE2 with two loose maps, two good packs and three bad ones.
+// C:\QUAKE2 with two loose maps, two good packs and three bad ones; the
+// game loads pak0.pak's BASE1, not the loose one.
 fs::path BuildTree(const std::string& driveC) {
   const fs::path base = fs::path(driveC) / "quake2" / "baseq2";
   Write(base / "maps" / "base1.bsp", BspFile(Worldspawn("Outer Base")));
   Write(base / "maps" / "plain.bsp", BspFile("{ \"classname\" \"worldspawn\" }"));
   Write(base / "pak0.pak", PackFile({{"maps/q2dm1.bsp", BspFile(Worldspawn("The Edge\\nby id"))},
-                                     {"maps/base1.bsp", BspFile(Worldspawn("Hidden"))},
+                                     {"maps/base1.bsp", BspFile(Worldspawn("Packed Base"))},
                                      {"pics/colormap.pcx", "pcx"}}));
   Write(base / "Extra.PK3", ZipFile({{"MAPS/Q2DM2.BSP", BspFile(Worldspawn("Tokay's Towers"))}}));
   std::string hostile = PackFile({{"maps/evil.bsp", "IBSP"}});
@@ -61,7 +62,7 @@ fs::path BuildTree(const std::string& driveC) {
 // loose then pack maps in both. Gives the report.
 std::string ExpectPackAndTitleFiles(const fs::path& quake2) {
   EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "MAPS.LST"),
-            "BASE1 \"Outer Base\"\r\nPLAIN PLAIN\r\nQ2DM1 \"The Edge\"\r\n"
+            "BASE1 \"Packed Base\"\r\nPLAIN PLAIN\r\nQ2DM1 \"The Edge\"\r\n"
             "Q2DM2 \"Tokay's Towers\"\r\n");
   const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
   EXPECT_NE(report.find("\r\n\r\nBASE1         PLAIN         Q2DM1         Q2DM2         \r\n"),
