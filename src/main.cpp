@@ -50,7 +50,7 @@ int RunGuarded(rorodir::Machine& machine, rorodir::AppState& state, rorodir::Run
   } catch (const DosError& e) {
     // Only the question phase lets one out: the work phase is tolerant.
     restore();
-    Say(ErrorExitMessage(e.number(), e.what()));
+    Say(ErrorExitMessage(e));
     return kFailed;
   } catch (const std::exception& e) {
     restore();
@@ -76,13 +76,20 @@ int BuildHost(std::unique_ptr<Host>& host) {
     Say(std::string("rorodir: ") + e.what());
     return kNoTerminal;
   } catch (const DosError& e) {
-    Say(ErrorExitMessage(e.number(), e.what()));
+    Say(ErrorExitMessage(e));
     return kFailed;
   } catch (const std::exception& e) {
     Say(std::string("rorodir: ") + e.what());
     return kFailed;
   }
   return 0;
+}
+
+// True when some work step failed: each is named on standard error, in
+// the same words for a batch run and one in the terminal.
+bool SayFailedSteps(const rorodir::AppState& state) {
+  std::fputs(state.failedSteps.Text().c_str(), stderr);
+  return state.failedSteps.any();
 }
 
 rorodir::AppState StateFor(const rorodir::CommandLine& commandLine) {
@@ -100,9 +107,7 @@ int RunBatch(const rorodir::CommandLine& commandLine) {
   AppState state = StateFor(commandLine);
   if (const int status = RunGuarded(host->machine(), state, RunKind::kBatch, [] {})) return status;
   const int printed = Print(BatchSummary(state));
-  const std::string failures = BatchFailures(state);
-  std::fputs(failures.c_str(), stderr);
-  return failures.empty() && printed == 0 ? 0 : kFailed;
+  return SayFailedSteps(state) || printed != 0 ? kFailed : 0;
 }
 
 int RunInTerminal(const rorodir::CommandLine& commandLine) {
@@ -110,7 +115,11 @@ int RunInTerminal(const rorodir::CommandLine& commandLine) {
   std::unique_ptr<LinuxMachine> host;
   if (const int status = BuildHost(host)) return status;
   AppState state = StateFor(commandLine);
-  return RunGuarded(host->machine(), state, RunKind::kTerminal, [&] { host->RestoreTerminal(); });
+  const int status =
+      RunGuarded(host->machine(), state, RunKind::kTerminal, [&] { host->RestoreTerminal(); });
+  // The screens said nothing of it; the terminal is the shell's again.
+  if (SayFailedSteps(state) && status == 0) return kFailed;
+  return status;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/failed_steps.h"
 #include "app/tolerant_step.h"
 #include "dos/text.h"
 #include "windows/window_record.h"
@@ -63,12 +64,14 @@ struct AppState {
   int32_t barStart = 0;
   int32_t barEnd = 0;
   int32_t barElapsed = 0;
-  // What a batch run reports: the report's place, and the work steps whose
-  // files or print job failed.
+  // The report's place, the first failure of each group of work steps,
+  // and what the run says on standard error when it is over.
   ReportPlace reportPlace;
+  StepFailure mapFolderFailure;
   StepFailure reportFailure;
   StepFailure mapsListFailure;
   StepFailure printFailure;
+  FailedSteps failedSteps;
 };
 
 inline constexpr const char* kTitleLine = "MERIDANE'S QUAKE & QUAKE2 MAP PRINTER";

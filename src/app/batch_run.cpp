@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 
+#include "dos/text.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
 
@@ -12,30 +13,76 @@ constexpr std::string_view kReportName = "RORODIR.TXT";
 
 std::string Shown(std::string_view cp437) { return Cp437ToUtf8(cp437); }
 
-std::string Because(const StepFailure& failure) {
-  return ": error " + std::to_string(failure.number) +
-         (failure.message.empty() ? "" : ": " + failure.message);
+Text MapFolderOf(const AppState& state) {
+  if (state.gameName == "QUAKE") return state.gameDir + "\\ID1\\MAPS";
+  return state.gameDir + "\\BASEQ2\\MAPS";
 }
+
+std::string_view LastName(std::string_view dosPath) {
+  const size_t cut = dosPath.find_last_of("\\/:");
+  return cut == std::string_view::npos ? dosPath : dosPath.substr(cut + 1);
+}
+
+Text MapsListOf(const AppState& state) { return state.gameDir + "\\BASEQ2\\MAPS.LST"; }
 
 }  // namespace
 
-ReportPlace LocateReport(Services& services, const AppState& state) {
-  const Text path = state.gameDir + "\\" + Text(kReportName);
-  ReportPlace place{path, ""};
+ReportPlace LocateFile(Services& services, const Text& dosPath) {
+  ReportPlace place{dosPath, ""};
   try {
     const Disk& disk = services.machine.disk;
-    const ResolvedPath resolved = disk.Resolve(path);
+    const ResolvedPath resolved = disk.Resolve(dosPath);
     place.hostPath = resolved.hostPath;
     std::vector<std::string> folder = resolved.components;
-    if (!folder.empty()) folder.pop_back();
-    if (const std::optional<std::string> dos = disk.DosPathOf(resolved.drive, folder, false)) {
-      place.dosPath = std::string(1, resolved.drive) + ":" + (*dos == "\\" ? "" : *dos) + "\\" +
-                      Text(kReportName);
+    if (folder.empty()) return place;
+    // An existing file by its own short name; a new one as it will be made.
+    std::string name;
+    if (!resolved.exists) {
+      folder.pop_back();
+      name = "\\" + UpperCase(LastName(dosPath));
     }
-  } catch (const DosError&) {
-    // No such drive or folder: the report step fails the same way.
+    if (const std::optional<std::string> dos = disk.DosPathOf(resolved.drive, folder, false)) {
+      const std::string at = *dos == "\\" && !name.empty() ? std::string() : *dos;
+      place.dosPath = std::string(1, resolved.drive) + ":" + at + name;
+    }
+  } catch (const DosError& e) {
+    // No such drive or folder: the step fails the same way. The host path
+    // as far as it was found still tells where.
+    place.hostPath = e.hostPath();
   }
   return place;
+}
+
+ReportPlace LocateReport(Services& services, const AppState& state) {
+  return LocateFile(services, state.gameDir + "\\" + Text(kReportName));
+}
+
+void NoteMapFolderFailure(AppState& state) {
+  const StepFailure& failure = state.mapFolderFailure;
+  // A stock install keeps its maps in packs alone: with them listed, a
+  // missing map folder costs nothing.
+  if (state.listPacks && state.mapCount > 0) return;
+  state.failedSteps.Note("map folder " + PlaceText(MapFolderOf(state), failure.hostPath) +
+                             " not entered",
+                         failure);
+}
+
+void NoteMapsListFailure(Services& services, AppState& state) {
+  const StepFailure& failure = state.mapsListFailure;
+  if (!failure.failed) return;
+  const ReportPlace place = LocateFile(services, MapsListOf(state));
+  state.failedSteps.Note("map list " + PlaceText(place.dosPath, place.hostPath) + " not replaced",
+                         failure);
+}
+
+void NoteReportFailure(AppState& state) {
+  const ReportPlace& place = state.reportPlace;
+  state.failedSteps.Note("report " + PlaceText(place.dosPath, place.hostPath) + " not written",
+                         state.reportFailure);
+}
+
+void NotePrintFailure(AppState& state) {
+  state.failedSteps.Note("printing failed", state.printFailure);
 }
 
 std::string BatchSummary(const AppState& state) {
@@ -44,22 +91,6 @@ std::string BatchSummary(const AppState& state) {
   out += "; report " + Shown(state.reportPlace.dosPath);
   if (!state.reportPlace.hostPath.empty()) out += " (" + Printable(state.reportPlace.hostPath) + ")";
   return out + "\n";
-}
-
-std::string BatchFailures(const AppState& state) {
-  std::string out;
-  if (state.reportFailure.failed) {
-    out += "rorodir: report " + Shown(state.reportPlace.dosPath) + " not written" +
-           Because(state.reportFailure) + "\n";
-  }
-  if (state.mapsListFailure.failed) {
-    out += "rorodir: map list " + Shown(state.gameDir + "\\BASEQ2\\MAPS.LST") + " not replaced" +
-           Because(state.mapsListFailure) + "\n";
-  }
-  if (state.printFailure.failed) {
-    out += "rorodir: printing failed" + Because(state.printFailure) + "\n";
-  }
-  return out;
 }
 
 }  // namespace rorodir

@@ -1,7 +1,8 @@
 #pragma once
 
-// What a run without a terminal tells: one summary line on standard output,
-// and a line on standard error for each file or print job that failed.
+// What a run tells when it is over: a batch run's summary line on standard
+// output, and for every run the failed work steps, each named in host
+// terms (see FailedSteps).
 
 #include <string>
 
@@ -10,14 +11,23 @@
 
 namespace rorodir {
 
-// Where the report goes. Call it where the report step will create it
-// (the game's map folder current): a relative gameDir resolves as it will.
+// Where a file named by a DOS path lies: the path in short names from the
+// drive's root, and the host path ("" when the path leads nowhere). Call
+// it with the directory current that the step writing the file will have.
+ReportPlace LocateFile(Services& services, const Text& dosPath);
+// Where the report goes (gameDir\RORODIR.TXT).
 ReportPlace LocateReport(Services& services, const AppState& state);
+
+// Each names its group of steps in state.failedSteps when it failed. The
+// map folder's is noted after the scan: maps found in packs make its
+// absence no failure.
+void NoteMapFolderFailure(AppState& state);
+void NoteMapsListFailure(Services& services, AppState& state);
+void NoteReportFailure(AppState& state);
+void NotePrintFailure(AppState& state);
 
 // "12 maps; report C:\QUAKE2\RORODIR.TXT (/srv/quake2/RORODIR.TXT)\n",
 // UTF-8.
 std::string BatchSummary(const AppState& state);
-// One line per failed step, each "rorodir: ...\n"; empty when all went well.
-std::string BatchFailures(const AppState& state);
 
 }  // namespace rorodir

@@ -2,6 +2,8 @@
 
 #include "app/tolerant_step.h"
 #include "dos/files.h"
+#include "platform/cp437.h"
+#include "platform/dos_error.h"
 
 namespace rorodir {
 
@@ -26,17 +28,26 @@ void DiskFreeSpace(Machine& machine, std::string_view drive, uint16_t& clusterBy
 void RunDriveSteps(Services& services, AppState& state) {
   // Linux has no drive letters: a typed host path names its folder on the
   // drive that holds it, whatever drive is current.
+  // The first of these to fail is the map folder's failure.
+  StepFailure* failure = &state.mapFolderFailure;
   RunTolerantStep([&] {
     if (!state.gameDir.starts_with('/')) return;
-    if (Text dos = services.files.DosPathOfHostPath(state.gameDir); !dos.empty()) {
-      state.gameDir = std::move(dos);
+    Text dos = services.files.DosPathOfHostPath(state.gameDir);
+    if (dos.empty()) {
+      throw DosError(error::kDeviceUnavailable, "Device unavailable",
+                     "no drive holds " + Cp437ToUtf8(state.gameDir) +
+                         "; set a RORODIR_DRIVE_ variable to a folder above it");
     }
-  });
+    state.gameDir = std::move(dos);
+  }, failure);
+  // Only a drive letter names a drive: "\QUAKE2" selects none, and its
+  // failing is no failure of the run.
+  const bool namesDrive = state.gameDir.size() >= 2 && state.gameDir[1] == ':';
   RunTolerantStep([&] {
     if (state.gameDir.empty()) return;  // no drive named: the current one stays
     services.files.SelectDrive(
         static_cast<char>(UpperCaseChar(static_cast<uint8_t>(state.gameDir[0]))));
-  });
+  }, namesDrive ? failure : nullptr);
   RunTolerantStep([&] {
     // A path without a drive letter lies on the current drive; its first
     // characters would name some other drive or none.
@@ -56,7 +67,7 @@ void RunDriveSteps(Services& services, AppState& state) {
     } else if (state.gameName == "QUAKE2") {
       services.files.ChangeDirectory(state.gameDir + "\\BASEQ2\\MAPS");
     }
-  });
+  }, failure);
 }
 
 }  // namespace rorodir

@@ -42,11 +42,16 @@ SequenceEnd RunMainSequence(Services& services, AppState& state, RunKind kind) {
     return SequenceEnd::kImmediate;
   }
   // Tolerant mode from here on: every step below swallows its own failures.
+  // Each failed group of steps is named for the end of the run.
   RunDriveSteps(services, state);
   RunMapScan(services, state);
-  if (kind == RunKind::kBatch) state.reportPlace = LocateReport(services, state);
+  NoteMapFolderFailure(state);
+  NoteMapsListFailure(services, state);
+  state.reportPlace = LocateReport(services, state);
   WriteReport(services, state);
+  NoteReportFailure(state);
   RunPrinting(services, state);
+  NotePrintFailure(state);
   if (kind == RunKind::kTerminal) {
     RunTolerantStep([&] { RunProgressDisplay(services, state); });
     RunClosingScreen(services, state);

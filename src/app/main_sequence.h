@@ -13,12 +13,13 @@ enum class SequenceEnd {
 enum class RunKind {
   kTerminal,
   // Every question answered beforehand, nothing shown: no progress display,
-  // no viewer; the report's place is kept for the summary.
+  // no viewer.
   kBatch,
 };
 
 // The whole run, start-up to exit. A DosError thrown out of here comes from
-// the question phase (before tolerant mode) and ends the program.
+// the question phase (before tolerant mode) and ends the program. The work
+// steps that failed are in state.failedSteps, for both kinds of run.
 SequenceEnd RunMainSequence(Services& services, AppState& state,
                             RunKind kind = RunKind::kTerminal);
 

@@ -7,16 +7,27 @@
 
 namespace rorodir {
 
-// The first error a group of work-phase steps met; a batch run names it.
+// The first error a group of work-phase steps met; the run names it when
+// it is over (see FailedSteps).
 struct StepFailure {
   bool failed = false;
   int number = 0;
-  std::string message;
-  void Note(int errorNumber, const std::string& text) {
+  std::string message;   // DOS's words
+  std::string reason;    // what the user is told (ErrorReason)
+  std::string hostPath;  // the host path the error named, if any
+  void Note(const DosError& e) {
     if (failed) return;
     failed = true;
-    number = errorNumber;
-    message = text;
+    number = e.number();
+    message = e.what();
+    reason = ErrorReason(e);
+    hostPath = e.hostPath();
+  }
+  // A failure that is no DosError (memory, a list's limits).
+  void Note(const std::string& text) {
+    if (failed) return;
+    failed = true;
+    message = reason = text;
   }
 };
 
@@ -40,9 +51,9 @@ void RunTolerantStep(Step&& step, StepFailure* failure = nullptr) {
   });
   if (done) return;
   if (caught) {
-    failure->Note(caught->number(), caught->what());
+    failure->Note(*caught);
   } else {
-    failure->Note(0, "out of resources");
+    failure->Note("out of resources");
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -152,10 +154,10 @@ void FileServices::CreateForWriting(std::string_view name, int number) {
   state_->CheckFree(number);
   const ResolvedPath r = machine_.disk.Resolve(name);
   if (!r.exists && !IsShowableName(LastComponent(name))) {
-    throw DosError(error::kBadFileName, "Bad file name");
+    throw DosError(error::kBadFileName, "Bad file name", "not a name a file may have here");
   }
   if (r.exists && r.kind == EntryKind::kFolder) {
-    throw DosError(error::kPathFileAccessError, "Path/File access error");
+    throw DosError(error::kPathFileAccessError, "Path/File access error", std::strerror(EISDIR));
   }
   auto file = std::make_unique<OpenFile>();
   file->writer = machine_.disk.OpenReplacing(r.hostPath, r.drive);

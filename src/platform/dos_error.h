@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace rorodir {
 
@@ -31,13 +32,32 @@ inline constexpr int kPathNotFound = 76;
 // tolerant step; anything else (a test's exhausted key script, say) passes.
 class DosError : public std::runtime_error {
  public:
-  DosError(int number, const std::string& message)
-      : std::runtime_error(message), number_(number) {}
+  // `message` is DOS's own ("Path not found"); `reason` the host's words
+  // for the same failure (strerror, lp's message, the setting that maps a
+  // drive); `hostPath` the host path it concerns, when the service knew it.
+  DosError(int number, const std::string& message, std::string reason = {},
+           std::string hostPath = {})
+      : std::runtime_error(message),
+        number_(number),
+        reason_(std::move(reason)),
+        hostPath_(std::move(hostPath)) {}
   int number() const { return number_; }
+  const std::string& reason() const { return reason_; }
+  const std::string& hostPath() const { return hostPath_; }
 
  private:
   int number_;
+  std::string reason_;
+  std::string hostPath_;
 };
+
+// What a user is told of a failure: the host's words where it gave some,
+// else DOS's, with the DOS number after them: "Permission denied (error 70)".
+inline std::string ErrorReason(const DosError& e) {
+  std::string out = e.reason().empty() ? std::string(e.what()) : e.reason();
+  if (e.number() != 0) out += " (error " + std::to_string(e.number()) + ")";
+  return out;
+}
 
 // Runs an operation of the work phase; false when it failed the way a step
 // may fail: a DosError, or a list or arithmetic error as DOS would have

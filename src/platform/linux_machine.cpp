@@ -62,10 +62,6 @@ void BatchMachine::Sleep::Idle(std::chrono::microseconds limit) {
   nanosleep(&t, nullptr);
 }
 
-std::string ErrorExitMessage(int number, std::string_view message) {
-  std::string out = "rorodir: error " + std::to_string(number);
-  if (!message.empty()) out += ": " + std::string(message);
-  return out;
-}
+std::string ErrorExitMessage(const DosError& error) { return "rorodir: " + ErrorReason(error); }
 
 }  // namespace rorodir

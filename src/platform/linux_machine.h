@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/disk/disk.h"
+#include "platform/dos_error.h"
 #include "platform/linux_clock.h"
 #include "platform/lp_printer.h"
 #include "platform/machine.h"
@@ -63,7 +64,8 @@ class BatchMachine {
 };
 
 // The line on standard error when a failure ends the program before
-// tolerant mode: "rorodir: error 53: File not found".
-std::string ErrorExitMessage(int number, std::string_view message);
+// tolerant mode: "rorodir: No such file or directory (error 53)", the
+// host's words where it gave some, else DOS's.
+std::string ErrorExitMessage(const DosError& error);
 
 }  // namespace rorodir

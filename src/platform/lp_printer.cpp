@@ -6,11 +6,14 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/dos_error.h"
@@ -124,6 +127,24 @@ bool WaitUntil(pid_t pid, int& status, Clock::time_point deadline) {
   }
 }
 
+std::string Duration(std::chrono::milliseconds time) {
+  if (time.count() % 1000 == 0) return std::to_string(time.count() / 1000) + " seconds";
+  return std::to_string(time.count()) + " ms";
+}
+
+// The first line the child wrote to the file, without its line end; ""
+// when it wrote none.
+std::string FirstLine(int fd) {
+  if (fd < 0) return {};
+  char buffer[512];
+  const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+  if (n <= 0) return {};
+  std::string line(buffer, static_cast<size_t>(n));
+  line.resize(std::min(line.find('\n'), line.size()));
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
 // lp leads a session of its own, so the whole group goes.
 void KillAndReap(pid_t pid) {
   ::kill(-pid, SIGKILL);
@@ -150,8 +171,12 @@ void LpPrinter::EndJob() {
 }
 
 void LpPrinter::Submit(const std::string& job) const {
-  const auto unavailable = [] { return DosError(error::kDeviceUnavailable, "Device unavailable"); };
-  if (command_.empty() || command_[0].empty()) throw unavailable();
+  const auto unavailable = [this](int hostErrno) {
+    std::string reason = command_.empty() || command_[0].empty() ? "no print command" : command_[0];
+    if (hostErrno != 0) reason += std::string(": ") + std::strerror(hostErrno);
+    return DosError(error::kDeviceUnavailable, "Device unavailable", reason);
+  };
+  if (command_.empty() || command_[0].empty()) throw unavailable(0);
 
   std::vector<std::string> args = command_;
   args.push_back("-t");
@@ -161,16 +186,19 @@ void LpPrinter::Submit(const std::string& job) const {
   argv.push_back(nullptr);
 
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) throw unavailable();
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw unavailable(errno);
   Fd readEnd(AboveStandardFds(ends[0]));
   Fd writeEnd(AboveStandardFds(ends[1]));
-  if (readEnd.get() < 0 || writeEnd.get() < 0) throw unavailable();
+  if (readEnd.get() < 0 || writeEnd.get() < 0) throw unavailable(errno);
+  // What lp says on its standard error is kept (in memory, never on the
+  // screen): its first line tells the user why a job failed.
+  Fd errors(AboveStandardFds(::memfd_create("lp-errors", MFD_CLOEXEC)));
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, readEnd.get(), 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_adddup2(&actions, errors.get() >= 0 ? errors.get() : 1, 2);
 
   // The child starts clean whatever the program did with its signals, and
   // without the terminal: a password prompt or a message cannot land on
@@ -191,7 +219,7 @@ void LpPrinter::Submit(const std::string& job) const {
   int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw unavailable();
+  if (spawned != 0) throw unavailable(spawned);
   readEnd.Close();
 
   const auto deadline = Clock::now() + timeLimit_;
@@ -202,11 +230,20 @@ void LpPrinter::Submit(const std::string& job) const {
   int status = 0;
   if (fed == Feed::kTimedOut || !WaitUntil(pid, status, deadline)) {
     KillAndReap(pid);
-    throw DosError(error::kDeviceTimeout, "Device timeout");
+    throw DosError(error::kDeviceTimeout, "Device timeout",
+                   command_[0] + " did not finish within " + Duration(timeLimit_));
   }
   // A reader that left early lost part of the job, whatever it answers.
-  if (fed != Feed::kDone || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw DosError(error::kDeviceFault, "Device fault");
+  if (fed != Feed::kDone || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::string reason = FirstLine(errors.get());
+    if (reason.empty()) {
+      reason = command_[0] + (WIFSIGNALED(status) ? " was killed by signal " + std::to_string(WTERMSIG(status))
+                              : WIFEXITED(status) && WEXITSTATUS(status) != 0
+                                  ? " ended with status " + std::to_string(WEXITSTATUS(status))
+                                  : " did not read the whole job");
+    }
+    throw DosError(error::kDeviceFault, "Device fault", reason);
+  }
 }
 
 }  // namespace rorodir

@@ -13,8 +13,9 @@ namespace rorodir {
 // feeds the job on its standard input and waits for it. lp picks the
 // destination itself (PRINTER, LPDEST or the user's default), so the
 // environment goes through unchanged. lp's output never reaches the
-// terminal: its standard output and error are /dev/null and it runs in a
-// session of its own, without a controlling terminal.
+// terminal: its standard output is /dev/null, its standard error is kept
+// in memory for the failure's reason, and it runs in a session of its
+// own, without a controlling terminal.
 class LpPrinter : public Printer {
  public:
   static constexpr const char* kJobTitle = "RORODIR.TXT";
@@ -28,7 +29,8 @@ class LpPrinter : public Printer {
   void PrintBytes(std::string_view bytes) override;
   // The job is gone afterwards, whether it was printed or not. DosError:
   // device unavailable when lp cannot be run, device fault when it fails
-  // or is killed, device timeout when it outlasts the time limit.
+  // or is killed (the reason: lp's first line of error), device timeout
+  // when it outlasts the time limit.
   void EndJob() override;
 
  private:

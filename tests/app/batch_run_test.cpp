@@ -57,7 +57,7 @@ TEST_F(BatchRunTest, WritesTheFilesWithoutKeysOrWaits) {
   EXPECT_EQ(run.services.files.CurrentDriveAndDirectory(), "C:\\WORK");
   EXPECT_EQ(BatchSummary(run.state),
             "100 maps; report C:\\QUAKE2\\RORODIR.TXT (" + cFolder + "/QUAKE2/RORODIR.TXT)\n");
-  EXPECT_EQ(BatchFailures(run.state), "");
+  EXPECT_EQ(run.state.failedSteps.Text(), "");
 }
 
 // The same answers in the terminal give the same files (the fake clock and
@@ -89,13 +89,21 @@ struct FailureCase {
   const char* folderInTheWay;  // a folder where the program wants a file
   bool printerFails;
   const char* gameDir;
-  const char* summary;          // the start of what follows the map count
-  std::vector<const char*> failures;  // each line's start
+  const char* summary;                // the start of what follows the map count
+  std::vector<const char*> failures;  // whole lines; {C} stands for drive C's folder
 };
+
+std::string WithFolder(std::string text, const std::string& folder) {
+  for (size_t at = text.find("{C}"); at != std::string::npos; at = text.find("{C}", at)) {
+    text.replace(at, 3, folder);
+  }
+  return text;
+}
 
 class BatchFailureTest : public BatchRunTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(BatchFailureTest, NamesEachFailedStep) {
+// The same lines end a run in the terminal (see the real-terminal tests).
+TEST_P(BatchFailureTest, NamesEachFailedStepInHostTerms) {
   const FailureCase& c = GetParam();
   if (*c.folderInTheWay) root.MakeFolder(std::string("c/") + c.folderInTheWay);
   run.fake->printer.failing = c.printerFails;
@@ -104,15 +112,10 @@ TEST_P(BatchFailureTest, NamesEachFailedStep) {
   RunBatch();
   const std::string summary = BatchSummary(run.state);
   EXPECT_EQ(summary.substr(summary.find(';'), std::string(c.summary).size()), c.summary);
-  const std::string failures = BatchFailures(run.state);
-  size_t start = 0;
-  for (const char* expected : c.failures) {
-    ASSERT_LT(start, failures.size()) << failures;
-    const size_t end = failures.find('\n', start);
-    EXPECT_EQ(failures.substr(start, std::string(expected).size()), expected) << failures;
-    start = end + 1;
-  }
-  EXPECT_EQ(start, failures.size()) << failures;
+  std::string expected;
+  for (const char* line : c.failures) expected += WithFolder(line, cFolder) + "\n";
+  EXPECT_EQ(run.state.failedSteps.Text(), expected);
+  EXPECT_EQ(run.state.failedSteps.any(), !c.failures.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,16 +123,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"ReportInTheWay", "QUAKE2/RORODIR.TXT", false, "C:\\QUAKE2",
                     "; no report written\n",
-                    {"rorodir: report C:\\QUAKE2\\RORODIR.TXT not written: error "}},
+                    {"rorodir: report C:\\QUAKE2\\RORODIR.TXT ({C}/QUAKE2/RORODIR.TXT) not "
+                     "written: Is a directory (error 75)"}},
         FailureCase{"MapListInTheWay", "QUAKE2/BASEQ2/MAPS.LST", false, "C:\\QUAKE2",
                     "; report C:\\QUAKE2\\RORODIR.TXT (",
-                    {"rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST not replaced: error "}},
+                    {"rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST ({C}/QUAKE2/BASEQ2/MAPS.LST) "
+                     "not replaced: Is a directory (error 75)"}},
         FailureCase{"PrinterFails", "", true, "C:\\QUAKE2", "; report C:\\QUAKE2\\RORODIR.TXT (",
-                    {"rorodir: printing failed: error 25"}},
-        // A relative game directory is named as the report step found it;
-        // with no map found the list is left alone, which is no failure.
+                    {"rorodir: printing failed: Device fault (error 25)"}},
+        // A drive letter no setting maps names the setting.
+        FailureCase{"UnmappedDrive", "", false, "D:\\QUAKE2", "; no report written\n",
+                    {"rorodir: map folder D:\\QUAKE2\\BASEQ2\\MAPS not entered: drive D: is not "
+                     "mapped; set RORODIR_DRIVE_D (error 68)",
+                     "rorodir: report D:\\QUAKE2\\RORODIR.TXT not written: drive D: is not mapped; "
+                     "set RORODIR_DRIVE_D (error 68)"}},
+        // The host path is the folder as far as it was found and the rest
+        // as given; with no map found the list is left alone, no failure.
         FailureCase{"MissingFolder", "", false, "\\NOPE", "; no report written\n",
-                    {"rorodir: report \\NOPE\\RORODIR.TXT not written: error "}}),
+                    {"rorodir: map folder \\NOPE\\BASEQ2\\MAPS ({C}/NOPE/BASEQ2/MAPS) not entered: "
+                     "No such file or directory (error 76)",
+                     "rorodir: report \\NOPE\\RORODIR.TXT ({C}/NOPE/RORODIR.TXT) not written: No "
+                     "such file or directory (error 76)"}},
+        FailureCase{"MapFolderIsAFile", "", false, "C:\\QUAKE2\\BASEQ2\\MAPS\\M1.BSP",
+                    "; no report written\n",
+                    {"rorodir: map folder C:\\QUAKE2\\BASEQ2\\MAPS\\M1.BSP\\BASEQ2\\MAPS "
+                     "({C}/QUAKE2/BASEQ2/MAPS/m1.bsp/BASEQ2/MAPS) not entered: Not a directory "
+                     "(error 76)",
+                     "rorodir: report C:\\QUAKE2\\BASEQ2\\MAPS\\M1.BSP\\RORODIR.TXT "
+                     "({C}/QUAKE2/BASEQ2/MAPS/m1.bsp/RORODIR.TXT) not written: Not a directory "
+                     "(error 76)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The report's DOS path is given in short names from the drive's root, even

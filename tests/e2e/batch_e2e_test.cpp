@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -182,8 +184,8 @@ TEST(BatchWithoutTerminal, FailedStepsGiveStatusOne) {
   ASSERT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.code, 1) << r.Describe();
   EXPECT_EQ(r.out, "2 maps; no report written\n");
-  EXPECT_EQ(r.err.rfind("rorodir: report C:\\QUAKE2\\RORODIR.TXT not written: error ", 0), 0u)
-      << r.err;
+  EXPECT_EQ(r.err, "rorodir: report C:\\QUAKE2\\RORODIR.TXT (" + driveC.path() +
+                       "/quake2/RORODIR.TXT) not written: Is a directory (error 75)\n");
   EXPECT_TRUE(fs::exists(driveC.path() + "/quake2/baseq2/MAPS.LST"));
 }
 
@@ -212,20 +214,18 @@ TEST_P(BatchLinkedOut, IsADeniedAccessAndTheRunGoesOn) {
   const ProcessResult r = RunQuake2Batch(driveC.path());
   ASSERT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.code, 1) << r.Describe();
-  const std::string denied = ": error 70: Permission denied\n";
-  EXPECT_EQ(r.err.find("rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST not replaced" + denied) !=
-                std::string::npos,
-            c.listLinked)
-      << r.err;
-  EXPECT_EQ(r.err.find("rorodir: report C:\\QUAKE2\\RORODIR.TXT not written" + denied) !=
-                std::string::npos,
-            c.reportLinked)
-      << r.err;
+  const std::string denied = ": Permission denied (error 70)\n";
+  std::string said;
+  if (c.listLinked) {
+    said += "rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST (" + list + ") not replaced" + denied;
+  }
+  if (c.reportLinked) said += "rorodir: report C:\\QUAKE2\\RORODIR.TXT (" + report + ") not written" + denied;
+  EXPECT_EQ(r.err, said);
   EXPECT_EQ(outside.ReadFile("list"), "OLD OLD\r\n");
   EXPECT_EQ(outside.ReadFile("report"), "OLD REPORT\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 2);
   // A report that is truly write-protected (immutable, which even root may
-  // not change) is refused with the same words.
+  // not change) is refused with the same error, in the system's words.
   if (c.reportLinked && !c.listLinked) {
     fs::remove(report);
     const std::string kept = "KEPT REPORT\r\n";
@@ -237,7 +237,8 @@ TEST_P(BatchLinkedOut, IsADeniedAccessAndTheRunGoesOn) {
     protect.argv[1] = "-i";
     RunProcess(protect);
     EXPECT_EQ(p.code, 1) << p.Describe();
-    EXPECT_EQ(p.err, r.err);
+    EXPECT_EQ(p.err, "rorodir: report C:\\QUAKE2\\RORODIR.TXT (" + report +
+                         ") not written: " + std::strerror(EPERM) + " (error 70)\n");
     EXPECT_EQ(ReadBytes(report), kept);
   }
   if (!c.listLinked) {

@@ -138,7 +138,7 @@ std::vector<ExitCase> AllCases() {
   // Before tolerant mode a failure ends the run: the terminal first, then
   // the message. Without any drive there is no start directory.
   cases.push_back(Failing("NoDriveAtAll", Setup::kNoDrive,
-                          "rorodir: error 68: Device unavailable", true));
+                          "rorodir: drive Z: is not mapped; set RORODIR_DRIVE_Z (error 68)", true));
   cases.push_back(Failing("WorkingFolderRemoved", Setup::kNoWorkingFolder,
                           "rorodir: cannot read the working directory", false));
   // The signals at the first menu are covered with the terminal's own tests;

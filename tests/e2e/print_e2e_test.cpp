@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,7 +32,22 @@ struct PrintRunCase {
   bool print;  // the answer to "PRINT"
   Lp lp;
   bool expectJob;
+  // How the failed print is named on standard error ("" when none is):
+  // the start of the line, whose end is lp's own words and the error number.
+  const char* said;
 };
+
+// Each line said on standard error, whole, of the form of `c.said`.
+void ExpectPrintFailureSaid(const PrintRunCase& c, const std::string& err) {
+  if (!*c.said) {
+    EXPECT_EQ(err, "");
+    return;
+  }
+  EXPECT_EQ(err.rfind(c.said, 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  const std::string number = c.lp == Lp::kMissing ? " (error 68)\n" : " (error 25)\n";
+  EXPECT_TRUE(err.ends_with(number)) << err;
+}
 
 void PrintTo(const PrintRunCase& c, std::ostream* out) { *out << c.name; }
 
@@ -97,8 +113,13 @@ TEST_P(PrintEndToEndTest, QuakeRunWithAPathTypedAfterOther) {
 
   e2e::ExitStatus status = session.WaitForExit(milliseconds(30000));
   ASSERT_TRUE(status.finished) << session.ScreenDump();
-  EXPECT_TRUE(status.exited && status.code == 0) << status.Describe();
+  EXPECT_TRUE(status.exited && status.code == (*c.said ? 1 : 0)) << status.Describe();
   EXPECT_FALSE(session.altScreenActive());
+  // After the terminal is given back: the shell's screen holds what the
+  // program said on standard error, one line (wrapped at 80 columns).
+  std::string said = e2e::ScreenAsText(session);
+  while (!said.empty() && said.back() == ' ') said.pop_back();
+  ExpectPrintFailureSaid(c, said.empty() ? said : said + "\n");
 
   const std::string report = ReadBytes(gameDir + "/RORODIR.TXT");
   ASSERT_FALSE(report.empty()) << "no report in " << gameDir;
@@ -111,18 +132,21 @@ TEST_P(PrintEndToEndTest, QuakeRunWithAPathTypedAfterOther) {
     EXPECT_EQ(spooler.CompletedJobs().size(), jobsBefore);
     EXPECT_EQ(spooler.Output(), "");
   }
-  // Nothing lp says reaches the terminal.
+  // Nothing lp says reaches the terminal by itself; only the program's
+  // line quotes it, once the alternate screen is left.
   const std::string output = session.BytesSince(0);
   EXPECT_EQ(output.find("request id"), std::string::npos);
-  EXPECT_EQ(output.find("lp:"), std::string::npos);
+  EXPECT_EQ(output.substr(0, output.rfind("\x1b[?1049l")).find("lp:"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, PrintEndToEndTest,
-    ::testing::Values(PrintRunCase{"PrintsTheReportThenFormFeedCrLf", true, Lp::kSpooler, true},
-                      PrintRunCase{"PrintNoSendsNothing", false, Lp::kSpooler, false},
-                      PrintRunCase{"MissingLpIsSkipped", true, Lp::kMissing, false},
-                      PrintRunCase{"FailingLpIsSkipped", true, Lp::kNoScheduler, false}),
+    ::testing::Values(PrintRunCase{"PrintsTheReportThenFormFeedCrLf", true, Lp::kSpooler, true, ""},
+                      PrintRunCase{"PrintNoSendsNothing", false, Lp::kSpooler, false, ""},
+                      PrintRunCase{"MissingLpIsSaid", true, Lp::kMissing, false,
+                                   "rorodir: printing failed: lp: No such file or directory"},
+                      PrintRunCase{"FailingLpIsSaidInItsWords", true, Lp::kNoScheduler, false,
+                                   "rorodir: printing failed: lp: "}),
     [](const ::testing::TestParamInfo<PrintRunCase>& info) { return std::string(info.param.name); });
 
 // The same three printers in a batch run: a job that fails is named on
@@ -154,7 +178,7 @@ TEST_P(BatchPrintTest, PrintsOrNamesTheFailure) {
     EXPECT_TRUE(spooler.Output() == report + "\f\r\n");
   } else if (c.print) {
     EXPECT_EQ(r.code, 1) << r.Describe();
-    EXPECT_EQ(r.err.rfind("rorodir: printing failed: error ", 0), 0u) << r.err;
+    ExpectPrintFailureSaid(c, r.err);
     EXPECT_EQ(spooler.CompletedJobs().size(), jobsBefore);
   } else {
     EXPECT_EQ(r.code, 0) << r.Describe();
@@ -165,10 +189,12 @@ TEST_P(BatchPrintTest, PrintsOrNamesTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Batch, BatchPrintTest,
-    ::testing::Values(PrintRunCase{"Prints", true, Lp::kSpooler, true},
-                      PrintRunCase{"PrintNo", false, Lp::kSpooler, false},
-                      PrintRunCase{"MissingLp", true, Lp::kMissing, false},
-                      PrintRunCase{"NoScheduler", true, Lp::kNoScheduler, false}),
+    ::testing::Values(PrintRunCase{"Prints", true, Lp::kSpooler, true, ""},
+                      PrintRunCase{"PrintNo", false, Lp::kSpooler, false, ""},
+                      PrintRunCase{"MissingLp", true, Lp::kMissing, false,
+                                   "rorodir: printing failed: lp: No such file or directory"},
+                      PrintRunCase{"NoScheduler", true, Lp::kNoScheduler, false,
+                                   "rorodir: printing failed: lp: "}),
     [](const ::testing::TestParamInfo<PrintRunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

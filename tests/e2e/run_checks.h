@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,17 +67,50 @@ inline void ExpectKeypadModesOff(const PtySession& session) {
   EXPECT_FALSE(setLast("\033=", "\033>")) << "keypad left in application mode";
 }
 
-// The program ended by itself with status 0 and left the terminal as it was.
-inline void ExpectNormalEnd(PtySession& session, milliseconds limit = kDefaultWait) {
+// The program ended by itself with the status and left the terminal as it
+// was.
+inline void ExpectEndWithStatus(PtySession& session, int code, milliseconds limit) {
   const ExitStatus status = session.WaitForExit(limit);
   ASSERT_TRUE(status.finished) << session.ScreenDump();
   EXPECT_TRUE(status.exited) << status.Describe();
-  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(status.code, code) << session.ScreenDump();
   EXPECT_TRUE(session.altScreenEntered());
   EXPECT_FALSE(session.altScreenActive());
   EXPECT_TRUE(session.CursorVisible());
   EXPECT_EQ(TermiosDifference(session.termiosBefore(), session.TermiosNow()), "");
   ExpectKeypadModesOff(session);
+}
+
+// The program ended by itself with status 0 and left the terminal as it was.
+inline void ExpectNormalEnd(PtySession& session, milliseconds limit = kDefaultWait) {
+  ExpectEndWithStatus(session, 0, limit);
+}
+
+// The screen's rows end to end: a line longer than a row reads on in the
+// next one.
+inline std::string ScreenAsText(const PtySession& session) {
+  std::string text;
+  for (int row = 1; row <= session.rows(); ++row) text += session.RowText(row);
+  return text;
+}
+
+// The program ended by itself with status 1, left the terminal as it was,
+// and then said exactly these lines (UTF-8, without their line ends) on
+// standard error: they stand on the shell's screen, after the alternate one
+// was left.
+inline void ExpectFailedEnd(PtySession& session, const std::vector<std::string>& lines,
+                            milliseconds limit = kDefaultWait) {
+  ExpectEndWithStatus(session, 1, limit);
+  const std::string shown = ScreenAsText(session);
+  size_t said = 0;
+  for (size_t at = shown.find("rorodir: "); at != std::string::npos;
+       at = shown.find("rorodir: ", at + 1)) {
+    ++said;
+  }
+  EXPECT_EQ(said, lines.size()) << session.ScreenDump();
+  for (const std::string& line : lines) {
+    EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << session.ScreenDump();
+  }
 }
 
 }  // namespace rorodir::e2e

@@ -273,12 +273,15 @@ struct MissingCase {
   const char* name;
   int directoryItem;  // downs in the directory menu
   const char* typed;  // after "OTHER"
+  std::vector<std::string> said;  // on standard error; {C} stands for drive C's folder
 };
 
 class MissingGameDirectoryTest : public RunTest,
                                  public ::testing::WithParamInterface<MissingCase> {};
 
-TEST_P(MissingGameDirectoryTest, RunStillEndsNormally) {
+// The screens run as always; once the terminal is the shell's again, each
+// failed step is named and the status is 1.
+TEST_P(MissingGameDirectoryTest, RunEndsAndSaysWhatFailed) {
   const auto before = [&] {
     std::set<std::string> paths;
     for (const auto& entry : fs::recursive_directory_iterator(driveC.path())) {
@@ -297,10 +300,15 @@ TEST_P(MissingGameDirectoryTest, RunStillEndsNormally) {
   if (*GetParam().typed) {
     ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
         << session.ScreenDump();
-    session.TypeText(GetParam().typed);
+    session.SendBytes(GetParam().typed);
     session.SendKey(VTERM_KEY_ENTER);
   }
-  e2e::ExpectNormalEnd(session, milliseconds(30000));
+  std::vector<std::string> said;
+  for (std::string line : GetParam().said) {
+    if (const size_t at = line.find("{C}"); at != std::string::npos) line.replace(at, 3, driveC.path());
+    said.push_back(line);
+  }
+  e2e::ExpectFailedEnd(session, said, milliseconds(30000));
   // No report anywhere, nothing else written, the old map list untouched.
   EXPECT_EQ(before(), filesBefore);
   EXPECT_EQ(ReadBytes(fs::path(driveC.path()) / "quake2/baseq2/maps.lst").substr(0, 15),
@@ -309,8 +317,19 @@ TEST_P(MissingGameDirectoryTest, RunStillEndsNormally) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MissingGameDirectoryTest,
-                         ::testing::Values(MissingCase{"NoSuchDrive", 3, ""},
-                                           MissingCase{"NoSuchFolder", 4, "C:\\NOWHERE"}),
+                         ::testing::Values(
+                             MissingCase{"NoSuchDrive", 3, "",
+                                         {"rorodir: map folder D:\\QUAKE2\\BASEQ2\\MAPS not entered: "
+                                          "drive D: is not mapped; set RORODIR_DRIVE_D (error 68)",
+                                          "rorodir: report D:\\QUAKE2\\RORODIR.TXT not written: drive "
+                                          "D: is not mapped; set RORODIR_DRIVE_D (error 68)"}},
+                             MissingCase{"NoSuchFolder", 4, "C:\\NOWHERE",
+                                         {"rorodir: map folder C:\\NOWHERE\\BASEQ2\\MAPS "
+                                          "({C}/NOWHERE/BASEQ2/MAPS) not entered: No such file or "
+                                          "directory (error 76)",
+                                          "rorodir: report C:\\NOWHERE\\RORODIR.TXT "
+                                          "({C}/NOWHERE/RORODIR.TXT) not written: No such file or "
+                                          "directory (error 76)"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A path typed after OTHER without a drive letter: a host path names its

@@ -77,12 +77,27 @@ class SafetyRun : public ::testing::Test {
     }
   }
 
-  void RunToTheEnd(bool writeList = true) {
+  // said: the failed steps named on standard error at the end (status 1),
+  // {Q} standing for the game folder; none: a normal end.
+  void RunToTheEnd(bool writeList = true, const std::vector<std::string>& said = {}) {
     PtySession pty(Options());
     AnswerQuake2Run(pty, writeList);
     if (HasFatalFailure()) return;
-    ExpectNormalEnd(pty, milliseconds(20000));
+    if (said.empty()) {
+      ExpectNormalEnd(pty, milliseconds(20000));
+    } else {
+      ExpectFailedEnd(pty, InGame(said), milliseconds(20000));
+    }
     EXPECT_TRUE(Temporaries(driveC.path()).empty());
+  }
+
+  std::vector<std::string> InGame(std::vector<std::string> lines) const {
+    for (std::string& line : lines) {
+      for (size_t at = line.find("{Q}"); at != std::string::npos; at = line.find("{Q}", at)) {
+        line.replace(at, 3, quake2.string());
+      }
+    }
+    return lines;
   }
 
   std::string MapsList() const { return ReadBytes(quake2 / "baseq2" / "maps.lst"); }
@@ -136,6 +151,11 @@ struct EmptyCase {
   bool writeList;
 };
 
+// What a run without its map folder says at the end.
+const char* const kNoMapFolder =
+    "rorodir: map folder C:\\QUAKE2\\BASEQ2\\MAPS ({Q}/baseq2/MAPS) not entered: No such file "
+    "or directory (error 76)";
+
 class EmptyScan : public SafetyRun, public ::testing::WithParamInterface<EmptyCase> {};
 
 TEST_P(EmptyScan, LeavesMapsListAsItWas) {
@@ -143,7 +163,11 @@ TEST_P(EmptyScan, LeavesMapsListAsItWas) {
   if (GetParam().folder != MapFolder::kThere) fs::remove_all(maps);
   if (GetParam().folder == MapFolder::kDanglingLink) fs::create_symlink("gone", maps);
   if (GetParam().folder == MapFolder::kLinkLoop) fs::create_symlink("maps", maps);
-  RunToTheEnd(GetParam().writeList);
+  if (GetParam().folder == MapFolder::kThere) {
+    RunToTheEnd(GetParam().writeList);
+  } else {
+    RunToTheEnd(GetParam().writeList, {kNoMapFolder});
+  }
   EXPECT_EQ(MapsList(), kOldList);
   EXPECT_NE(Report().find("THERE ARE 0 MAPS"), std::string::npos) << Report();
 }
@@ -203,7 +227,8 @@ TEST_F(SafetyRun, WritesThroughALinkOnlyInsideTheDrive) {
   fs::remove(quake2 / "baseq2" / "maps.lst");
   fs::create_symlink("../lists/mine.lst", quake2 / "baseq2" / "maps.lst");
 
-  RunToTheEnd();
+  RunToTheEnd(true, {"rorodir: report C:\\QUAKE2\\RORODIR.TXT ({Q}/RORODIR.TXT) not written: "
+                     "Permission denied (error 70)"});
   EXPECT_EQ(ReadBytes(victim), "root:x:0:0\n");
   EXPECT_TRUE(fs::is_symlink(quake2 / "RORODIR.TXT"));
   EXPECT_TRUE(Temporaries(outside.path()).empty());
@@ -212,6 +237,10 @@ TEST_F(SafetyRun, WritesThroughALinkOnlyInsideTheDrive) {
   EXPECT_EQ(ReadBytes(kept), "M1 M1\r\n");
 }
 
+const char* const kListRefused =
+    "rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST ({Q}/baseq2/maps.lst) not replaced: "
+    "Permission denied (error 70)";
+
 TEST_F(SafetyRun, AMapsListLinkedOutOfTheDriveStaysAndTheReportIsWritten) {
   WriteBytes(maps / "m1.bsp", "IBSP");
   TempFolder outside;
@@ -219,7 +248,7 @@ TEST_F(SafetyRun, AMapsListLinkedOutOfTheDriveStaysAndTheReportIsWritten) {
   WriteBytes(victim, kOldList);
   fs::remove(quake2 / "baseq2" / "maps.lst");
   fs::create_symlink(victim, quake2 / "baseq2" / "maps.lst");
-  RunToTheEnd();
+  RunToTheEnd(true, {kListRefused});
   EXPECT_EQ(ReadBytes(victim), kOldList);
   EXPECT_NE(Report().find("THERE ARE 1 MAPS"), std::string::npos) << Report();
 }
@@ -234,7 +263,7 @@ TEST_F(SafetyRun, AFolderLinkedOutOfTheDriveIsReadButNotWritten) {
   WriteBytes(base / "maps.lst", kOldList);
   fs::remove_all(quake2 / "baseq2");
   fs::create_symlink(base, quake2 / "baseq2");
-  RunToTheEnd();
+  RunToTheEnd(true, {kListRefused});
   EXPECT_EQ(ReadBytes(base / "maps.lst"), kOldList);
   EXPECT_TRUE(Temporaries(outside.path()).empty());
   EXPECT_NE(Report().find("THERE ARE 1 MAPS"), std::string::npos) << Report();
@@ -265,7 +294,7 @@ void WriteLongNamedMaps(const fs::path& maps, int count) {
 
 // Under `ulimit -f 1` every write past the first block fails: each file's
 // step fails, the old file stays, no temporary is left, and the run ends
-// normally with the terminal restored.
+// with the terminal restored, naming both steps.
 TEST_F(SafetyRun, AFileSizeLimitFailsTheWritesNotTheRun) {
   WriteLongNamedMaps(maps, 60);
   PtyOptions options = Options();
@@ -275,7 +304,12 @@ TEST_F(SafetyRun, AFileSizeLimitFailsTheWritesNotTheRun) {
   PtySession pty(options);
   AnswerQuake2Run(pty);
   if (HasFatalFailure()) return;
-  ExpectNormalEnd(pty, milliseconds(20000));
+  ExpectFailedEnd(pty,
+                  InGame({"rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST ({Q}/baseq2/maps.lst) not "
+                          "replaced: File too large (error 61)",
+                          "rorodir: report C:\\QUAKE2\\RORODIR.TXT ({Q}/RORODIR.TXT) not written: "
+                          "File too large (error 61)"}),
+                  milliseconds(20000));
   EXPECT_EQ(MapsList(), kOldList);
   EXPECT_EQ(Report(), kOldReport);
   EXPECT_TRUE(Temporaries(driveC.path()).empty());
@@ -302,7 +336,8 @@ TEST_F(SafetyRun, ASpoolerThatStopsReadingFailsThePrintingNotTheRun) {
     // The bar would take minutes over so many maps: Esc ends it.
     ASSERT_TRUE(pty.WaitForText(24, 20, " 10%", milliseconds(20000))) << pty.ScreenDump();
     pty.SendKey(VTERM_KEY_ESCAPE);
-    ExpectNormalEnd(pty, milliseconds(20000));
+    ExpectFailedEnd(pty, {"rorodir: printing failed: lp did not read the whole job (error 25)"},
+                    milliseconds(20000));
   }
   // More than a pipe holds, so some write met the closed pipe.
   ASSERT_GT(Report().size(), 65536u);

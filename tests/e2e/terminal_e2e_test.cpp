@@ -327,9 +327,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NoUsableTerminal,
     ::testing::Values(
         Refusal{"StdinNotATerminal", With([](PtyOptions& o) { o.stdinNotTerminal = true; }),
-                "rorodir: standard input and output must be a terminal"},
+                "rorodir: standard input is not a terminal; without one, run with --batch"},
         Refusal{"StdoutNotATerminal", With([](PtyOptions& o) { o.stdoutNotTerminal = true; }),
-                "rorodir: standard input and output must be a terminal"},
+                "rorodir: standard output is not a terminal; without one, run with --batch"},
         Refusal{"TermDumb", With([](PtyOptions& o) { o.environment["TERM"] = "dumb"; }),
                 "\"dumb\" cannot show a full screen"},
         Refusal{"TermUnset", With([](PtyOptions& o) { o.unset.push_back("TERM"); }),

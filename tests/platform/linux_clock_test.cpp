@@ -102,9 +102,10 @@ TEST(LinuxClock, DateTimeAndTicksAreTheHostsLocalClock) {
   tzset();
 }
 
-TEST(ErrorExitMessage, NamesTheErrorNumber) {
-  EXPECT_EQ(ErrorExitMessage(53, "File not found"), "rorodir: error 53: File not found");
-  EXPECT_EQ(ErrorExitMessage(5, ""), "rorodir: error 5");
+TEST(ErrorExitMessage, GivesTheHostsWordsAndTheErrorNumber) {
+  EXPECT_EQ(ErrorExitMessage(DosError(53, "File not found")), "rorodir: File not found (error 53)");
+  EXPECT_EQ(ErrorExitMessage(DosError(53, "File not found", "No such file or directory")),
+            "rorodir: No such file or directory (error 53)");
 }
 
 }  // namespace

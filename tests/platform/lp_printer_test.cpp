@@ -149,7 +149,8 @@ TEST_F(LpPrinterTest, LpOutputNeverReachesTheTerminal) {
   ::close(savedErr);
   ASSERT_FALSE(threw);
   EXPECT_EQ(Read("captured"), "");
-  EXPECT_EQ(Read("outputs"), "/dev/null|/dev/null");
+  // Standard error is kept in memory, for the reason of a failure.
+  EXPECT_EQ(Read("outputs").rfind("/dev/null|/memfd:", 0), 0u) << Read("outputs");
   EXPECT_EQ(Read("tty"), "none\n");
 }
 
@@ -200,6 +201,7 @@ struct FailureCase {
   bool largeJob;
   milliseconds timeLimit;
   int expected;
+  const char* reason;  // {lp} stands for the program
 };
 
 class LpPrinterFailureTest : public LpPrinterTest,
@@ -215,6 +217,9 @@ TEST_P(LpPrinterFailureTest, FailsWithTheDeviceErrorAndDiscardsTheJob) {
     FAIL() << "EndJob succeeded";
   } catch (const DosError& e) {
     EXPECT_EQ(e.number(), c.expected);
+    std::string reason = c.reason;
+    if (const size_t at = reason.find("{lp}"); at != std::string::npos) reason.replace(at, 4, program);
+    EXPECT_EQ(e.reason(), reason);
   }
   // Still alive, and no SIGPIPE left blocked or pending behind.
   sigset_t mask, pending;
@@ -229,16 +234,27 @@ TEST_P(LpPrinterFailureTest, FailsWithTheDeviceErrorAndDiscardsTheJob) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LpPrinterFailureTest,
     ::testing::Values(
-        FailureCase{"Missing", nullptr, false, kGenerous, error::kDeviceUnavailable},
-        FailureCase{"ExitsNonZero", "cat >/dev/null; exit 1", false, kGenerous, error::kDeviceFault},
-        FailureCase{"ExitsNonZeroUnread", "exit 1", true, kGenerous, error::kDeviceFault},
+        FailureCase{"Missing", nullptr, false, kGenerous, error::kDeviceUnavailable,
+                    "{lp}: No such file or directory"},
+        // lp's own first line says why, as lp words it.
+        FailureCase{"SaysWhy",
+                    "echo 'lp: Error - no default destination available.' >&2; echo more >&2; "
+                    "cat >/dev/null; exit 1",
+                    false, kGenerous, error::kDeviceFault,
+                    "lp: Error - no default destination available."},
+        FailureCase{"ExitsNonZero", "cat >/dev/null; exit 1", false, kGenerous, error::kDeviceFault,
+                    "{lp} ended with status 1"},
+        FailureCase{"ExitsNonZeroUnread", "exit 1", true, kGenerous, error::kDeviceFault,
+                    "{lp} ended with status 1"},
         // Success without reading everything still lost part of the job.
         FailureCase{"ExitsZeroUnread", "head -c 10 >/dev/null; exit 0", true, kGenerous,
-                    error::kDeviceFault},
-        FailureCase{"Killed", "cat >/dev/null; kill -KILL $$", false, kGenerous, error::kDeviceFault},
+                    error::kDeviceFault, "{lp} did not read the whole job"},
+        FailureCase{"Killed", "cat >/dev/null; kill -KILL $$", false, kGenerous, error::kDeviceFault,
+                    "{lp} was killed by signal 9"},
         FailureCase{"TooSlow", "cat >/dev/null; sleep 30", false, milliseconds(200),
-                    error::kDeviceTimeout},
-        FailureCase{"TooSlowToRead", "sleep 30", true, milliseconds(200), error::kDeviceTimeout}),
+                    error::kDeviceTimeout, "{lp} did not finish within 200 ms"},
+        FailureCase{"TooSlowToRead", "sleep 30", true, milliseconds(200), error::kDeviceTimeout,
+                    "{lp} did not finish within 200 ms"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

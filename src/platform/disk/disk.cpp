@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/cp437.h"
@@ -84,8 +86,27 @@ EntryKind KindOf(const struct stat& st) {
   return EntryKind::kOther;
 }
 
-[[noreturn]] void NoDrive() { throw DosError(error::kDeviceUnavailable, "Device unavailable"); }
-[[noreturn]] void NoPath() { throw DosError(error::kPathNotFound, "Path not found"); }
+// Linux has no drive letters: say which setting would give one.
+[[noreturn]] void NoDrive(char letter) {
+  letter = static_cast<char>(DosUpperChar(static_cast<uint8_t>(letter)));
+  std::string reason = "no such drive";
+  if (letter >= 'A' && letter <= 'Z') {
+    reason = std::string("drive ") + letter + ": is not mapped; set RORODIR_DRIVE_" + letter;
+  }
+  throw DosError(error::kDeviceUnavailable, "Device unavailable", std::move(reason));
+}
+
+// hostPath: the folder as far as it was found, and the rest as written.
+[[noreturn]] void NoPath(std::string hostPath, int hostErrno = ENOENT) {
+  throw DosError(error::kPathNotFound, "Path not found", std::strerror(hostErrno),
+                 std::move(hostPath));
+}
+
+std::string RestAsWritten(std::string folder, const std::vector<std::string_view>& parts,
+                          size_t from) {
+  for (size_t k = from; k < parts.size(); ++k) AppendName(folder, Cp437ToUtf8(parts[k]));
+  return folder;
+}
 
 }  // namespace
 
@@ -178,7 +199,7 @@ bool Disk::DriveExists(char letter) const {
 }
 
 void Disk::SelectDrive(char letter) {
-  if (!DriveExists(letter)) NoDrive();
+  if (!DriveExists(letter)) NoDrive(letter);
   currentDrive_ = static_cast<char>('A' + Index(letter));
 }
 
@@ -228,14 +249,14 @@ std::string Disk::CurrentDirectory(char drive) const {
 
 std::string Disk::CurrentDriveAndDirectory() const {
   // With every drive removed there is no current drive to name.
-  if (!DriveExists(currentDrive_)) NoDrive();
+  if (!DriveExists(currentDrive_)) NoDrive(currentDrive_);
   return std::string(1, currentDrive_) + ":" + CurrentDirectory();
 }
 
 std::unique_ptr<ReplacingWriter> Disk::OpenReplacing(const std::string& hostPath,
                                                      char drive) const {
   const std::string& folder = DriveFolder(drive);
-  if (folder.empty()) NoDrive();
+  if (folder.empty()) NoDrive(drive);
   return std::make_unique<ReplacingWriter>(hostPath, writeFault, folder);
 }
 
@@ -270,7 +291,7 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
     r.drive = static_cast<char>(DosUpperChar(static_cast<uint8_t>(dosPath[0])));
     dosPath.remove_prefix(2);
   }
-  if (!DriveExists(r.drive)) NoDrive();
+  if (!DriveExists(r.drive)) NoDrive(r.drive);
   const int i = Index(r.drive);
   const bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
   if (!absolute) {
@@ -291,7 +312,7 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
   for (size_t k = 0; k < parts.size(); ++k) {
     const std::string_view part = parts[k];
     const bool last = k + 1 == parts.size();
-    if (r.kind != EntryKind::kFolder) NoPath();
+    if (r.kind != EntryKind::kFolder) NoPath(RestAsWritten(folder, parts, k), ENOTDIR);
     if (part == ".") continue;
     if (part == "..") {
       if (!r.components.empty()) {
@@ -303,7 +324,7 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
     }
     std::optional<Match> m = FindEntry(folder, part);
     if (!m) {
-      if (!last) NoPath();
+      if (!last) NoPath(RestAsWritten(folder, parts, k));
       r.components.push_back(Cp437ToUtf8(part));
       r.longNames.emplace_back(part);
       r.exists = false;
@@ -323,7 +344,9 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
 void Disk::ChangeDirectory(std::string_view dosPath) {
   const ResolvedPath r = Resolve(dosPath);
   struct stat st {};
-  if (!r.exists || ::stat(r.hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) NoPath();
+  if (!r.exists) NoPath(r.hostPath);
+  if (::stat(r.hostPath.c_str(), &st) != 0) NoPath(r.hostPath, errno);
+  if (!S_ISDIR(st.st_mode)) NoPath(r.hostPath, ENOTDIR);
   current_[Index(r.drive)] = r.components;
 }
 

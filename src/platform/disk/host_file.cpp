@@ -98,6 +98,11 @@ std::string RandomSuffix() {
   return out;
 }
 
+// DOS's number and words, and the host's own words beside them.
+[[noreturn]] void HostFailure(int hostErrno, int number, const char* message) {
+  throw DosError(number, message, std::strerror(hostErrno));
+}
+
 [[noreturn]] void Refuse() { throw DosError(error::kPermissionDenied, "Permission denied"); }
 
 unsigned CreationMode() {
@@ -111,22 +116,22 @@ unsigned CreationMode() {
 void ThrowHostError(int hostErrno, bool fileMissing) {
   switch (hostErrno) {
     case ENOENT:
-      if (fileMissing) throw DosError(error::kFileNotFound, "File not found");
-      throw DosError(error::kPathNotFound, "Path not found");
+      if (fileMissing) HostFailure(hostErrno, error::kFileNotFound, "File not found");
+      HostFailure(hostErrno, error::kPathNotFound, "Path not found");
     case ENOTDIR:
-      throw DosError(error::kPathNotFound, "Path not found");
+      HostFailure(hostErrno, error::kPathNotFound, "Path not found");
     case EACCES: case EPERM: case EROFS: case ETXTBSY:
-      throw DosError(error::kPermissionDenied, "Permission denied");
+      HostFailure(hostErrno, error::kPermissionDenied, "Permission denied");
     case ENOSPC: case EDQUOT: case EFBIG:
-      throw DosError(error::kDiskFull, "Disk full");
+      HostFailure(hostErrno, error::kDiskFull, "Disk full");
     case ENAMETOOLONG: case EILSEQ: case EINVAL:
-      throw DosError(error::kBadFileName, "Bad file name");
+      HostFailure(hostErrno, error::kBadFileName, "Bad file name");
     case EIO:
-      throw DosError(error::kDeviceIoError, "Device I/O error");
+      HostFailure(hostErrno, error::kDeviceIoError, "Device I/O error");
     case ENXIO: case ENODEV:
-      throw DosError(error::kDeviceUnavailable, "Device unavailable");
+      HostFailure(hostErrno, error::kDeviceUnavailable, "Device unavailable");
     default:
-      throw DosError(error::kPathFileAccessError, "Path/File access error");
+      HostFailure(hostErrno, error::kPathFileAccessError, "Path/File access error");
   }
 }
 
@@ -186,7 +191,10 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
     if (!Inside(folder, driveFolder)) Refuse();
   }
   if (::stat(target_.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) throw DosError(error::kPathFileAccessError, "Path/File access error");
+    if (!S_ISREG(st.st_mode)) {
+      throw DosError(error::kPathFileAccessError, "Path/File access error",
+                     S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    }
     if (::access(target_.c_str(), W_OK) != 0) ThrowHostError(errno);
     keepMode_ = true;
     mode_ = st.st_mode & 07777 & ~static_cast<unsigned>(S_ISUID | S_ISGID);

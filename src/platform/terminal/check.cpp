@@ -24,8 +24,12 @@ std::string Printable(const char* text) {
 }  // namespace
 
 void CheckTerminalUsable(const char* term) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    throw TerminalUnavailable("standard input and output must be a terminal");
+  // A script or a cron job is what meets this: name the way that needs none.
+  const char* const batch =
+      " is not a terminal; without one, run with --batch (and --game, --print, --maps-list, "
+      "--dir)";
+  if (!isatty(STDIN_FILENO)) throw TerminalUnavailable(std::string("standard input") + batch);
+  if (!isatty(STDOUT_FILENO)) throw TerminalUnavailable(std::string("standard output") + batch);
   if (!term || !*term) throw TerminalUnavailable(std::string("TERM is not set") + kAdvice);
   const std::string name = "the terminal type \"" + Printable(term) + "\"";
   if (std::strcmp(term, "dumb") == 0)
