@@ -250,7 +250,15 @@ std::string HelpText() {
   return out;
 }
 
-std::string VersionText() { return std::string("rorodir ") + RORODIR_VERSION + "\n"; }
+std::string VersionText() {
+  return std::string("rorodir ") + RORODIR_VERSION +
+         "\n"
+         "Copyright (C) 2026 The rorodir authors\n"
+         "License GPLv2+: GNU GPL version 2 or later "
+         "<https://gnu.org/licenses/gpl-2.0.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 std::string UsageErrorText(std::string_view error) {
   return "rorodir: " + std::string(error) + "\nTry 'rorodir --help' for more information.\n";

@@ -49,7 +49,8 @@ std::span<const OptionSpec> Options();
 ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
 std::string HelpText();
-std::string VersionText();  // "rorodir 1.0.0\n"
+// "rorodir 1.0.0\n", then the copyright, the licence and the warranty.
+std::string VersionText();
 // The two lines on standard error for a usage error.
 std::string UsageErrorText(std::string_view error);
 

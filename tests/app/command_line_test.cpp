@@ -184,9 +184,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionCase{{"--he"}, CommandLine::Action::kHelp},
                       ActionCase{{"--vers"}, CommandLine::Action::kVersion}));
 
-TEST(CommandLineText, VersionIsTheProjectVersion) {
-  EXPECT_EQ(VersionText(), std::string("rorodir ") + RORODIR_TEST_VERSION + "\n");
+// The first line is the name and the project version; the licence and the
+// warranty follow, as GNU programs give them.
+TEST(CommandLineText, VersionIsTheProjectVersionThenTheLicence) {
+  const std::string text = VersionText();
+  const std::string first = std::string("rorodir ") + RORODIR_TEST_VERSION + "\n";
+  EXPECT_EQ(text.substr(0, first.size()), first);
   EXPECT_TRUE(IsDottedVersion(RORODIR_TEST_VERSION));
+  for (const char* line : {"\nCopyright (C) 2026 The rorodir authors\n",
+                           "\nLicense GPLv2+: GNU GPL version 2 or later <",
+                           "\nThere is NO WARRANTY, to the extent permitted by law.\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(text.back(), '\n');
 }
 
 TEST(CommandLineText, HelpListsEveryOptionAndTheDrives) {

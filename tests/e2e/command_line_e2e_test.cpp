@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, InfoTest,
                                            InfoCase{{"--di", "/x", "--he"}, HelpText()}));
 
 TEST(Version, IsTheProjectVersion) {
-  EXPECT_EQ(RunProgram({"--version"}).out, std::string("rorodir ") + RORODIR_TEST_VERSION + "\n");
+  const std::string out = RunProgram({"--version"}).out;
+  EXPECT_EQ(out.substr(0, out.find('\n')), std::string("rorodir ") + RORODIR_TEST_VERSION);
 }
 
 struct UsageCase {
