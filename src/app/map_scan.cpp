@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/kept_titles.h"
 #include "app/map_titles.h"
 #include "app/pack_maps.h"
 #include "app/tolerant_step.h"
@@ -66,6 +67,20 @@ class LooseTitles {
   int folderFd_ = -1;
   std::shared_ptr<const FolderListing> listing_;
 };
+
+// A list larger than this is read no further.
+constexpr uint64_t kMaxKeptList = 16 << 20;
+
+// The titles of the list at listPath, if there is one.
+KeptTitles ReadKeptTitles(const Disk& disk, const Text& listPath) {
+  const ResolvedPath list = disk.Resolve(listPath);
+  if (!list.exists || list.kind != EntryKind::kFile) return {};
+  const std::unique_ptr<HostFileSource> file = HostFileSource::Open(list.hostPath);
+  if (!file) return {};
+  const std::optional<std::string> bytes =
+      file->Read(0, static_cast<size_t>(std::min(file->Size(), kMaxKeptList)));
+  return bytes ? KeptTitles(*bytes) : KeptTitles();
+}
 
 }  // namespace
 
@@ -133,6 +148,11 @@ void RunMapScan(Services& services, AppState& state) {
   // An empty list would lose the user's own and leave the game's start menu
   // with nothing; so would a list of the unnamed maps of another folder,
   // scanned because the map folder is missing or unreadable.
+  // Titles the existing list gives its maps stay; the maps fill the rest.
+  KeptTitles keptTitles;
+  if (withTitles) {
+    RunTolerantStep([&] { keptTitles = ReadKeptTitles(disk, state.gameDir + "\\BASEQ2\\MAPS.LST"); });
+  }
   bool listOpen = false;
   if (writeList) {
     RunTolerantStep(
@@ -165,8 +185,13 @@ void RunMapScan(Services& services, AppState& state) {
         Text shortName = std::move(entry);
         entry = DisplayName(longNames.Of(shortName, 2));
         if (withTitles) {
-          const PackMap* packed = packMaps.Find(entry);
-          title = packed ? packTitles->Of(*packed) : looseTitles->Of(shortName);
+          if (const Text* kept = keptTitles.Of(entry)) {
+            title = *kept;
+          } else if (const PackMap* packed = packMaps.Find(entry)) {
+            title = packTitles->Of(*packed);
+          } else {
+            title = looseTitles->Of(shortName);
+          }
         }
       }
       if (listOpen) {
@@ -194,7 +219,12 @@ void RunMapScan(Services& services, AppState& state) {
     for (size_t i = 0; i < packMaps.maps.size(); ++i) {
       RunTolerantStep([&] {
         const PackMap& map = packMaps.maps[i];
-        files.WriteText(kListFile, MapsListLine(map.displayName, packTitles ? packTitles->Of(map) : Text()));
+        Text title;
+        if (withTitles) {
+          const Text* kept = keptTitles.Of(map.displayName);
+          title = kept ? *kept : packTitles->Of(map);
+        }
+        files.WriteText(kListFile, MapsListLine(map.displayName, title));
         files.EndLine(kListFile);
       }, &state.mapsListFailure);
     }

@@ -202,6 +202,35 @@ TEST_F(PackScanTest, TheLoadedCopyGivesTheTitle) {
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "BASE2", "Q2DM1"}));
 }
 
+// A title written into the list by hand (or the stock list's) stays; the
+// maps' messages fill the lines that have none. Any case of the name, any
+// case of the list's own name.
+TEST_F(PackScanTest, TitlesOfTheExistingListAreKept) {
+  Loose("base1.bsp", BspFile(Worldspawn("From the map")));
+  Loose("base2.bsp", BspFile(Worldspawn("Filled")));
+  Loose("base3.bsp", BspFile(Worldspawn("Filled too")));
+  Pack("pak0.pak", PackFile({{"maps/q2dm1.bsp", BspFile(Worldspawn("The Edge (map)"))},
+                             {"maps/q2dm2.bsp", BspFile(Worldspawn("Tokay's Towers"))}}));
+  Pack("maps.lst",
+       "base1 \"Outer Base\"\r\nBASE2 BASE2\r\nq2dm1 \"The\tEdge\x1b[0m\"\r\nunknown \"Gone\"\r\n");
+  Scan(true, true);
+  EXPECT_EQ(fake.driveC->ReadFile("QUAKE2/BASEQ2/maps.lst"),
+            "BASE1 \"Outer Base\"\r\nBASE2 \"Filled\"\r\nBASE3 \"Filled too\"\r\n"
+            "Q2DM1 \"The Edge\"\r\nQ2DM2 \"Tokay's Towers\"\r\n");
+}
+
+TEST_F(PackScanTest, AListWithoutTitlesIsFilledFromTheMaps) {
+  Loose("base1.bsp", BspFile(Worldspawn("Outer Base")));
+  Loose("base2.bsp", BspFile(Worldspawn("Installation")));
+  Pack("MAPS.LST", "BASE1 BASE1\r\nBASE2 BASE2\r\n");
+  Scan(false, true);
+  EXPECT_EQ(MapsList(), "BASE1 \"Outer Base\"\r\nBASE2 \"Installation\"\r\n");
+  // Without --titles the names stand alone, whatever the old list said.
+  Pack("MAPS.LST", "base1 \"Outer Base\"\r\n");
+  Scan(false, false);
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\nBASE2 BASE2\r\n");
+}
+
 TEST_F(PackScanTest, Pak10IsSearchedAfterPak9AndOtherPacksAfterBoth) {
   Pack("pak9.pak", PackFile({{"maps/a.bsp", BspFile(Worldspawn("pak9"))},
                              {"maps/b.bsp", BspFile(Worldspawn("pak9"))}}));

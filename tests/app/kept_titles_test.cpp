@@ -1,0 +1,48 @@
+#include "app/kept_titles.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace rorodir {
+namespace {
+
+struct KeptCase {
+  const char* name;
+  std::string list;
+  Text map;
+  std::optional<Text> title;
+};
+
+class KeptTitlesTest : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptTitlesTest, ReadsEachLineAsTheGameTokenisesIt) {
+  const KeptTitles kept(GetParam().list);
+  const Text* title = kept.Of(GetParam().map);
+  EXPECT_EQ(title ? std::optional<Text>(*title) : std::nullopt, GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptTitlesTest,
+    ::testing::Values(
+        KeptCase{"StockListInLowerCase", "q2dm1 \"The Edge\"\r\nq2dm2 \"Tokay's Towers\"\r\n", "Q2DM2",
+                 "Tokay's Towers"},
+        KeptCase{"UnquotedTitleIsOneToken", "bunker1 Old bunker\r\n", "BUNKER1", "Old"},
+        KeptCase{"LineFeedsOnly", "a \"One\"\nb \"Two\"\n", "B", "Two"},
+        KeptCase{"NameAgainIsNoTitle", "BASE1 BASE1\r\n", "BASE1", std::nullopt},
+        KeptCase{"NameAgainInOtherCaseIsNoTitle", "base1 BASE1\r\n", "BASE1", std::nullopt},
+        KeptCase{"NameAlone", "base1\r\n", "BASE1", std::nullopt},
+        KeptCase{"QuotedName", "\"MY MAP\" \"Mine\"\r\n", "MY MAP", "Mine"},
+        KeptCase{"CommentEndsTheLine", "base1 // \"Not this\"\r\n", "BASE1", std::nullopt},
+        KeptCase{"CommentLine", "// base1 \"Not this\"\r\nbase1 \"This\"\r\n", "BASE1", "This"},
+        KeptCase{"FirstLineOfANameCounts", "base1 \"First\"\r\nBASE1 \"Second\"\r\n", "BASE1", "First"},
+        KeptCase{"QuoteEndsAtTheLineEnd", "base1 \"Open\r\nbase2 \"Two\"\r\n", "BASE2", "Two"},
+        KeptCase{"CleanedLikeAMessage", "base1 \"A\x1b[31mB\tC\xc5\"\r\n", "BASE1", "AB CE"},
+        KeptCase{"CleanedToNothingIsNoTitle", "base1 \"\x1b[2J\"\r\n", "BASE1", std::nullopt},
+        KeptCase{"NotListed", "base1 \"One\"\r\n", "BASE2", std::nullopt},
+        KeptCase{"Empty", "", "BASE1", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir
