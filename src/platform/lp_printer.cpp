@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/dos_error.h"
+#include "platform/signal_guard.h"
 
 namespace rorodir {
 
@@ -216,7 +218,14 @@ void LpPrinter::Submit(const std::string& job) const {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
   pid_t pid = -1;
-  int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  int spawned = 0;
+  // lp leaves with the program, whatever ends it (Ctrl+C during the wait).
+  std::optional<ChildEnding> ending;
+  {
+    BlockEndingSignals block;
+    spawned = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    if (spawned == 0) ending.emplace(pid);
+  }
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw unavailable(spawned);
@@ -228,8 +237,10 @@ void LpPrinter::Submit(const std::string& job) const {
   writeEnd.Close();  // end of input: lp submits what it has read
 
   int status = 0;
-  if (fed == Feed::kTimedOut || !WaitUntil(pid, status, deadline)) {
-    KillAndReap(pid);
+  const bool ended = fed != Feed::kTimedOut && WaitUntil(pid, status, deadline);
+  if (!ended) KillAndReap(pid);
+  ending.reset();  // reaped: its number may soon be another's
+  if (!ended) {
     throw DosError(error::kDeviceTimeout, "Device timeout",
                    command_[0] + " did not finish within " + Duration(timeLimit_));
   }

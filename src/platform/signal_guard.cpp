@@ -14,6 +14,7 @@ namespace {
 SignalRestore gRestore = nullptr;
 volatile sig_atomic_t gRestoring = 0;
 int gResizeWriteEnd = -1;
+volatile sig_atomic_t gChildGroup = 0;
 
 struct TemporarySlot {
   char path[PATH_MAX];
@@ -37,6 +38,7 @@ void ForEachHandled(Each each) {
 }
 
 void EndBy(int signal) {
+  if (gChildGroup > 0) kill(-gChildGroup, SIGKILL);
   RemoveArmedTemporaries();
   if (!gRestoring) {
     gRestoring = 1;
@@ -139,16 +141,28 @@ BlockEndingSignals::BlockEndingSignals() {
 
 BlockEndingSignals::~BlockEndingSignals() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
-void EndAsHangUp() {
-  // No other ending signal may cut into the restore; the handler unblocks
-  // SIGHUP itself before it ends the process with it.
+namespace {
+
+// No other ending signal may cut into the restore; EndBy unblocks the
+// signal itself before it ends the process with it.
+[[noreturn]] void EndFromProgram(int signal) {
   sigset_t ending;
   sigemptyset(&ending);
   ForEachHandled([&](int s) { sigaddset(&ending, s); });
   sigprocmask(SIG_BLOCK, &ending, nullptr);
-  EndBy(SIGHUP);
-  _exit(128 + SIGHUP);  // not reached
+  EndBy(signal);
+  _exit(128 + signal);  // not reached
 }
+
+}  // namespace
+
+void EndAsHangUp() { EndFromProgram(SIGHUP); }
+
+void EndAsInterrupt() { EndFromProgram(SIGINT); }
+
+ChildEnding::ChildEnding(pid_t group) { gChildGroup = group; }
+
+ChildEnding::~ChildEnding() { gChildGroup = 0; }
 
 int InstallResizeNotifier() {
   int ends[2];

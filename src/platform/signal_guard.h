@@ -1,6 +1,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <string_view>
 
@@ -71,6 +72,23 @@ void RemoveArmedTemporaries();
 // status, 129), even when SIGHUP is ignored: for a terminal that has gone
 // away, which the program cannot outlive usefully.
 [[noreturn]] void EndAsHangUp();
+
+// Ctrl+C read from the terminal as a byte: ends the process as SIGINT does
+// (the restore first, status 130), even when SIGINT is ignored.
+[[noreturn]] void EndAsInterrupt();
+
+// A child process that leads a process group of its own (a print job's
+// spooler) and must not outlive the program: while this lives, a way out
+// through the guard kills the group. One at a time; start the child and
+// construct this with the signals blocked (BlockEndingSignals), so that
+// none can come between.
+class ChildEnding {
+ public:
+  explicit ChildEnding(pid_t group);
+  ~ChildEnding();
+  ChildEnding(const ChildEnding&) = delete;
+  ChildEnding& operator=(const ChildEnding&) = delete;
+};
 
 // SIGWINCH writes one byte into a pipe and does nothing else. Returns the
 // pipe's read end (non-blocking, close-on-exec); the main loop polls it.

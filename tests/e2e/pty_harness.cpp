@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/cp437.h"
 
@@ -359,6 +360,15 @@ ExitStatus PtySession::WaitForExit(milliseconds limit) {
     out.signal = WTERMSIG(waitStatus_);
   }
   return out;
+}
+
+ExitStatus PtySession::WaitForExitUnread(milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!reaped_ && Clock::now() < deadline) {
+    Reap(false);
+    if (!reaped_) std::this_thread::sleep_for(milliseconds(5));
+  }
+  return WaitForExit(milliseconds(0));
 }
 
 termios PtySession::TermiosNow() const {

@@ -139,6 +139,9 @@ class PtySession {
 
   // Waits for the program to end and reads the rest of its output.
   ExitStatus WaitForExit(milliseconds limit = kDefaultWait);
+  // The same without reading anything until it has ended: a terminal that
+  // nobody reads, its buffer full.
+  ExitStatus WaitForExitUnread(milliseconds limit = kDefaultWait);
   bool running() const { return !reaped_; }
   pid_t pid() const { return pid_; }
 

@@ -164,6 +164,28 @@ TEST_P(HangUpEnd, RestoresThenDiesOfSigHup) {
 INSTANTIATE_TEST_SUITE_P(HangUp, HangUpEnd, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Ignored" : "Default"; });
 
+// Ctrl+C read as a byte ends the program as SIGINT does, also where SIGINT
+// itself is ignored.
+class InterruptEnd : public ::testing::TestWithParam<bool> {};
+
+TEST_P(InterruptEnd, RestoresThenExitsWith130) {
+  const bool ignored = GetParam();
+  Outcome out = RunChild([ignored] {
+    if (ignored) {
+      signal(SIGINT, SIG_IGN);
+      InstallSignalGuard(&RestoreTerminalNow);
+    }
+    EndAsInterrupt();
+  });
+  ASSERT_TRUE(WIFEXITED(out.status)) << "status " << out.status;
+  EXPECT_EQ(WEXITSTATUS(out.status), 130);
+  EXPECT_NE(out.written.find("<restored>"), std::string::npos);
+  EXPECT_EQ(out.after.c_lflag, out.before.c_lflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interrupt, InterruptEnd, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Ignored" : "Default"; });
+
 TEST(ResizeNotifier, ASignalBecomesOneNotice) {
   int fd = InstallResizeNotifier();
   ASSERT_GE(fd, 0);

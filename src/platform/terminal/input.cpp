@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace rorodir {
 namespace {
@@ -36,6 +37,7 @@ bool TerminalBytes::ReadOnce(milliseconds wait) {
   uint8_t buffer[kReadSize];
   const ssize_t got = read(fd_, buffer, sizeof buffer);
   if (got > 0) {
+    if (std::memchr(buffer, 0x03, static_cast<size_t>(got))) interrupted_ = true;
     bytes_.insert(bytes_.end(), buffer, buffer + got);
     return true;
   }
@@ -50,7 +52,7 @@ void TerminalBytes::ReadArrived() {
 
 std::optional<uint8_t> TerminalBytes::Peek(size_t ahead, milliseconds patience) {
   const auto deadline = Clock::now() + patience;
-  while (bytes_.size() <= ahead && !gone_) {
+  while (bytes_.size() <= ahead && !gone_ && !interrupted_) {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       ReadOnce(milliseconds(0));

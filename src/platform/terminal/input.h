@@ -28,6 +28,9 @@ class TerminalBytes : public KeyByteSource {
   void Clear() { bytes_.clear(); }
   // End of file or an I/O error came: the terminal is gone.
   bool gone() const { return gone_; }
+  // A 03h byte came: Ctrl+C, also where it is no signal (no controlling
+  // terminal, or another interrupt character).
+  bool interrupted() const { return interrupted_; }
 
  private:
   // Waits up to `wait` for input and reads once; true when bytes came.
@@ -36,6 +39,7 @@ class TerminalBytes : public KeyByteSource {
   int fd_;
   std::deque<uint8_t> bytes_;
   bool gone_ = false;
+  bool interrupted_ = false;
 };
 
 // True when the terminal on fd has hung up or failed, as poll reports it.

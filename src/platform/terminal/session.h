@@ -87,6 +87,8 @@ class TerminalSession : public Video, public Keyboard, public IdleWait {
 
   bool closed_ = false;
   int resizeFd_ = -1;
+  // Where the frames go: the terminal, never waiting on it for ever.
+  int output_ = -1;
   ColourLevel level_ = ColourLevel::kMonochrome;
   int rows_ = 0;
   int columns_ = 0;

@@ -63,6 +63,7 @@ void TerminalSession::StartKeys() {
 
 std::optional<KeyStroke> TerminalSession::ReadInput(bool (*wanted)(const KeyStroke&)) {
   input_.ReadArrived();
+  if (input_.interrupted()) EndAsInterrupt();
   bool tone = false;
   std::optional<KeyStroke> found;
   while (!found) {
@@ -75,6 +76,7 @@ std::optional<KeyStroke> TerminalSession::ReadInput(bool (*wanted)(const KeyStro
     else
       tone = keys_.Offer(*decoded) || tone;
   }
+  if (input_.interrupted()) EndAsInterrupt();
   if (input_.gone()) EndAsHangUp();
   // One tone for all that arrived at once.
   if (tone) Bell();

@@ -17,24 +17,20 @@
 namespace rorodir {
 namespace {
 
-// False when some bytes did not go out.
-bool WriteAll(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd out{STDOUT_FILENO, POLLOUT, 0};
-      poll(&out, 1, 100);
-    } else {
-      if (TerminalHungUp(STDOUT_FILENO) || (n < 0 && errno == EIO)) EndAsHangUp();
-      return false;
-    }
+// False when some bytes did not go out. A terminal that has gone, or that
+// has taken nothing for a while (stopped, or nobody reads it), is given up
+// as on a hang-up.
+bool WriteAll(int fd, const std::string& bytes) {
+  switch (WriteToTerminal(fd, bytes.data(), bytes.size())) {
+    case TerminalWrite::kDone:
+      return true;
+    case TerminalWrite::kStalled:
+      EndAsHangUp();
+    case TerminalWrite::kFailed:
+      break;
   }
-  return true;
+  if (errno == EIO || TerminalHungUp(STDOUT_FILENO)) EndAsHangUp();
+  return false;
 }
 
 }  // namespace
@@ -45,7 +41,8 @@ void TerminalSession::StartOutput() {
                           strings.colours, strings.pairs);
   const std::array<GlyphBytes, 256> glyphs = GlyphsForLocale(strings);
   writer_ = std::make_unique<FrameWriter>(std::move(strings), level_, glyphs);
-  ArmTerminalRestore(STDOUT_FILENO, writer_->EmergencyFinish());
+  output_ = OpenTerminalOutput(STDOUT_FILENO);
+  ArmTerminalRestore(output_, writer_->EmergencyFinish());
   ApplySize();
   pendingStart_ = writer_->Start();
 }
@@ -54,7 +51,7 @@ void TerminalSession::FinishOutput() {
   // Out of full-screen mode, then the modes saved at start. A session that
   // ended before its first frame still enters it, as the user expects of
   // a full-screen program that has started.
-  if (writer_) ArmTerminalRestore(STDOUT_FILENO, pendingStart_ + writer_->Finish());
+  if (writer_) ArmTerminalRestore(output_, pendingStart_ + writer_->Finish());
   pendingStart_.clear();
   RestoreTerminalNow();
 }
@@ -81,7 +78,8 @@ void TerminalSession::ApplySize() {
 
 void TerminalSession::Send(const std::string& bytes) {
   // Full-screen mode goes out with the first frame, in the same write.
-  const bool sent = pendingStart_.empty() ? WriteAll(bytes) : WriteAll(pendingStart_ + bytes);
+  const bool sent =
+      pendingStart_.empty() ? WriteAll(output_, bytes) : WriteAll(output_, pendingStart_ + bytes);
   if (sent) {
     pendingStart_.clear();
   } else {
@@ -107,9 +105,14 @@ void TerminalSession::WaitUntilLargeEnough() {
     request.clear();
     // Nothing to do but wait; Ctrl+C and the other signals still end it,
     // and so does a terminal that goes away (a hang-up shows without asking).
-    pollfd fds[2] = {{resizeFd_, POLLIN, 0}, {STDIN_FILENO, 0, 0}};
+    // Keys are read only for a Ctrl+C that comes as a byte (no controlling
+    // terminal); the rest were typed blind and go below.
+    pollfd fds[2] = {{resizeFd_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     poll(fds, 2, resizeFd_ >= 0 ? -1 : 100);
-    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) EndAsHangUp();
+    if (fds[1].revents & POLLIN) input_.ReadArrived();
+    if (input_.interrupted()) EndAsInterrupt();
+    input_.Clear();
+    if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) || input_.gone()) EndAsHangUp();
     if (resizeFd_ < 0 || TakeResizeNotice(resizeFd_)) ApplySize();
   }
   // Keys typed at the notice were typed blind.
@@ -139,7 +142,7 @@ void TerminalSession::Present() {
 void TerminalSession::Bell() {
   if (closed_) return;
   const std::string& bell = writer_->strings().bel;
-  WriteAll(bell.empty() ? "\a" : bell);
+  WriteAll(output_, bell.empty() ? "\a" : bell);
 }
 
 }  // namespace rorodir
