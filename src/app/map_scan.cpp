@@ -12,6 +12,7 @@
 #include "app/pack_maps.h"
 #include "app/tolerant_step.h"
 #include "gamefiles/bsp_file.h"
+#include "platform/byte_order.h"
 #include "platform/dos_error.h"
 
 namespace rorodir {
@@ -121,7 +122,7 @@ void ListMapFiles(AppState& state, const MatchSource& match) {
   });
 
   // The order of CompareText: bytes as unsigned numbers, a prefix first.
-  RunTolerantStep([&] { std::sort(state.mapNames.begin(), state.mapNames.end()); });
+  RunTolerantStep([&] { SortInByteOrder(state.mapNames); });
 }
 
 void RunMapScan(Services& services, AppState& state) {
@@ -208,7 +209,7 @@ void RunMapScan(Services& services, AppState& state) {
     if (packMaps.maps.empty()) return;
     std::vector<Text> looseNames(state.mapNames.begin(),
                                  state.mapNames.begin() + std::min<size_t>(state.mapCount, state.mapNames.size()));
-    std::sort(looseNames.begin(), looseNames.end());  // the order of CompareText
+    SortInByteOrder(looseNames);  // the order of CompareText
     DropListedMaps(packMaps, looseNames);
     state.mapNames.resize(state.mapCount);
     for (const PackMap& map : packMaps.maps) state.mapNames.push_back(map.displayName);

@@ -2,6 +2,7 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -325,7 +326,8 @@ FolderLongNames::FolderLongNames(Machine& machine, std::string_view folder)
 
 Text FolderLongNames::Of(std::string_view name, uint8_t options) const {
   const bool component = !name.empty() && name != "." && name != ".." &&
-                         name.find_first_of(std::string_view("\\/\0", 3)) == std::string_view::npos;
+                         std::none_of(name.begin(), name.end(),
+                                      [](char c) { return c == '\\' || c == '/' || c == '\0'; });
   if (!resolved_ || !component) return LongFileName(machine_, folder_ + std::string(name), options);
   if (folder_.size() + name.size() > 66) return "*Error*";
   const DosEntry* e = listing_->Find(name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/cp437.h"
@@ -15,7 +16,7 @@ bool IsReservedInLongName(uint8_t c) {
 }
 
 // Characters a short name may hold (besides its one point).
-bool IsShortNameChar(uint8_t c) {
+constexpr bool IsShortNameCharSlow(uint8_t c) {
   if (c >= 0x80) return true;
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
@@ -26,6 +27,14 @@ bool IsShortNameChar(uint8_t c) {
       return false;
   }
 }
+
+constexpr std::array<bool, 256> kShortNameChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = IsShortNameCharSlow(static_cast<uint8_t>(c));
+  return table;
+}();
+
+bool IsShortNameChar(uint8_t c) { return kShortNameChars[c]; }
 
 // The host name in code page 437, with every byte or character that has no
 // place in a short name made '_'.
@@ -100,7 +109,9 @@ std::array<char, 11> FcbLayout(std::string_view text) {
 
 }  // namespace
 
-uint8_t DosUpperChar(uint8_t c) {
+namespace {
+
+constexpr uint8_t UpperOf(uint8_t c) {
   if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
   switch (c) {
     case 0x84: return 0x8E;
@@ -113,6 +124,16 @@ uint8_t DosUpperChar(uint8_t c) {
     default: return c;
   }
 }
+
+constexpr std::array<uint8_t, 256> kUpper = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = UpperOf(static_cast<uint8_t>(c));
+  return table;
+}();
+
+}  // namespace
+
+uint8_t DosUpperChar(uint8_t c) { return kUpper[c]; }
 
 std::string DosUpper(std::string_view cp437) {
   std::string out(cp437);
@@ -129,6 +150,12 @@ bool IsShowableName(std::string_view cp437) {
 }
 
 std::optional<std::string> SafeLongName(std::string_view hostName) {
+  // Printable ASCII, as most names are: the name itself, in one look.
+  const bool plain = !hostName.empty() && std::all_of(hostName.begin(), hostName.end(), [](char c) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    return b >= 0x20 && b < 0x7F && !IsReservedInLongName(b);
+  });
+  if (plain) return std::string(hostName);
   std::optional<std::string> cp = Cp437FromUtf8(hostName);
   if (!cp || !IsShowableName(*cp)) return std::nullopt;
   return cp;
@@ -167,6 +194,69 @@ std::optional<std::string> ValidShortName(std::string_view hostName) {
   return DosUpper(*cp);
 }
 
+namespace {
+
+// ValidShortName for an ASCII name, without a string: false when the name
+// is not ASCII (ValidShortName decides) or not a valid 8.3 name (own stays
+// empty).
+bool AsciiShortName(std::string_view hostName, std::optional<ShortName>& own) {
+  own.reset();
+  if (hostName.size() > ShortName::kMaxBytes) {
+    return std::all_of(hostName.begin(), hostName.end(), [](char c) { return (c & 0x80) == 0; });
+  }
+  char upper[ShortName::kMaxBytes];
+  size_t dot = std::string_view::npos;
+  bool valid = true;
+  for (size_t i = 0; i < hostName.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(hostName[i]);
+    if (c & 0x80) return false;
+    if (c == '.' && dot == std::string_view::npos) {
+      dot = i;
+    } else if (!IsShortNameChar(c)) {
+      valid = false;
+    }
+    upper[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  const size_t baseLength = dot == std::string_view::npos ? hostName.size() : dot;
+  if (baseLength < 1 || baseLength > 8) valid = false;
+  if (dot != std::string_view::npos) {
+    const size_t extLength = hostName.size() - dot - 1;
+    if (extLength < 1 || extLength > 3) valid = false;
+  }
+  if (valid) own.emplace(std::string_view(upper, hostName.size()));
+  return true;
+}
+
+}  // namespace
+
+size_t NameHash(std::string_view name) {
+  if (name.size() > 16) return std::hash<std::string_view>{}(name);
+  // Two words of the name's bytes, overlapping when it is short; the
+  // length tells apart the names the overlap would confuse.
+  const char* p = name.data();
+  const size_t n = name.size();
+  uint64_t words[2] = {0, 0};
+  if (n >= 8) {
+    std::memcpy(&words[0], p, 8);
+    std::memcpy(&words[1], p + n - 8, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    words[0] = a;
+    words[1] = b;
+  } else if (n > 0) {
+    words[0] = static_cast<uint8_t>(p[0]) | static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8 |
+               static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16;
+  }
+  // Both words through a multiplication, then the high bits folded down:
+  // a table takes the low ones.
+  uint64_t h = words[0] * 0x9E3779B97F4A7C15ull ^ (words[1] + name.size()) * 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 32;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
   const std::vector<ShortName> names =
       AssignShortNames(hostNames.size(), [&](size_t i) { return std::string_view(hostNames[i]); });
@@ -195,7 +285,7 @@ class TakenNames {
   static constexpr uint32_t kFree = UINT32_MAX;
   size_t SlotOf(std::string_view name) const {
     const size_t mask = slots_.size() - 1;
-    size_t slot = std::hash<std::string_view>{}(name) & mask;
+    size_t slot = NameHash(name) & mask;
     while (slots_[slot] != kFree && names_[slots_[slot]].view() != name) slot = (slot + 1) & mask;
     return slot;
   }
@@ -210,10 +300,14 @@ std::vector<ShortName> AssignShortNames(size_t count,
   std::vector<ShortName> result(count);
   TakenNames taken(result, count);
   std::vector<uint32_t> needAlias;
+  std::optional<ShortName> own;
   for (size_t i = 0; i < count; ++i) {
-    std::optional<std::string> own = ValidShortName(hostNameAt(i));
-    if (own && !taken.Contains(*own)) {
-      result[i] = ShortName(*own);
+    const std::string_view hostName = hostNameAt(i);
+    if (!AsciiShortName(hostName, own)) {
+      if (std::optional<std::string> name = ValidShortName(hostName)) own.emplace(*name);
+    }
+    if (own && !taken.Contains(own->view())) {
+      result[i] = *own;
       taken.Take(i);
     } else {
       needAlias.push_back(static_cast<uint32_t>(i));

@@ -65,6 +65,10 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNa
 std::vector<ShortName> AssignShortNames(size_t count,
                                         const std::function<std::string_view(size_t)>& hostNameAt);
 
+// A hash of a name for the listings' tables: names of up to 16 bytes, as
+// short names are, in a few multiplications.
+size_t NameHash(std::string_view name);
+
 // DOS find-first matching: pattern and name are laid out as 8 + 3 character
 // fields, * fills the rest of its field with ?, and ? matches any character
 // or the padding. Letter case does not count.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/byte_order.h"
 #include "platform/cp437.h"
 #include "platform/disk/dos_names.h"
 
@@ -31,7 +32,7 @@ namespace {
 
 constexpr uint32_t kNoEntry = UINT32_MAX;
 
-size_t HashOf(std::string_view s) { return std::hash<std::string_view>{}(s); }
+size_t HashOf(std::string_view s) { return NameHash(s); }
 
 // A power of two at least twice n: probes stay short.
 std::vector<uint32_t> EmptyTable(size_t n) {
@@ -116,19 +117,6 @@ const DosEntry* FolderListing::Find(std::string_view dosName) const {
   return e;
 }
 
-namespace {
-
-// A host name's first eight bytes as a number that sorts as they do.
-uint64_t SortPrefix(std::string_view name) {
-  uint64_t prefix = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    prefix = prefix << 8 | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0u);
-  }
-  return prefix;
-}
-
-}  // namespace
-
 std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   DIR* dir = ::opendir(hostFolder.c_str());
   if (!dir) return nullptr;
@@ -167,36 +155,11 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
     errno = readError;
     return nullptr;
   }
-  // In byte order of host names, most told apart by their first bytes
-  // alone; the entries then move into place along the permutation's
-  // cycles, without a second copy of the listing.
-  struct Key {
-    uint64_t prefix;
-    uint32_t index;
-  };
-  std::vector<Key> keys(entries.size());
-  for (size_t i = 0; i < keys.size(); ++i) keys[i] = {SortPrefix(entries[i].hostName), static_cast<uint32_t>(i)};
-  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return entries[a.index].hostName < entries[b.index].hostName;
-  });
-  for (size_t start = 0; start < keys.size(); ++start) {
-    if (keys[start].index == start || keys[start].index == UINT32_MAX) continue;
-    // Position at takes the entry from keys[at].index, until the cycle closes.
-    DosEntry first = std::move(entries[start]);
-    size_t at = start;
-    for (;;) {
-      const size_t from = keys[at].index;
-      keys[at].index = UINT32_MAX;
-      if (from == start) {
-        entries[at] = std::move(first);
-        break;
-      }
-      entries[at] = std::move(entries[from]);
-      at = from;
-    }
-  }
-  std::vector<Key>().swap(keys);
+  // In byte order of host names, the entries moved into place without a
+  // second copy of the listing.
+  MoveIntoOrder(entries, ByteOrder(entries.size(), [&](uint32_t i) {
+    return std::string_view(entries[i].hostName);
+  }));
   {
     const std::vector<ShortName> shortNames = AssignShortNames(
         entries.size(), [&](size_t i) { return std::string_view(entries[i].hostName); });
