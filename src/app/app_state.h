@@ -7,6 +7,7 @@
 #include "app/failed_steps.h"
 #include "app/tolerant_step.h"
 #include "dos/text.h"
+#include "platform/disk/disk.h"
 #include "windows/window_record.h"
 
 namespace rorodir {
@@ -31,7 +32,7 @@ struct ReportPlace {
 // Everything the main sequence knows, filled in step by step.
 struct AppState {
   GivenAnswers given;
-  Text startDir;                 // "C:\GAMES": restored at the normal exit
+  DrivePlace startDir;           // C:\GAMES: restored at the normal exit
   std::vector<Text> menuItems;   // 3 entries, later 6
   WindowRecord menuBox{3, 5, 7, 15, 1, 2, 0, 2, 7, 7, 15, 3};
   Text menuTitle;

@@ -15,7 +15,7 @@ namespace rorodir {
 void RunStartUp(Services& services, AppState& state) {
   Console& console = services.console;
   console.SetTextMode();
-  state.startDir = services.files.CurrentDriveAndDirectory();
+  state.startDir = services.files.Here();
   console.ClearScreen();
   console.SetColour(1);
   PrintCentered(console, kTitleLine, 80);
@@ -28,7 +28,7 @@ void RunStartUp(Services& services, AppState& state) {
 void RunNormalExit(Services& services, AppState& state) {
   RunTolerantStep([&] { services.files.CloseAll(); });
   RunTolerantStep([&] {
-    if (!state.startDir.empty()) services.files.SelectDrive(state.startDir[0]);
+    if (state.startDir.drive != 0) services.files.SelectDrive(state.startDir.drive);
   });
   RunTolerantStep([&] { services.files.ChangeDirectory(state.startDir); });
   RunTolerantStep([&] { services.console.ClearScreen(); });

@@ -81,6 +81,8 @@ FileServices::~FileServices() { delete state_; }
 Text FileServices::CurrentDriveAndDirectory() { return machine_.disk.CurrentDriveAndDirectory(); }
 void FileServices::SelectDrive(char letter) { machine_.disk.SelectDrive(letter); }
 void FileServices::ChangeDirectory(std::string_view path) { machine_.disk.ChangeDirectory(path); }
+DrivePlace FileServices::Here() { return machine_.disk.Here(); }
+void FileServices::ChangeDirectory(const DrivePlace& place) { machine_.disk.ChangeDirectory(place); }
 Text FileServices::DosPathOfHostPath(std::string_view hostPath) {
   return machine_.disk.DosPathOfHostPath(Cp437ToUtf8(hostPath)).value_or(Text());
 }

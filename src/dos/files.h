@@ -22,6 +22,8 @@ class FileServices {
   Text CurrentDriveAndDirectory();              // "C:\GAMES"
   void SelectDrive(char letter);                // a missing drive fails
   void ChangeDirectory(std::string_view path);  // does not select the drive
+  DrivePlace Here();                            // the current drive and directory
+  void ChangeDirectory(const DrivePlace& place);
   // A host path ("/games/quake2", code page 437) as the DOS path of the
   // drive whose folder holds it ("Z:\GAMES\QUAKE2"); "" when none does.
   Text DosPathOfHostPath(std::string_view hostPath);

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DriveNumberTest,
 class DriveStepsTest : public ::testing::Test {
  protected:
   DriveStepsTest() : run(MakeMachine()) {
-    run.state.startDir = run.services.files.CurrentDriveAndDirectory();
+    run.state.startDir = run.services.files.Here();
   }
 
   std::unique_ptr<FakeMachine> MakeMachine() {

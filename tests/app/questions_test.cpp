@@ -193,8 +193,8 @@ TEST_P(QuitTest, EndsAtOnceLeavingTheTitleLines) {
     }
   }
   EXPECT_TRUE(run.RowsBlank(3, 24));
-  EXPECT_EQ(run.services.files.CurrentDriveAndDirectory(), run.state.startDir);
-  EXPECT_EQ(run.state.startDir, "C:\\");
+  EXPECT_EQ(run.services.files.Here(), run.state.startDir);
+  EXPECT_EQ(run.services.files.CurrentDriveAndDirectory(), "C:\\");
   EXPECT_TRUE(run.fake->printer.jobs.empty());
   EXPECT_TRUE(std::filesystem::is_empty(run.fake->driveC->path()));
 }

@@ -341,6 +341,20 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
   return r;
 }
 
+DrivePlace Disk::Here() const {
+  if (!DriveExists(currentDrive_)) NoDrive();
+  return DrivePlace{currentDrive_, current_[Index(currentDrive_)]};
+}
+
+void Disk::ChangeDirectory(const DrivePlace& place) {
+  if (!DriveExists(place.drive)) NoDrive();
+  struct stat st {};
+  if (::stat(HostFolderOf(place.drive, place.components).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    NoPath();
+  }
+  current_[Index(place.drive)] = place.components;
+}
+
 void Disk::ChangeDirectory(std::string_view dosPath) {
   const ResolvedPath r = Resolve(dosPath);
   struct stat st {};

@@ -34,6 +34,15 @@ struct ResolvedPath {
   EntryKind kind = EntryKind::kOther;   // of the existing entry
 };
 
+// A drive and a folder on it as host components below its root: a place to
+// come back to without its DOS name, which would take a listing of every
+// folder on the way.
+struct DrivePlace {
+  char drive = 0;
+  std::vector<std::string> components;
+  bool operator==(const DrivePlace&) const = default;
+};
+
 // The DOS kernel's drives and current directories over the host tree.
 // Texts in and out are code page 437 DOS paths.
 class Disk {
@@ -55,6 +64,11 @@ class Disk {
   // Changes the current directory of the drive the path names (the current
   // drive when it names none) without selecting it. DosError when missing.
   void ChangeDirectory(std::string_view dosPath);
+  // The current drive and its directory; DosError when there is no drive.
+  DrivePlace Here() const;
+  // ChangeDirectory to a place: its drive's directory, the drive not
+  // selected. DosError when the drive or the folder went away.
+  void ChangeDirectory(const DrivePlace& place);
 
   // A host path (UTF-8, absolute) as "C:\GAMES\QUAKE2": on the drive whose
   // folder holds it, the longest prefix winning, links resolved as for the

@@ -129,6 +129,28 @@ TEST_F(DiskTest, ChangeDirectoryKeepsOneDirectoryPerDrive) {
   EXPECT_EQ(disk.HostPath("E1M1.BSP"), temp.path() + "/quake2/baseq2/maps/e1m1.bsp");
 }
 
+// The start place is kept and gone back to without a DOS name, so no
+// folder on the way to it is listed; one that went away fails the return.
+TEST_F(DiskTest, ComesBackToAPlaceWithoutListingTheFoldersOnTheWay) {
+  DriveTable t = Table();
+  t[3] = temp.MakeFolder("quake2/baseq2");  // D:
+  Disk disk(t, temp.path() + "/my games/quake2");
+  const DrivePlace start = disk.Here();
+  disk.SelectDrive('D');
+  disk.ChangeDirectory("D:\\maps");  // the host's own name: found without a listing
+  disk.ChangeDirectory(start);
+  disk.SelectDrive(start.drive);
+  EXPECT_EQ(disk.ListingReads(), 0u);
+  EXPECT_EQ(disk.Here(), start);
+  EXPECT_EQ(disk.CurrentDriveAndDirectory(), "C:\\MYGAME~1\\QUAKE2");
+
+  disk.ChangeDirectory("C:\\");
+  ASSERT_EQ(::rmdir((temp.path() + "/my games/quake2").c_str()), 0);
+  EXPECT_EQ(ErrorOf([&] { disk.ChangeDirectory(start); }), error::kPathNotFound);
+  EXPECT_EQ(disk.CurrentDriveAndDirectory(), "C:\\");
+  EXPECT_EQ(ErrorOf([&] { disk.ChangeDirectory(DrivePlace{'Q', {}}); }), error::kDeviceUnavailable);
+}
+
 TEST_F(DiskTest, SeesEntriesMadeRightAfterAListingWasRead) {
   Disk disk(Table(), temp.path());
   EXPECT_FALSE(disk.Resolve("C:\\QUAKE2\\NEWFIL~1.TXT").exists);
