@@ -342,16 +342,16 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
 }
 
 DrivePlace Disk::Here() const {
-  if (!DriveExists(currentDrive_)) NoDrive();
+  if (!DriveExists(currentDrive_)) NoDrive(currentDrive_);
   return DrivePlace{currentDrive_, current_[Index(currentDrive_)]};
 }
 
 void Disk::ChangeDirectory(const DrivePlace& place) {
-  if (!DriveExists(place.drive)) NoDrive();
+  if (!DriveExists(place.drive)) NoDrive(place.drive);
+  const std::string folder = HostFolderOf(place.drive, place.components);
   struct stat st {};
-  if (::stat(HostFolderOf(place.drive, place.components).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    NoPath();
-  }
+  if (::stat(folder.c_str(), &st) != 0) NoPath(folder, errno);
+  if (!S_ISDIR(st.st_mode)) NoPath(folder, ENOTDIR);
   current_[Index(place.drive)] = place.components;
 }
 
