@@ -31,7 +31,8 @@ void RunClosingScreen(Services& services, AppState& state) {
     PrintCentered(console, "PRESS ESC TO EXIT", 80);
   });
   RunTolerantStep([&] {
-    state.menuChoice = ViewTextFile(services, "RORODIR.TXT", state.menuBox, 8, state.showScrollBar);
+    state.menuChoice = ViewTextFile(services, "RORODIR.TXT", state.menuBox, 8, state.showScrollBar,
+                                    state.highlightAttr);
   });
 }
 

@@ -4,11 +4,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "menu/screen_services.h"
 #include "platform/dos_error.h"
 #include "platform/keyboard.h"
+#include "viewer/viewer_help.h"
+#include "viewer/viewer_search.h"
 #include "viewer/viewer_text.h"
 #include "windows/windows.h"
 
@@ -28,6 +31,9 @@ constexpr std::string_view kEndMarker = "<End of File>";
 constexpr uint8_t kUpArrow = 24;
 constexpr uint8_t kDownArrow = 25;
 constexpr uint8_t kEsc = 27;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kBackspace = 8;
+constexpr std::string_view kNotFound = "NOT FOUND";
 
 // The viewer runs in tolerant mode: an operation that fails is skipped and
 // the viewer goes on with the next one.
@@ -43,11 +49,12 @@ int16_t ToInt16(int value) {
 class Viewer {
  public:
   Viewer(Services& services, const WindowRecord& window, int16_t tabSize, uint8_t showScrollBar,
-         int fileNumber)
+         uint8_t highlightAttr, int fileNumber)
       : services_(services),
         window_(window),
         tabSize_(tabSize),
         showScrollBar_(showScrollBar),
+        highlightAttr_(highlightAttr),
         fileNumber_(fileNumber),
         // A record taller than the buffer (never a real one: the screen has
         // 25 rows) would keep the read-ahead from ever reaching its rows.
@@ -67,14 +74,30 @@ class Viewer {
     Redraw();
   }
 
-  // Until Esc.
+  // Until Esc (or q, Q).
   void KeyLoop() {
     for (;;) {
       const Text key = services_.console.WaitForKey();
+      ClearNotice();
       if (key.size() >= 2 && key[0] == '\0') {
-        if (!MoveFor(static_cast<uint8_t>(key[1]))) Refuse();
-      } else if (!key.empty() && static_cast<uint8_t>(key[0]) == kEsc) {
-        return;
+        const uint8_t scanCode = static_cast<uint8_t>(key[1]);
+        if (scanCode == scan::kF1) {
+          ShowViewerHelp(services_, window_);
+        } else if (!MoveFor(scanCode)) {
+          Refuse();
+        }
+        continue;
+      }
+      const uint8_t c = key.empty() ? 0 : static_cast<uint8_t>(key[0]);
+      if (c == kEsc || c == 'q' || c == 'Q') return;
+      if (const std::optional<uint8_t> twin = PagerKeyTwin(c)) {
+        MoveFor(*twin);
+      } else if (c == '/' || c == '?') {
+        if (AskSearchText(c)) SearchAndShow(c == '/');
+      } else if ((c == 'n' || c == 'N') && !searchText_.empty()) {
+        SearchAndShow(c == 'n');
+      } else if (c == 'h') {
+        ShowViewerHelp(services_, window_);
       } else {
         Refuse();
       }
@@ -128,6 +151,7 @@ class Viewer {
   void RecordStart(int line) {
     if (line < 1 || line > kTableSize) return;
     Tolerant([&] { lineStarts_.Set(line, files().Position(fileNumber_)); });
+    highestStart_ = std::max(highestStart_, line);
   }
 
   int64_t StartOf(int line) const { return lineStarts_.Get(std::clamp(line, 1, kTableSize)); }
@@ -137,12 +161,15 @@ class Viewer {
     Tolerant([&] { files().SetPosition(fileNumber_, position); });
   }
 
-  void ReadSlot(int slot) {
+  // The next line as a text row shows it, before the cut to the window.
+  Text ReadShownLine() {
     Text line;
     Tolerant([&] { line = files().ReadLine(fileNumber_, keepAtMost_); });
     if (line.find('\t') != Text::npos) line = ExpandTabsUpTo(line, tabSize_, keepAtMost_);
-    buffer_[slot - 1] = std::move(line);
+    return line;
   }
+
+  void ReadSlot(int slot) { buffer_[slot - 1] = ReadShownLine(); }
 
   void SkipLine() {
     Tolerant([&] { files().ReadLine(fileNumber_, 0); });
@@ -223,6 +250,191 @@ class Viewer {
     topLine_ = lastLine_ >= number ? number : lastLine_;
   }
 
+  // --- search ---
+
+  // What goes on the frame line for a moment leaves the cursor where the
+  // last redraw put it, so the screen is the one the redraw left.
+  struct KeepCursor {
+    explicit KeepCursor(Console& console)
+        : console(console), row(console.CursorRow()), column(console.CursorColumn()) {}
+    ~KeepCursor() { RunTolerating([&] { console.SetCursor(row, column); }); }
+    Console& console;
+    int row;
+    int column;
+  };
+
+  // The bottom frame line's own character, to write back over a prompt.
+  uint8_t FrameCharacter() {
+    uint8_t character = ' ';
+    Tolerant([&] { character = console().ReadCharacter(window_.bottom, window_.right - 5); });
+    return character;
+  }
+
+  // The frame line's cells from left + 2 that a prompt or a notice may
+  // take: up to the cell the frame character is read from, clear of the
+  // arrows.
+  int FrameRoom() const { return window_.right - window_.left - 7; }
+
+  void WriteOnFrame(int column, std::string_view text) {
+    Tolerant([&] {
+      console().SetCursor(window_.bottom, column);
+      console().WriteText(text);
+    });
+  }
+
+  // The text to search for, typed on the bottom frame line after the
+  // prompt character and shown in upper case; false when the user gave up
+  // (Esc, or Enter or Backspace with nothing typed). Keys that type
+  // nothing sound the tone and keep the prompt.
+  bool AskSearchText(uint8_t promptCharacter) {
+    const int room = FrameRoom();
+    if (room < 2) {
+      Refuse();
+      return false;
+    }
+    const KeepCursor keep(console());
+    const int column = window_.left + 2;
+    const char frameCharacter = static_cast<char>(FrameCharacter());
+    SetColour(window_.frameAttr);
+    WriteOnFrame(column, Text(1, static_cast<char>(promptCharacter)));
+    Text typed;
+    bool given = false;
+    for (;;) {
+      const Text key = console().WaitForKey();
+      const uint8_t c = key.empty() || key[0] == '\0' ? 0 : static_cast<uint8_t>(key[0]);
+      if (c == kEnter) {
+        given = !typed.empty();
+        break;
+      }
+      if (c == kEsc || (c == kBackspace && typed.empty())) break;
+      if (c == kBackspace) {
+        typed.pop_back();
+        WriteOnFrame(column + 1 + static_cast<int>(typed.size()), Text(1, frameCharacter));
+        Tolerant([&] { console().SetCursor(window_.bottom, column + 1 + static_cast<int>(typed.size())); });
+      } else if (c >= ' ' && c != 127 && 1 + static_cast<int>(typed.size()) < room) {
+        typed.push_back(static_cast<char>(UpperCaseChar(c)));
+        WriteOnFrame(column + static_cast<int>(typed.size()), Text(1, typed.back()));
+      } else {
+        Refuse();
+      }
+    }
+    WriteOnFrame(column, Text(static_cast<size_t>(room), frameCharacter));
+    SetColour(window_.fillAttr);
+    if (given) searchText_ = typed;
+    return given;
+  }
+
+  struct Match {
+    int line = 0;
+    size_t at = 0;  // in the line as shown, tabs expanded
+  };
+
+  // From the line after the top line to the end, reading on from the last
+  // line whose start is known as End does; meeting the end makes it known.
+  std::optional<Match> FindForward(const CaseFreeFinder& finder) {
+    const int from = topLine_ + 1;
+    const int readFrom = from <= highestStart_ ? from : std::max(highestStart_, 1);
+    SeekToStartOf(readFrom);
+    int line = readFrom - 1;
+    while (!AtEnd() && line < kMaxRealLines) {
+      ++line;
+      RecordStart(line);
+      const Text text = ReadShownLine();
+      if (line < from) continue;
+      const size_t at = finder.Find(text);
+      if (at != std::string_view::npos) {
+        linesKnown_ = ToInt16(line);
+        return Match{line, at};
+      }
+    }
+    if (lastLine_ == kTableSize) {
+      ++line;
+      RecordStart(line);
+      lastLine_ = ToInt16(line);
+    }
+    linesKnown_ = ToInt16(line);
+    return std::nullopt;
+  }
+
+  // From the line before the top line back to line 1, a buffer's length of
+  // lines at a time read forward (every start there is known); one line is
+  // held at a time.
+  std::optional<Match> FindBackward(const CaseFreeFinder& finder) {
+    for (int last = std::min<int>(topLine_ - 1, highestStart_); last >= 1; last -= kBufferLines) {
+      const int first = std::max(1, last - kBufferLines + 1);
+      SeekToStartOf(first);
+      std::optional<Match> latest;
+      for (int line = first; line <= last && !AtEnd(); ++line) {
+        const size_t at = finder.Find(ReadShownLine());
+        if (at != std::string_view::npos) latest = Match{line, at};
+      }
+      if (latest) return latest;
+    }
+    return std::nullopt;
+  }
+
+  // A found line comes to the first row, sideways so far as its match
+  // shows; none sounds the tone and says so on the frame line.
+  void SearchAndShow(bool forward) {
+    const CaseFreeFinder finder(searchText_);
+    const std::optional<Match> match = forward ? FindForward(finder) : FindBackward(finder);
+    if (!match) {
+      Refuse();
+      ShowNotice(kNotFound);
+      return;
+    }
+    const int column = static_cast<int>(match->at) + 1;
+    const int length = static_cast<int>(searchText_.size());
+    matchLine_ = match->line;
+    matchColumn_ = column;
+    matchText_ = searchText_;
+    topLine_ = ToInt16(match->line);
+    const int first = FirstColumnShowing(firstColumn_, column, length, textWidth_);
+    firstColumn_ = ToInt16(std::min(first, kMaxFirstColumn - (kMaxFirstColumn - 1) % kColumnStep));
+    Redraw();
+  }
+
+  // The match of the last search in the highlight colour, where its line
+  // and columns are on the screen and the line still holds it.
+  void PaintMatch() {
+    if (matchLine_ < 1 || matchText_.empty()) return;
+    const int row = matchLine_ - topLine_ + 1;
+    const int slot = matchLine_ - bufferFirst_ + 1;
+    if (row < 1 || row > textRows_ || slot < 1 || slot > kBufferLines) return;
+    const CaseFreeFinder finder(matchText_);
+    if (!finder.StandsAt(buffer_[slot - 1], static_cast<size_t>(matchColumn_ - 1))) return;
+    const int from = std::max(matchColumn_, static_cast<int>(firstColumn_));
+    const int to = std::min(matchColumn_ + static_cast<int>(matchText_.size()) - 1,
+                            firstColumn_ + textWidth_ - 1);
+    if (from > to) return;
+    Tolerant([&] {
+      PaintAttribute(services_, static_cast<uint8_t>(window_.top + row),
+                     static_cast<uint8_t>(window_.left + 2 + from - firstColumn_),
+                     static_cast<uint16_t>(to - from + 1), highlightAttr_);
+    });
+  }
+
+  // A short word on the frame line until the next key.
+  void ShowNotice(std::string_view notice) {
+    const int length = std::min(static_cast<int>(notice.size()), FrameRoom());
+    if (length < 1) return;
+    const KeepCursor keep(console());
+    noticeCharacter_ = static_cast<char>(FrameCharacter());
+    SetColour(window_.frameAttr);
+    WriteOnFrame(window_.left + 2, notice.substr(0, static_cast<size_t>(length)));
+    SetColour(window_.fillAttr);
+    noticeLength_ = length;
+  }
+
+  void ClearNotice() {
+    if (noticeLength_ == 0) return;
+    const KeepCursor keep(console());
+    SetColour(window_.frameAttr);
+    WriteOnFrame(window_.left + 2, Text(static_cast<size_t>(noticeLength_), noticeCharacter_));
+    SetColour(window_.fillAttr);
+    noticeLength_ = 0;
+  }
+
   // --- RedrawViewer ---
 
   void Redraw() {
@@ -282,6 +494,7 @@ class Viewer {
                       w.frameAttr, w.titleAttr);
       });
     }
+    PaintMatch();
     SetColour(w.fillAttr);
   }
 
@@ -296,6 +509,7 @@ class Viewer {
   const WindowRecord& window_;
   const int16_t tabSize_;
   const uint8_t showScrollBar_;
+  const uint8_t highlightAttr_;
   const int fileNumber_;
   const int textRows_;
   const int textWidth_;
@@ -311,12 +525,23 @@ class Viewer {
   int16_t lastLine_ = kTableSize;
   int16_t firstColumn_ = 1;
   ScreenImage saved_;
+  // The highest line whose start is recorded: every line up to it has one.
+  int highestStart_ = 0;
+  // The last search's text (upper case), and the last match found: it
+  // stays marked when a later search finds nothing.
+  Text searchText_;
+  Text matchText_;
+  int matchLine_ = 0;
+  int matchColumn_ = 0;
+  // A notice on the frame line: its length and the frame character under it.
+  int noticeLength_ = 0;
+  char noticeCharacter_ = ' ';
 };
 
 }  // namespace
 
 int16_t ViewTextFile(Services& services, std::string_view fileName, const WindowRecord& window,
-                     int16_t tabSize, uint8_t showScrollBar) {
+                     int16_t tabSize, uint8_t showScrollBar, uint8_t highlightAttr) {
   FileServices& files = services.files;
   bool exists = false;
   Tolerant([&] { exists = files.FileExists(fileName); });
@@ -336,7 +561,7 @@ int16_t ViewTextFile(Services& services, std::string_view fileName, const Window
   }
 
   try {
-    auto viewer = std::make_unique<Viewer>(services, window, tabSize, showScrollBar, number);
+    auto viewer = std::make_unique<Viewer>(services, window, tabSize, showScrollBar, highlightAttr, number);
     viewer->Open(fileName);
     viewer->KeyLoop();
     closeFile();

@@ -76,7 +76,7 @@ TEST_F(ProgressSkipTest, OtherKeysKeepItRunningAndReachTheViewer) {
   PtySession session(Options("yes"));
   WaitForBar(session);
   session.SendKey(VTERM_KEY_DOWN);
-  session.SendText("q ");
+  session.SendText("x,");
   // Two seconds on, the display still runs.
   session.Drain(milliseconds(2000));
   ASSERT_TRUE(ProgressBarShown(session)) << session.ScreenDump();

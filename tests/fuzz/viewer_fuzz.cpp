@@ -37,8 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bench.WriteHostFile("VIEW.TXT", file);
   Services& services = bench.Fresh();
   FakeKeyboard& keyboard = bench.fake().keyboard;
-  for (uint8_t b : keys) keyboard.script.push_back(fuzz::KeyFromByte(b, false));
-  // Enter ends a line-number prompt still open; Esc then leaves.
+  for (uint8_t b : keys) {
+    KeyStroke key = fuzz::KeyFromByte(b, false);
+    // q and Q leave as Esc does: only the script's own end may.
+    if (key.character == 'q' || key.character == 'Q') key.character = 'x';
+    keyboard.script.push_back(key);
+  }
+  // Enter ends a line-number or search prompt still open, or the key list;
+  // Esc then leaves.
   keyboard.Enter().Esc();
   // Something on the page to restore.
   for (int row = 1; row <= 25; ++row) {

@@ -262,7 +262,8 @@ TEST_F(ViewerTest, RefusedKeysOnlySoundTheTone) {
     bellsBefore = fake.video.bells;
     ticksBefore = fake.clock.ticks;
   });
-  keys.Key(13).Type("aZ5 ").Extended(scan::kF1).Extended(scan::kLeft).Extended(scan::kInsert);
+  // n and N before any search have nothing to repeat.
+  keys.Key(13).Type("aZ5nN").Extended(scan::kLeft).Extended(scan::kInsert);
   keys.Extended(scan::kUnknown);  // F11, a focus report ...
   keys.Then([&] {
         EXPECT_EQ(fake.video.page(), before);
