@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/signal_guard.h"
 #include "platform/terminal/input.h"
@@ -37,8 +38,9 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 void TerminalSession::StartOutput() {
   TerminalStrings strings = ReadTerminalStrings();
-  level_ = ColourLevelFor(strings.colours >= 8 && !strings.setaf.empty() && !strings.setab.empty(),
-                          strings.colours, strings.pairs);
+  const bool colours = !NoColourAsked(std::getenv("NO_COLOR")) && strings.colours >= 8 &&
+                       !strings.setaf.empty() && !strings.setab.empty();
+  level_ = ColourLevelFor(colours, strings.colours, strings.pairs);
   const std::array<GlyphBytes, 256> glyphs = GlyphsForLocale(strings);
   writer_ = std::make_unique<FrameWriter>(std::move(strings), level_, glyphs);
   output_ = OpenTerminalOutput(STDOUT_FILENO);

@@ -14,6 +14,8 @@ ColourLevel ColourLevelFor(bool hasColours, int colours, int pairs) {
   return ColourLevel::kMonochrome;
 }
 
+bool NoColourAsked(const char* noColour) { return noColour != nullptr && *noColour != '\0'; }
+
 CellStyle StyleFor(uint8_t attribute, ColourLevel level) {
   CellStyle style;
   const int foreground = attribute & 0x0F;

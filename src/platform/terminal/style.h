@@ -17,6 +17,11 @@ enum class ColourLevel {
 // A terminal with `colours` colours and `pairs` colour pairs.
 ColourLevel ColourLevelFor(bool hasColours, int colours, int pairs);
 
+// The NO_COLOR convention: the variable's value (null when unset) asks for
+// no colours when it is set and not empty; the page then looks as on a
+// terminal without colours.
+bool NoColourAsked(const char* noColour);
+
 // DOS orders colour bits blue, green, red; ANSI red, green, blue: swap
 // bits 0 and 2 and keep the brightness bit. 0-15 in, 0-15 out.
 constexpr int DosToAnsi(int dos) { return (dos & 0b1010) | ((dos & 1) << 2) | ((dos >> 2) & 1); }

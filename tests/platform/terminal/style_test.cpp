@@ -60,6 +60,15 @@ TEST(ColourLevelFor, DecidesFromColoursAndPairs) {
   EXPECT_EQ(ColourLevelFor(false, 0, 0), ColourLevel::kMonochrome);
 }
 
+// Only a value that is set and not empty asks for no colours.
+TEST(NoColourAsked, SetAndNotEmpty) {
+  EXPECT_FALSE(NoColourAsked(nullptr));
+  EXPECT_FALSE(NoColourAsked(""));
+  EXPECT_TRUE(NoColourAsked("1"));
+  EXPECT_TRUE(NoColourAsked("0"));
+  EXPECT_TRUE(NoColourAsked(" "));
+}
+
 TEST(PairFor, OneDistinctPairPerCombination) {
   for (ColourLevel level : {ColourLevel::kSixteen, ColourLevel::kEight}) {
     std::set<int> seen;
