@@ -218,16 +218,53 @@ void FrameWriter::MoveTo(int row, int column) {
   cursorColumn_ = column;
 }
 
+void FrameWriter::PutGlyph(uint8_t character, uint8_t attribute) {
+  PenForCell(character, attribute);
+  const GlyphBytes& g = Blank(character, attribute) ? glyphs_[' '] : glyphs_[character];
+  out_.append(g.bytes, g.size);
+}
+
+bool FrameWriter::PutLastCell(int row, int column, uint8_t character, uint8_t attribute) {
+  if (!s_.rmam.empty() && !s_.smam.empty()) {
+    out_ += s_.rmam;
+    MoveTo(row, column);
+    PutGlyph(character, attribute);
+    out_ += s_.smam;
+    cursorKnown_ = false;
+    return true;
+  }
+  // Else the cell goes in one column early and is pushed into place by
+  // inserting the one before it.
+  const bool inserts = !s_.ich1.empty() || !s_.ich.empty() || (!s_.smir.empty() && !s_.rmir.empty());
+  if (!inserts || column == 0 || page_ == nullptr) return false;
+  const int before = (row * Video::kColumns + column - 1) * 2;
+  const uint8_t beforeCharacter = (*page_)[before], beforeAttribute = (*page_)[before + 1];
+  MoveTo(row, column - 1);
+  PutGlyph(character, attribute);
+  cursorColumn_ = column;
+  MoveTo(row, column - 1);
+  const bool insertMode = s_.ich1.empty() && s_.ich.empty();
+  if (insertMode) {
+    out_ += s_.smir;
+  } else {
+    out_ += !s_.ich1.empty() ? s_.ich1 : Parameterised(s_.ich, 1);
+  }
+  PutGlyph(beforeCharacter, beforeAttribute);
+  if (insertMode) out_ += s_.rmir;
+  shown_[row * Video::kColumns + column - 1] = KeyOf(beforeCharacter, beforeAttribute);
+  cursorKnown_ = false;
+  return true;
+}
+
 void FrameWriter::Put(int row, int column, uint8_t character, uint8_t attribute) {
-  // A terminal that wraps at once would scroll on its last cell: leave it.
+  // A terminal that wraps at once would scroll on its last cell.
   if (s_.autoMargin && !s_.lateWrap && row == rows_ - 1 && column == columns_ - 1) {
+    PutLastCell(row, column, character, attribute);
     shown_[row * Video::kColumns + column] = KeyOf(character, attribute);
     return;
   }
   MoveTo(row, column);
-  PenForCell(character, attribute);
-  const GlyphBytes& g = Blank(character, attribute) ? glyphs_[' '] : glyphs_[character];
-  out_.append(g.bytes, g.size);
+  PutGlyph(character, attribute);
   shown_[row * Video::kColumns + column] = KeyOf(character, attribute);
   ++cursorColumn_;
   // At the right edge the cursor waits for a wrap that terminals handle
@@ -420,6 +457,10 @@ std::string FrameWriter::Frame(const Video::Page& page, int cursorRow, int curso
   }
   MoveTo(std::clamp(cursorRow, 1, static_cast<int>(Video::kRows)) - 1,
          std::clamp(cursorColumn, 1, static_cast<int>(Video::kColumns)) - 1);
+  // Between frames the terminal has the plain pen and character set, so
+  // that nothing written outside a frame (a message, a shell after a stop)
+  // and no line feed takes a colour from the page.
+  if (pen_ != Pen{} || inLineDrawing_ || !penKnown_) SetPen(Pen{}, false);
   page_ = nullptr;
   lastPage_ = page;
   lastCursorRow_ = cursorRow;

@@ -21,7 +21,8 @@ namespace rorodir {
 struct TerminalStrings {
   std::string clear, cup, hpa, vpa, cuf, cuf1, cub, cub1, cud1, cr, ech, sgr0, setaf, setab, bold, blink, rev,
       smul, civis, cnorm, smacs, rmacs, csr, il, il1, dl, dl1, ind, smcup, rmcup, smkx, rmkx, bel,
-      enacs;  // makes smacs reach the line-drawing set
+      enacs,  // makes smacs reach the line-drawing set
+      smam, rmam, ich, ich1, smir, rmir;  // for the last cell where the terminal wraps at once
   bool backColourErase = false;  // bce: erased cells take the current background
   bool autoMargin = false;       // am
   bool lateWrap = false;         // xenl: the last column does not wrap at once
@@ -100,6 +101,10 @@ class FrameWriter {
   // none when the terminal has no way but cup.
   std::optional<std::string> Across(int row, int from, int to) const;
   void Put(int row, int column, uint8_t character, uint8_t attribute);
+  // The bottom-right cell of a terminal that wraps at once; false when it
+  // has no way to write it without scrolling.
+  bool PutLastCell(int row, int column, uint8_t character, uint8_t attribute);
+  void PutGlyph(uint8_t character, uint8_t attribute);
   bool PageFillsTerminal() const { return rows_ == Video::kRows && columns_ == Video::kColumns; }
   void ClearAll();
   void TryScroll(const std::array<uint32_t, kCells>& want);

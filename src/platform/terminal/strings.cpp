@@ -119,6 +119,12 @@ TerminalStrings ReadTerminalStrings() {
   s.rmkx = String("rmkx");
   s.bel = String("bel");
   s.enacs = String("enacs");
+  s.smam = String("smam");
+  s.rmam = String("rmam");
+  s.ich = String("ich");
+  s.ich1 = String("ich1");
+  s.smir = String("smir");
+  s.rmir = String("rmir");
   s.backColourErase = tigetflag("bce") > 0;
   s.autoMargin = tigetflag("am") > 0;
   s.lateWrap = tigetflag("xenl") > 0;

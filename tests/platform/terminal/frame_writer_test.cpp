@@ -291,26 +291,72 @@ class FrameWriterReplay : public ::testing::TestWithParam<std::tuple<TerminalCas
   bool utf8_ = true;
 };
 
+// What the terminal is left with beyond its cells: a letter typed at the
+// cursor shows the pen and character set in force, a line feed on the last
+// row shows whether the scrolling region is the whole screen.
+std::string StateProbe(const TerminalStrings& s, int rows) {
+  return "Z" + Parameterised(s.cup, rows - 1, 0) + "\n" + "Y";
+}
+
+// The bytes a terminal of rows x columns has had so far, replayed into a
+// fresh emulator with the probe after them.
+struct Replay {
+  int rows, columns;
+  std::vector<std::pair<int, int>> resizes;  // before the bytes at that index
+  std::vector<std::string> chunks;
+};
+
+void FeedReplay(Emulator& e, const Replay& replay) {
+  for (size_t i = 0; i < replay.chunks.size(); ++i) {
+    if (replay.resizes[i].first > 0) e.Resize(replay.resizes[i].first, replay.resizes[i].second);
+    e.Feed(replay.chunks[i]);
+  }
+}
+
 TEST_P(FrameWriterReplay, LeavesTheScreenOfAFullRepaint) {
   const std::vector<Step> steps = std::get<1>(GetParam()).steps();
   FrameWriter writer(strings_, level_, glyphs_);
   Emulator terminal(steps[0].rows, steps[0].columns, utf8_);
   writer.SetTerminalSize(steps[0].rows, steps[0].columns);
-  terminal.Feed(writer.Start());
+  Replay replay{steps[0].rows, steps[0].columns, {{0, 0}}, {writer.Start()}};
+  terminal.Feed(replay.chunks.back());
   int rows = steps[0].rows, columns = steps[0].columns;
   for (size_t i = 0; i < steps.size(); ++i) {
     const Step& step = steps[i];
+    std::pair<int, int> resize{0, 0};
     if (step.rows != rows || step.columns != columns) {
       rows = step.rows;
       columns = step.columns;
       terminal.Resize(rows, columns);
       writer.SetTerminalSize(rows, columns);
+      resize = {rows, columns};
     }
-    terminal.Feed(writer.Frame(step.page, step.cursorRow, step.cursorColumn));
+    replay.resizes.push_back(resize);
+    replay.chunks.push_back(writer.Frame(step.page, step.cursorRow, step.cursorColumn));
+    terminal.Feed(replay.chunks.back());
+    const std::string repaint = strings_.smcup + strings_.enacs + Repaint(strings_, level_, glyphs_, step);
     Emulator reference(rows, columns, utf8_);
-    reference.Feed(strings_.smcup + strings_.enacs + Repaint(strings_, level_, glyphs_, step));
+    reference.Feed(repaint);
     ASSERT_EQ(Differences(terminal, reference, rows, columns), "") << "after frame " << i + 1;
+
+    Emulator probed(replay.rows, replay.columns, utf8_);
+    FeedReplay(probed, replay);
+    probed.Feed(StateProbe(strings_, rows));
+    Emulator probedReference(rows, columns, utf8_);
+    probedReference.Feed(repaint + StateProbe(strings_, rows));
+    ASSERT_EQ(Differences(probed, probedReference, rows, columns), "")
+        << "the terminal's pen, character set or scrolling region after frame " << i + 1;
   }
+  // Leaving: the same state as leaving after a full repaint.
+  replay.resizes.push_back({0, 0});
+  replay.chunks.push_back(writer.Finish());
+  Emulator left(replay.rows, replay.columns, utf8_);
+  FeedReplay(left, replay);
+  left.Feed(StateProbe(strings_, rows));
+  Emulator leftReference(rows, columns, utf8_);
+  leftReference.Feed(strings_.smcup + strings_.enacs + Repaint(strings_, level_, glyphs_, steps.back()) +
+                     writer.Finish() + StateProbe(strings_, rows));
+  EXPECT_EQ(Differences(left, leftReference, rows, columns), "") << "at exit";
 }
 
 TEST_P(FrameWriterReplay, AFrameWithoutChangesSendsAtMostTheCursor) {
@@ -326,7 +372,7 @@ TEST_P(FrameWriterReplay, AFrameWithoutChangesSendsAtMostTheCursor) {
 // A terminal that keeps its scrolling region through a resize must not
 // keep the region of the height it had when the program started.
 TEST_P(FrameWriterReplay, AGrownTerminalGetsAFullHeightRegion) {
-  if (strings_.csr.empty()) GTEST_SKIP() << "no scrolling region";
+  if (strings_.csr.empty()) return;  // no region to keep
   FrameWriter writer(strings_, level_, glyphs_);
   writer.SetTerminalSize(5, 20);
   EXPECT_NE(writer.Start().find(Parameterised(strings_.csr, 0, 4)), std::string::npos);
@@ -355,13 +401,19 @@ const TerminalCase kTerminals[] = {
     {"XtermEightColours", "xterm", "C.UTF-8"},
     {"ScreenWithoutBce", "screen", "C.UTF-8"},
     {"Vt100PlainLocale", "vt100", "C"},
+    // Wraps at once at the last column (am without xenl): the last cell of
+    // the last row is still drawn, without a scroll.
+    {"AnsiWrapsAtOnce", "ansi", "C.UTF-8"},
+};
+
+const auto kReplayName = [](const auto& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameWriterReplay,
                          ::testing::Combine(::testing::ValuesIn(kTerminals), ::testing::ValuesIn(kFrameCases)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+                         kReplayName);
+
 
 }  // namespace
 }  // namespace rorodir
