@@ -97,6 +97,7 @@ rorodir::AppState StateFor(const rorodir::CommandLine& commandLine) {
   state.given = commandLine.answers;
   state.listPacks = commandLine.listPacks;
   state.listTitles = commandLine.listTitles;
+  state.modName = commandLine.modName;
   return state;
 }
 

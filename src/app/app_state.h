@@ -57,6 +57,9 @@ struct AppState {
   // loose ones; Quake 2's MAPS.LST gives each map its title.
   bool listPacks = false;
   bool listTitles = false;
+  // The mod folder (code page 437, as given) that stands in for ID1 or
+  // BASEQ2; "" for none.
+  Text modName;
   // Progress settings.
   uint8_t barRow = 23;
   uint8_t barLeft = 20;
@@ -68,6 +71,7 @@ struct AppState {
   // The report's place, the first failure of each group of work steps,
   // and what the run says on standard error when it is over.
   ReportPlace reportPlace;
+  StepFailure modFolderFailure;
   StepFailure mapFolderFailure;
   StepFailure reportFailure;
   StepFailure mapsListFailure;

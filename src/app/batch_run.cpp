@@ -1,6 +1,7 @@
 #include "app/batch_run.h"
 
 #include "app/command_line.h"
+#include "app/game_folders.h"
 
 #include "dos/text.h"
 #include "platform/cp437.h"
@@ -13,17 +14,10 @@ constexpr std::string_view kReportName = "RORODIR.TXT";
 
 std::string Shown(std::string_view cp437) { return Cp437ToUtf8(cp437); }
 
-Text MapFolderOf(const AppState& state) {
-  if (state.gameName == "QUAKE") return state.gameDir + "\\ID1\\MAPS";
-  return state.gameDir + "\\BASEQ2\\MAPS";
-}
-
 std::string_view LastName(std::string_view dosPath) {
   const size_t cut = dosPath.find_last_of("\\/:");
   return cut == std::string_view::npos ? dosPath : dosPath.substr(cut + 1);
 }
-
-Text MapsListOf(const AppState& state) { return state.gameDir + "\\BASEQ2\\MAPS.LST"; }
 
 }  // namespace
 
@@ -54,11 +48,18 @@ ReportPlace LocateFile(Services& services, const Text& dosPath) {
 }
 
 ReportPlace LocateReport(Services& services, const AppState& state) {
-  return LocateFile(services, state.gameDir + "\\" + Text(kReportName));
+  return LocateFile(services, ReportFolderOf(state) + "\\" + Text(kReportName));
 }
 
 void NoteMapFolderFailure(AppState& state) {
   const StepFailure& failure = state.mapFolderFailure;
+  // A missing mod folder is said once, as such.
+  if (state.modFolderFailure.failed) {
+    state.failedSteps.Note("mod folder " + PlaceText(BaseFolderOf(state), state.modFolderFailure.hostPath) +
+                               " not found",
+                           state.modFolderFailure);
+    return;
+  }
   // A stock install keeps its maps in packs alone: with them listed, a
   // missing map folder costs nothing.
   if (state.listPacks && state.mapCount > 0) return;

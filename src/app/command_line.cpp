@@ -69,6 +69,23 @@ Applied ApplyDir(CommandLine& c, std::string_view value) {
   return std::nullopt;
 }
 
+// One folder of the game directory, named as a DOS name is.
+Applied ApplyMod(CommandLine& c, std::string_view value) {
+  const std::optional<std::string> cp437 = Cp437FromUtf8(value);
+  const auto bad = [&](std::string_view why) {
+    return "invalid value '" + Printable(value) + "' for --mod (" + std::string(why) + ")";
+  };
+  if (value.empty()) return "--mod needs a folder name";
+  if (!cp437) return bad("not UTF-8, or a character outside code page 437");
+  for (unsigned char ch : *cp437) {
+    if (ch < 0x20 || ch == 0x7F) return bad("a control character");
+    if (ch == '\\' || ch == '/' || ch == ':') return bad("one folder of the game directory, no path");
+  }
+  if (*cp437 == "." || *cp437 == "..") return bad("one folder of the game directory, no path");
+  c.modName = *cp437;
+  return std::nullopt;
+}
+
 constexpr std::array kOptions{
     OptionSpec{"game", 0, "quake|quake2", "the game (question GAME)",
                [](CommandLine& c, std::string_view v) {
@@ -99,6 +116,7 @@ constexpr std::array kOptions{
                  c.listTitles = true;
                  return std::nullopt;
                }},
+    OptionSpec{"mod", 0, "NAME", "the mod folder NAME instead of ID1 or BASEQ2", &ApplyMod},
     OptionSpec{"batch", 0, "", "no terminal: needs game, print, maps-list, dir",
                [](CommandLine& c, std::string_view) -> Applied {
                  c.batch = true;

@@ -19,6 +19,7 @@ struct CommandLine {
   bool batch = false;
   bool listPacks = false;   // --packs
   bool listTitles = false;  // --titles
+  Text modName;             // --mod, code page 437; "" for none
   GivenAnswers answers;
 };
 

@@ -1,5 +1,6 @@
 #include "app/drive_steps.h"
 
+#include "app/game_folders.h"
 #include "app/tolerant_step.h"
 #include "dos/files.h"
 #include "platform/cp437.h"
@@ -61,11 +62,20 @@ void RunDriveSteps(Services& services, AppState& state) {
     DiskFreeSpace(services.machine, state.gameDrive, state.clusterBytes, state.totalBytes,
                   state.freeBytes);
   });
+  // The mod folder is found as any DOS name is; without it there is
+  // nothing to list.
   RunTolerantStep([&] {
-    if (state.gameName == "QUAKE") {
-      services.files.ChangeDirectory(state.gameDir + "\\ID1\\MAPS");
-    } else if (state.gameName == "QUAKE2") {
-      services.files.ChangeDirectory(state.gameDir + "\\BASEQ2\\MAPS");
+    if (state.modName.empty()) return;
+    const ResolvedPath mod = services.machine.disk.Resolve(BaseFolderOf(state));
+    if (!mod.exists || mod.kind != EntryKind::kFolder) {
+      throw DosError(error::kPathNotFound, "Path not found",
+                     mod.exists ? "not a folder" : "no such folder", mod.hostPath);
+    }
+  }, &state.modFolderFailure);
+  RunTolerantStep([&] {
+    if (state.modFolderFailure.failed) return;
+    if (const Text mapFolder = MapFolderOf(state); !mapFolder.empty()) {
+      services.files.ChangeDirectory(mapFolder);
     }
   }, failure);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/game_folders.h"
 #include "app/kept_titles.h"
 #include "app/map_titles.h"
 #include "app/pack_maps.h"
@@ -24,18 +25,6 @@ constexpr std::string_view kSuffix = ".BSP";
 
 [[noreturn]] void PastTheList() {
   throw DosError(error::kSubscriptOutOfRange, "Subscript out of range");
-}
-
-Text MapFolderOf(const AppState& state) {
-  if (state.gameName == "QUAKE2") return state.gameDir + "\\BASEQ2\\MAPS\\";
-  if (state.gameName == "QUAKE") return state.gameDir + "\\ID1\\MAPS\\";
-  return {};
-}
-
-Text BaseFolderOf(const AppState& state) {
-  if (state.gameName == "QUAKE2") return state.gameDir + "\\BASEQ2";
-  if (state.gameName == "QUAKE") return state.gameDir + "\\ID1";
-  return {};
 }
 
 // The host folder a DOS path names; "" when it names none.
@@ -130,6 +119,12 @@ void RunMapScan(Services& services, AppState& state) {
   const Disk& disk = services.machine.disk;
   const bool writeList = state.mapsListAnswer == "YES";
   const bool withTitles = writeList && state.listTitles && state.gameName == "QUAKE2";
+  // Without the mod's folder there is nothing of it to list, and the
+  // current folder is some other one.
+  if (state.modFolderFailure.failed) {
+    RunTolerantStep([&] { state.mapCount = 0; });
+    return;
+  }
 
   ListMapFiles(state, [&](bool restart) {
     return restart ? files.FirstMatch(kPattern) : files.NextMatch();
@@ -145,14 +140,14 @@ void RunMapScan(Services& services, AppState& state) {
     });
   }
 
-  const Text mapFolder = MapFolderOf(state);
+  const Text mapFolder = MapFolderOf(state).empty() ? Text() : MapFolderOf(state) + "\\";
   // An empty list would lose the user's own and leave the game's start menu
   // with nothing; so would a list of the unnamed maps of another folder,
   // scanned because the map folder is missing or unreadable.
   // Titles the existing list gives its maps stay; the maps fill the rest.
   KeptTitles keptTitles;
   if (withTitles) {
-    RunTolerantStep([&] { keptTitles = ReadKeptTitles(disk, state.gameDir + "\\BASEQ2\\MAPS.LST"); });
+    RunTolerantStep([&] { keptTitles = ReadKeptTitles(disk, MapsListOf(state)); });
   }
   bool listOpen = false;
   if (writeList) {
@@ -161,7 +156,7 @@ void RunMapScan(Services& services, AppState& state) {
           const bool looseMaps =
               state.mapCount > 0 && files.FileExists(mapFolder + Text(kPattern));
           if (!looseMaps && (!state.listPacks || packMaps.maps.empty())) return;
-          files.CreateForWriting(state.gameDir + "\\BASEQ2\\MAPS.LST", kListFile);
+          files.CreateForWriting(MapsListOf(state), kListFile);
           listOpen = true;
         },
         &state.mapsListFailure);

@@ -1,5 +1,6 @@
 #include "app/report.h"
 
+#include "app/game_folders.h"
 #include "app/number_text.h"
 #include "app/tolerant_step.h"
 
@@ -30,7 +31,7 @@ void WriteReport(Services& services, AppState& state) {
 
   // Any of these failing leaves the old report in place, or none.
   auto reportStep = [&](auto&& body) { RunTolerantStep(body, &state.reportFailure); };
-  reportStep([&] { files.CreateForWriting(state.gameDir + "\\RORODIR.TXT", kReportFile); });
+  reportStep([&] { files.CreateForWriting(ReportFolderOf(state) + "\\RORODIR.TXT", kReportFile); });
   reportStep([&] {
     WriteLine(files, kReportTitle);
     WriteLine(files, "");
@@ -45,7 +46,7 @@ void WriteReport(Services& services, AppState& state) {
     }
   });
   reportStep([&] { WriteLine(files, ""); });
-  reportStep([&] { WriteLine(files, state.gameName + " MAPS"); });
+  reportStep([&] { WriteLine(files, GameLineOf(state) + " MAPS"); });
   reportStep([&] { WriteLine(files, kReportVersion); });
   reportStep([&] {
     const DosDate date = services.machine.clock.Date();
@@ -62,7 +63,7 @@ void WriteReport(Services& services, AppState& state) {
                          "MEGABYTES LEFT");
   });
   reportStep([&] { files.Close(kReportFile); });
-  RunTolerantStep([&] { files.ChangeDirectory(state.gameDir); });
+  RunTolerantStep([&] { files.ChangeDirectory(ReportFolderOf(state)); });
 }
 
 }  // namespace rorodir

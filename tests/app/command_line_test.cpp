@@ -138,6 +138,17 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--batch", "--game=quake", "--print=no", "--maps-list=no", "--dir=C:\\Q",
                    "--view=yes"},
                   "--view=yes cannot go with --batch: it shows no viewer"},
+        ErrorCase{{"--mod="}, "--mod needs a folder name"},
+        ErrorCase{{"--mod"}, "--mod needs a value (NAME)"},
+        ErrorCase{{"--mod=xatrix/maps"},
+                  "invalid value 'xatrix/maps' for --mod (one folder of the game directory, no path)"},
+        ErrorCase{{"--mod=..\\BASEQ2"},
+                  "invalid value '..\\BASEQ2' for --mod (one folder of the game directory, no path)"},
+        ErrorCase{{"--mod=.."}, "invalid value '..' for --mod (one folder of the game directory, no path)"},
+        ErrorCase{{"--mod=C:X"}, "invalid value 'C:X' for --mod (one folder of the game directory, no path)"},
+        ErrorCase{{"--mod=a\tb"}, "invalid value 'a?b' for --mod (a control character)"},
+        ErrorCase{{"--mod=\xE2\x82\xAC"},
+                  "invalid value '\xE2\x82\xAC' for --mod (not UTF-8, or a character outside code page 437)"},
         // The first fault is the one named.
         ErrorCase{{"--game=doom", "--bogus"}, "invalid value 'doom' for --game (quake|quake2)"}));
 
@@ -153,6 +164,13 @@ TEST(PackAndTitleOptions, SetTheirFlagsAndNothingElse) {
   EXPECT_FALSE(both.commandLine.answers.mapsListAnswer);
   EXPECT_TRUE(Parse({"--packs"}).commandLine.listPacks);
   EXPECT_FALSE(Parse({"--packs"}).commandLine.listTitles);
+}
+
+TEST(ModOption, KeepsTheFolderNameInCodePage437) {
+  EXPECT_EQ(Parse({"--game=quake2"}).commandLine.modName, "");
+  EXPECT_EQ(Parse({"--mod=xatrix"}).commandLine.modName, "xatrix");
+  EXPECT_EQ(Parse({"--mod", "My Mod"}).commandLine.modName, "My Mod");
+  EXPECT_EQ(Parse({"--mod=caf\xC3\xA9"}).commandLine.modName, "caf\x82");
 }
 
 struct ActionCase {

@@ -137,5 +137,97 @@ TEST_F(PacksRunTest, BatchRunListsPackMapsWithTitles) {
   EXPECT_NE(report.find("THERE ARE 4 MAPS ON RECORD"), std::string::npos) << report;
 }
 
+// C:\QUAKE2\XATRIX: a loose map also packed, a packed one, a list with a
+// title of its own; the base game's list beside it.
+fs::path BuildModTree(const std::string& driveC) {
+  const fs::path quake2 = fs::path(driveC) / "quake2";
+  Write(quake2 / "baseq2" / "maps" / "base1.bsp", BspFile(Worldspawn("Outer Base")));
+  Write(quake2 / "baseq2" / "maps.lst", "base1 \"Outer Base\"\r\n");
+  const fs::path mod = quake2 / "xatrix";
+  Write(mod / "maps" / "xswamp.bsp", BspFile(Worldspawn("Loose swamp")));
+  Write(mod / "pak0.pak", PackFile({{"maps/xswamp.bsp", BspFile(Worldspawn("The Swamp"))},
+                                    {"maps/xware.bsp", BspFile(Worldspawn("Warehouse\x1b[31m"))}}));
+  Write(mod / "maps.lst", "xware \"Hand-written\"\r\n");
+  return quake2;
+}
+
+void ExpectModFiles(const fs::path& quake2) {
+  EXPECT_EQ(ReadBytes(quake2 / "xatrix" / "maps.lst"),
+            "XSWAMP \"The Swamp\"\r\nXWARE \"Hand-written\"\r\n");
+  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "maps.lst"), "base1 \"Outer Base\"\r\n");
+  EXPECT_FALSE(fs::exists(quake2 / "RORODIR.TXT"));
+  const std::string report = ReadBytes(quake2 / "xatrix" / "RORODIR.TXT");
+  EXPECT_NE(report.find("\r\n\r\nXSWAMP        XWARE         "), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\nQUAKE2 XATRIX MAPS\r\n"), std::string::npos) << report;
+}
+
+TEST_F(PacksRunTest, ModFolderInTheTerminal) {
+  const fs::path quake2 = BuildModTree(driveC.path());
+  e2e::PtyOptions options = e2e::ProgramOptions(start.path(), driveC.path());
+  options.arguments = {"--packs", "--titles", "--mod=xatrix"};
+  PtySession session(options);
+  e2e::ChooseItem(session, "GAME", 1);                              // QUAKE2
+  e2e::ChooseItem(session, "PRINT", 1);                             // NO
+  e2e::ChooseItem(session, "CUSTOMIZE QUAKE2 MAPS.LST", 0);         // YES
+  e2e::ChooseItem(session, "VIEW MAPS ON SCREEN", 0);               // YES
+  e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 1);  // C:\QUAKE2
+  const auto reportShown = [&] {
+    bool gameShown = false;
+    for (int row = 4; row <= 22; ++row) {
+      gameShown |= session.RowText(row).find("QUAKE2 XATRIX MAPS") != std::string::npos;
+    }
+    return gameShown && session.RowText(6).find("XSWAMP        XWARE") != std::string::npos;
+  };
+  ASSERT_TRUE(session.WaitFor(reportShown, milliseconds(15000))) << session.ScreenDump();
+  session.SendKey(VTERM_KEY_ESCAPE);
+  e2e::ExpectNormalEnd(session, milliseconds(30000));
+  ExpectModFiles(quake2);
+}
+
+e2e::ProcessResult RunBatch(const std::string& driveC, const std::string& start,
+                            const std::vector<std::string>& extra) {
+  e2e::ProcessOptions batch;
+  batch.argv = {"", "--batch", "--game=quake2", "--print=no", "--maps-list=yes", "--dir=C:\\QUAKE2"};
+  batch.argv.insert(batch.argv.end(), extra.begin(), extra.end());
+  batch.environment["RORODIR_DRIVE_C"] = driveC;
+  batch.workingDirectory = start;
+  return e2e::RunProcess(batch);
+}
+
+TEST_F(PacksRunTest, ModFolderInABatchRun) {
+  const fs::path quake2 = BuildModTree(driveC.path());
+  const e2e::ProcessResult r = RunBatch(driveC.path(), start.path(), {"--packs", "--titles", "--mod=XATRIX"});
+  ASSERT_TRUE(r.finished && r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 0) << r.Describe();
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "2 maps; report C:\\QUAKE2\\XATRIX\\RORODIR.TXT (" +
+                       (quake2 / "xatrix" / "RORODIR.TXT").string() + ")\n");
+  ExpectModFiles(quake2);
+}
+
+// A mod folder that is not there: said on standard error, status 1, in the
+// terminal once it is given back as in a batch run; the base game's files
+// stay.
+TEST_F(PacksRunTest, MissingModFolderFailsClearly) {
+  const fs::path quake2 = BuildModTree(driveC.path());
+  const std::string said = "rorodir: mod folder C:\\QUAKE2\\rogue (" + (quake2 / "rogue").string() +
+                           ") not found: ";
+  const e2e::ProcessResult r = RunBatch(driveC.path(), start.path(), {"--packs", "--mod=rogue"});
+  ASSERT_TRUE(r.finished && r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 1) << r.Describe();
+  EXPECT_EQ(r.err.find(said), 0u) << r.err;
+  EXPECT_EQ(r.err.find("map folder"), std::string::npos) << r.err;
+
+  e2e::PtyOptions options = e2e::ProgramOptions(start.path(), driveC.path());
+  options.arguments = {"--game=quake2", "--print=no", "--maps-list=yes", "--view=no",
+                       "--dir=C:\\QUAKE2", "--titles", "--mod=rogue"};
+  PtySession session(options);
+  e2e::ExpectEndWithStatus(session, 1, milliseconds(30000));
+  EXPECT_NE(e2e::ScreenAsText(session).find(said), std::string::npos) << session.ScreenDump();
+  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "maps.lst"), "base1 \"Outer Base\"\r\n");
+  EXPECT_FALSE(fs::exists(quake2 / "RORODIR.TXT"));
+  EXPECT_FALSE(fs::exists(quake2 / "rogue"));
+}
+
 }  // namespace
 }  // namespace rorodir
