@@ -68,11 +68,17 @@ struct AppState {
   int32_t barStart = 0;
   int32_t barEnd = 0;
   int32_t barElapsed = 0;
+  // The map folder could not be entered: the game has no loose maps.
+  bool mapFolderMissing = false;
   // The report's place, the first failure of each group of work steps,
-  // and what the run says on standard error when it is over.
+  // and what the run says on standard error when it is over. scanFailure:
+  // a drive step or a step of the scan failed for a reason other than
+  // something not being there, so neither the report nor MAPS.LST may be
+  // made from what they found.
   ReportPlace reportPlace;
   StepFailure modFolderFailure;
   StepFailure mapFolderFailure;
+  StepFailure scanFailure;
   StepFailure reportFailure;
   StepFailure mapsListFailure;
   StepFailure printFailure;

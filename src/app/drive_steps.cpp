@@ -29,9 +29,12 @@ void DiskFreeSpace(Machine& machine, std::string_view drive, uint16_t& clusterBy
 void RunDriveSteps(Services& services, AppState& state) {
   // Linux has no drive letters: a typed host path names its folder on the
   // drive that holds it, whatever drive is current.
-  // The first of these to fail is the map folder's failure.
+  // The first of these to fail is the map folder's failure. The report is
+  // made from what they find: a failure other than a drive or folder not
+  // being there spoils it.
   StepFailure* failure = &state.mapFolderFailure;
-  RunTolerantStep([&] {
+  StepFailure& spoiled = state.scanFailure;
+  RunFeedingStep([&] {
     if (!state.gameDir.starts_with('/')) return;
     Text dos = services.files.DosPathOfHostPath(state.gameDir);
     if (dos.empty()) {
@@ -40,16 +43,16 @@ void RunDriveSteps(Services& services, AppState& state) {
                          "; set a RORODIR_DRIVE_ variable to a folder above it");
     }
     state.gameDir = std::move(dos);
-  }, failure);
+  }, spoiled, failure);
   // Only a drive letter names a drive: "\QUAKE2" selects none, and its
   // failing is no failure of the run.
   const bool namesDrive = state.gameDir.size() >= 2 && state.gameDir[1] == ':';
-  RunTolerantStep([&] {
+  RunFeedingStep([&] {
     if (state.gameDir.empty()) return;  // no drive named: the current one stays
     services.files.SelectDrive(
         static_cast<char>(UpperCaseChar(static_cast<uint8_t>(state.gameDir[0]))));
-  }, namesDrive ? failure : nullptr);
-  RunTolerantStep([&] {
+  }, spoiled, namesDrive ? failure : nullptr);
+  RunFeedingStep([&] {
     // A path without a drive letter lies on the current drive; its first
     // characters would name some other drive or none.
     if (!state.gameDir.empty() && (state.gameDir.size() < 2 || state.gameDir[1] != ':')) {
@@ -57,27 +60,29 @@ void RunDriveSteps(Services& services, AppState& state) {
     } else {
       state.gameDrive = state.gameDir.substr(0, 3);
     }
-  });
-  RunTolerantStep([&] {
+  }, spoiled);
+  RunFeedingStep([&] {
     DiskFreeSpace(services.machine, state.gameDrive, state.clusterBytes, state.totalBytes,
                   state.freeBytes);
-  });
+  }, spoiled);
   // The mod folder is found as any DOS name is; without it there is
   // nothing to list.
-  RunTolerantStep([&] {
+  RunFeedingStep([&] {
     if (state.modName.empty()) return;
     const ResolvedPath mod = services.machine.disk.Resolve(BaseFolderOf(state));
     if (!mod.exists || mod.kind != EntryKind::kFolder) {
       throw DosError(error::kPathNotFound, "Path not found",
                      mod.exists ? "not a folder" : "no such folder", mod.hostPath);
     }
-  }, &state.modFolderFailure);
-  RunTolerantStep([&] {
+  }, spoiled, &state.modFolderFailure);
+  RunFeedingStep([&] {
+    state.mapFolderMissing = true;
     if (state.modFolderFailure.failed) return;
     if (const Text mapFolder = MapFolderOf(state); !mapFolder.empty()) {
       services.files.ChangeDirectory(mapFolder);
     }
-  }, failure);
+    state.mapFolderMissing = false;
+  }, spoiled, failure);
 }
 
 }  // namespace rorodir

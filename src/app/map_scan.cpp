@@ -11,9 +11,11 @@
 #include "app/kept_titles.h"
 #include "app/map_titles.h"
 #include "app/pack_maps.h"
+#include "app/replacement.h"
 #include "app/tolerant_step.h"
 #include "gamefiles/bsp_file.h"
 #include "platform/byte_order.h"
+#include "platform/disk/host_file.h"
 #include "platform/dos_error.h"
 
 namespace rorodir {
@@ -37,8 +39,11 @@ std::string HostFolderOf(const Disk& disk, const Text& dosPath) {
 // the long names come from and opened in that folder.
 class LooseTitles {
  public:
+  // DosError when the host fails to open the folder for a reason other
+  // than its absence: the titles would all be missing.
   explicit LooseTitles(const FolderLongNames& folder) : listing_(folder.listing()) {
     if (listing_) folderFd_ = ::open(folder.hostFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing_ && folderFd_ < 0 && !IsHostAbsence(errno)) ThrowHostError(errno, false);
   }
   ~LooseTitles() {
     if (folderFd_ >= 0) ::close(folderFd_);
@@ -81,6 +86,8 @@ Text DisplayName(std::string_view longName) {
 }
 
 void ListMapFiles(AppState& state, const MatchSource& match) {
+  // The files are made from this list: a step that fails here spoils them.
+  StepFailure& spoiled = state.scanFailure;
   RunTolerantStep([&] { state.mapCount = 0; });
 
   RunTolerantStep([&] {
@@ -89,15 +96,18 @@ void ListMapFiles(AppState& state, const MatchSource& match) {
       entry = match(state.mapCount == 0);
       if (!entry.empty()) ++state.mapCount;
     } while (!entry.empty());
-  });
+  }, &spoiled);
 
-  RunTolerantStep([&] {
-    state.mapNames.clear();
-    state.mapNamesMade = false;
-    if (state.mapCount == 0) PastTheList();
-    state.mapNames.assign(state.mapCount, Text());
-    state.mapNamesMade = true;
-  });
+  // With no map the list is not made; that is no failure of the scan.
+  RunTolerantStep([&] { state.mapNames.clear(); state.mapNamesMade = false; });
+  if (state.mapCount == 0) {
+    RunTolerantStep([] { PastTheList(); });
+  } else {
+    RunTolerantStep([&] {
+      state.mapNames.assign(state.mapCount, Text());
+      state.mapNamesMade = true;
+    }, &spoiled);
+  }
 
   // The folder may have changed since the count: entries never filled stay
   // empty, and files beyond the count are not listed.
@@ -108,10 +118,10 @@ void ListMapFiles(AppState& state, const MatchSource& match) {
       if (entry.empty()) PastTheList();
       state.mapNames[i] = std::move(entry);
     }
-  });
+  }, &spoiled);
 
   // The order of CompareText: bytes as unsigned numbers, a prefix first.
-  RunTolerantStep([&] { SortInByteOrder(state.mapNames); });
+  RunTolerantStep([&] { SortInByteOrder(state.mapNames); }, &spoiled);
 }
 
 void RunMapScan(Services& services, AppState& state) {
@@ -125,8 +135,13 @@ void RunMapScan(Services& services, AppState& state) {
     RunTolerantStep([&] { state.mapCount = 0; });
     return;
   }
+  // What the report and MAPS.LST are made from; a failure here spoils both.
+  StepFailure& spoiled = state.scanFailure;
 
+  // Without its map folder the game has no loose maps, whatever folder
+  // happens to be current.
   ListMapFiles(state, [&](bool restart) {
+    if (state.mapFolderMissing) return Text();
     return restart ? files.FirstMatch(kPattern) : files.NextMatch();
   });
 
@@ -134,10 +149,11 @@ void RunMapScan(Services& services, AppState& state) {
   // the title of its packed copy, so --titles reads the packs too.
   PackMaps packMaps;
   if (state.listPacks || withTitles) {
-    RunTolerantStep([&] {
+    // Read for the titles alone, they spoil only MAPS.LST.
+    RunFeedingStep([&] {
       const std::string baseFolder = HostFolderOf(disk, BaseFolderOf(state));
       if (!baseFolder.empty()) packMaps = ListPackMaps(disk, baseFolder, state.gameName == "QUAKE");
-    });
+    }, state.listPacks ? spoiled : state.mapsListFailure);
   }
 
   const Text mapFolder = MapFolderOf(state).empty() ? Text() : MapFolderOf(state) + "\\";
@@ -147,7 +163,7 @@ void RunMapScan(Services& services, AppState& state) {
   // Titles the existing list gives its maps stay; the maps fill the rest.
   KeptTitles keptTitles;
   if (withTitles) {
-    RunTolerantStep([&] { keptTitles = ReadKeptTitles(disk, MapsListOf(state)); });
+    RunFeedingStep([&] { keptTitles = ReadKeptTitles(disk, MapsListOf(state)); }, state.mapsListFailure);
   }
   bool listOpen = false;
   if (writeList) {
@@ -163,45 +179,51 @@ void RunMapScan(Services& services, AppState& state) {
   }
 
   // The map folder is resolved once, not again for each of its maps.
-  const FolderLongNames longNames(services.machine, mapFolder);
+  std::optional<FolderLongNames> longNames;
   std::optional<LooseTitles> looseTitles;
   std::optional<PackTitles> packTitles;
-  if (withTitles) {
-    looseTitles.emplace(longNames);
-    packTitles.emplace(packMaps);
+  if (state.mapCount > 0) {
+    RunFeedingStep([&] { longNames.emplace(services.machine, mapFolder); }, spoiled);
+    if (withTitles && longNames) {
+      RunTolerantStep([&] { looseTitles.emplace(*longNames); }, &state.mapsListFailure);
+    }
   }
-  for (uint32_t i = 0; i < state.mapCount; ++i) {
+  if (withTitles) RunTolerantStep([&] { packTitles.emplace(packMaps); }, &state.mapsListFailure);
+  // Past a failure neither file is replaced: the rest is not worth doing.
+  for (uint32_t i = 0; i < state.mapCount && !spoiled.failed; ++i) {
+    Text shortName;
     RunTolerantStep([&] {
       if (i >= state.mapNames.size()) PastTheList();
       Text& entry = state.mapNames[i];
-      Text title;
       // An entry the filling pass never reached names no file; looking up
       // the bare folder path would give the folder's own name.
-      if (!entry.empty()) {
-        Text shortName = std::move(entry);
-        entry = DisplayName(longNames.Of(shortName, 2));
-        if (withTitles) {
-          if (const Text* kept = keptTitles.Of(entry)) {
-            title = *kept;
-          } else if (const PackMap* packed = packMaps.Find(entry)) {
-            title = packTitles->Of(*packed);
-          } else {
-            title = looseTitles->Of(shortName);
-          }
+      if (entry.empty() || !longNames) return;
+      shortName = entry;
+      entry = DisplayName(longNames->Of(entry, 2));
+    }, &spoiled);
+    if (!listOpen || spoiled.failed || state.mapsListFailure.failed) continue;
+    RunTolerantStep([&] {
+      const Text& entry = state.mapNames[i];
+      Text title;
+      if (withTitles && !shortName.empty()) {
+        if (const Text* kept = keptTitles.Of(entry)) {
+          title = *kept;
+        } else if (const PackMap* packed = packMaps.Find(entry); packed && packTitles) {
+          title = packTitles->Of(*packed);
+        } else if (looseTitles) {
+          title = looseTitles->Of(shortName);
         }
       }
-      if (listOpen) {
-        files.WriteText(kListFile, MapsListLine(entry, title));
-        files.EndLine(kListFile);
-      }
-    }, writeList ? &state.mapsListFailure : nullptr);
+      files.WriteText(kListFile, MapsListLine(entry, title));
+      files.EndLine(kListFile);
+    }, &state.mapsListFailure);
   }
 
   // The pack maps follow, but never one that a loose file of the same name
   // hides from the game.
   RunTolerantStep([&] {
     if (!state.listPacks) packMaps.maps.clear();
-    if (packMaps.maps.empty()) return;
+    if (packMaps.maps.empty() || spoiled.failed) return;
     std::vector<Text> looseNames(state.mapNames.begin(),
                                  state.mapNames.begin() + std::min<size_t>(state.mapCount, state.mapNames.size()));
     SortInByteOrder(looseNames);  // the order of CompareText
@@ -210,15 +232,15 @@ void RunMapScan(Services& services, AppState& state) {
     for (const PackMap& map : packMaps.maps) state.mapNames.push_back(map.displayName);
     state.mapCount = static_cast<uint32_t>(state.mapNames.size());
     state.mapNamesMade = state.mapCount > 0;
-  });
+  }, &spoiled);
   if (listOpen) {
-    for (size_t i = 0; i < packMaps.maps.size(); ++i) {
+    for (size_t i = 0; i < packMaps.maps.size() && !spoiled.failed && !state.mapsListFailure.failed; ++i) {
       RunTolerantStep([&] {
         const PackMap& map = packMaps.maps[i];
         Text title;
         if (withTitles) {
           const Text* kept = keptTitles.Of(map.displayName);
-          title = kept ? *kept : packTitles->Of(map);
+          title = kept ? *kept : packTitles ? packTitles->Of(map) : Text();
         }
         files.WriteText(kListFile, MapsListLine(map.displayName, title));
         files.EndLine(kListFile);
@@ -226,7 +248,10 @@ void RunMapScan(Services& services, AppState& state) {
     }
   }
 
-  if (listOpen) RunTolerantStep([&] { files.Close(kListFile); }, &state.mapsListFailure);
+  if (listOpen) {
+    RunTolerantStep([&] { FinishReplacement(files, kListFile, spoiled, state.mapsListFailure); },
+                    &state.mapsListFailure);
+  }
 }
 
 }  // namespace rorodir

@@ -2,6 +2,7 @@
 
 #include "app/game_folders.h"
 #include "app/number_text.h"
+#include "app/replacement.h"
 #include "app/tolerant_step.h"
 
 namespace rorodir {
@@ -29,7 +30,8 @@ std::string_view NameAt(const AppState& state, uint32_t index) {
 void WriteReport(Services& services, AppState& state) {
   FileServices& files = services.files;
 
-  // Any of these failing leaves the old report in place, or none.
+  // Any of these failing, or a failure in what the report is made from,
+  // leaves the old report in place, or none.
   auto reportStep = [&](auto&& body) { RunTolerantStep(body, &state.reportFailure); };
   reportStep([&] { files.CreateForWriting(ReportFolderOf(state) + "\\RORODIR.TXT", kReportFile); });
   reportStep([&] {
@@ -62,7 +64,7 @@ void WriteReport(Services& services, AppState& state) {
                          NumberText(FreeMegabytes(state.freeBytes), kMegabyteDigits) +
                          "MEGABYTES LEFT");
   });
-  reportStep([&] { files.Close(kReportFile); });
+  reportStep([&] { FinishReplacement(files, kReportFile, state.scanFailure, state.reportFailure); });
   RunTolerantStep([&] { files.ChangeDirectory(ReportFolderOf(state)); });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/dos_error.h"
@@ -8,28 +10,84 @@
 namespace rorodir {
 
 // The first error a group of work-phase steps met; the run names it when
-// it is over (see FailedSteps).
+// it is over (see FailedSteps). Noting never fails: short of memory the
+// number alone may be all that is kept.
 struct StepFailure {
   bool failed = false;
   int number = 0;
   std::string message;   // DOS's words
   std::string reason;    // what the user is told (ErrorReason)
   std::string hostPath;  // the host path the error named, if any
-  void Note(const DosError& e) {
+  void Note(const DosError& e) noexcept {
     if (failed) return;
     failed = true;
     number = e.number();
-    message = e.what();
-    reason = ErrorReason(e);
-    hostPath = e.hostPath();
+    try {
+      message = e.what();
+      reason = ErrorReason(e);
+      hostPath = e.hostPath();
+    } catch (const std::bad_alloc&) {
+    }
   }
-  // A failure that is no DosError (memory, a list's limits).
-  void Note(const std::string& text) {
+  // A failure that is no DosError (memory, a list's limits), with the
+  // number DOS would have raised for it.
+  void Note(int errorNumber, const char* text) noexcept {
     if (failed) return;
     failed = true;
-    message = reason = text;
+    number = errorNumber;
+    try {
+      message = text;
+      reason = message + " (error " + std::to_string(errorNumber) + ")";
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  void Note(const std::string& text) noexcept { Note(0, text.c_str()); }
+  // Another group's failure, as that group noted it.
+  void Note(const StepFailure& other) noexcept {
+    if (failed || !other.failed) return;
+    failed = true;
+    number = other.number;
+    try {
+      message = other.message;
+      reason = other.reason;
+      hostPath = other.hostPath;
+    } catch (const std::bad_alloc&) {
+    }
   }
 };
+
+// Runs one step. A failure tolerant mode tolerates (a DosError, or a list
+// or arithmetic error as DOS would have raised one) ends it and is noted
+// in `failure` when given, and in `spoiled` when given and it is no
+// absence (no such drive, folder or file); anything else passes. True when
+// the step completed.
+template <typename Step>
+bool RunNotingFailure(Step&& step, StepFailure* failure, StepFailure* spoiled = nullptr) {
+  const auto note = [&](int number, const char* text) {
+    if (failure) failure->Note(number, text);
+    if (spoiled) spoiled->Note(number, text);
+  };
+  try {
+    step();
+    return true;
+  } catch (const DosError& e) {
+    if (failure) failure->Note(e);
+    if (spoiled && !IsAbsence(e)) spoiled->Note(e);
+  } catch (const std::bad_alloc&) {
+    note(error::kOutOfMemory, "Out of memory");
+  } catch (const std::length_error&) {
+    note(error::kOutOfMemory, "Out of memory");
+  } catch (const std::out_of_range&) {
+    note(error::kSubscriptOutOfRange, "Subscript out of range");
+  } catch (const std::range_error&) {
+    note(error::kOverflow, "Overflow");
+  } catch (const std::overflow_error&) {
+    note(error::kOverflow, "Overflow");
+  } catch (const std::underflow_error&) {
+    note(error::kOverflow, "Overflow");
+  }
+  return false;
+}
 
 // Runs one work-phase step; a failing service, or a list or arithmetic
 // error (see RunTolerating), abandons the step silently and the sequence
@@ -40,21 +98,17 @@ void RunTolerantStep(Step&& step, StepFailure* failure = nullptr) {
     RunTolerating(step);
     return;
   }
-  std::optional<DosError> caught;
-  const bool done = RunTolerating([&] {
-    try {
-      step();
-    } catch (const DosError& e) {
-      caught = e;
-      throw;
-    }
-  });
-  if (done) return;
-  if (caught) {
-    failure->Note(*caught);
-  } else {
-    failure->Note("out of resources");
-  }
+  RunNotingFailure(step, failure);
+}
+
+// Runs a step whose outcome the files written later are made from. A
+// drive, folder or file that is not there fails it as any tolerant step
+// (noted in `failure` when given); any other failure (out of memory, no
+// descriptor left, an I/O error, a length or range error) is noted in
+// `spoiled` as well, and those files are then not replaced.
+template <typename Step>
+void RunFeedingStep(Step&& step, StepFailure& spoiled, StepFailure* failure = nullptr) {
+  RunNotingFailure(step, failure, &spoiled);
 }
 
 }  // namespace rorodir

@@ -131,8 +131,12 @@ Text FileServices::FirstMatch(std::string_view pattern) {
   state_->nextMatch = 0;
   try {
     Search(machine_.disk, pattern, state_->search);
-  } catch (const std::exception&) {
+  } catch (const DosError& e) {
     state_->search.listing.reset();
+    if (!IsAbsence(e)) throw;
+  } catch (...) {
+    state_->search.listing.reset();
+    throw;
   }
   return NextMatch();
 }
@@ -148,7 +152,8 @@ bool FileServices::FileExists(std::string_view name) {
     SearchResult own;
     Search(machine_.disk, name, own, true);
     return own.listing && !own.matches.empty();
-  } catch (const std::exception&) {
+  } catch (const DosError& e) {
+    if (!IsAbsence(e)) throw;
     return false;
   }
 }
@@ -236,13 +241,17 @@ void FileServices::Close(int number) {
   }
 }
 
+void FileServices::Discard(int number) {
+  state_->Get(number);
+  std::unique_ptr<OpenFile> file = std::move(state_->files[number]);
+  if (file->writer) file->writer->Abandon();
+}
+
 void FileServices::CloseAll() {
+  // A file written and still open was left by a step that never finished:
+  // it must not replace the old one.
   for (int n = 1; n <= kHighestNumber; ++n) {
-    if (!state_->files[n]) continue;
-    try {
-      Close(n);
-    } catch (const DosError&) {
-    }
+    if (state_->files[n]) Discard(n);
   }
 }
 
@@ -302,7 +311,10 @@ Text LongFileName(Machine& machine, std::string_view path, uint8_t options) {
     text = std::string(1, r.drive) + ":";
     for (const std::string& name : r.longNames) text += "\\" + name;
     if (r.longNames.empty()) text += '\\';
-  } catch (const std::exception&) {
+  } catch (const DosError& e) {
+    // A path that is not there has no long name; a lookup the host could
+    // not make is no such path.
+    if (!IsAbsence(e)) throw;
     return {};
   }
   return FinishLongName(std::move(text), options);
@@ -320,7 +332,8 @@ FolderLongNames::FolderLongNames(Machine& machine, std::string_view folder)
     for (const std::string& name : r.longNames) prefix_ += "\\" + name;
     hostFolder_ = r.hostPath;
     resolved_ = true;
-  } catch (const std::exception&) {
+  } catch (const DosError& e) {
+    if (!IsAbsence(e)) throw;
     listing_.reset();
     hostFolder_.clear();
   }

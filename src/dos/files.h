@@ -28,8 +28,9 @@ class FileServices {
   // drive whose folder holds it ("Z:\GAMES\QUAKE2"); "" when none does.
   Text DosPathOfHostPath(std::string_view hostPath);
 
-  // Directory search over ordinary files; never fails ("" at the end or on
-  // any error). Names are short names as stored.
+  // Directory search over ordinary files: "" at the end, or when the
+  // folder or drive is not there; DosError when the host fails to read the
+  // folder. Names are short names as stored.
   Text FirstMatch(std::string_view pattern);
   Text NextMatch();
   bool FileExists(std::string_view name);
@@ -48,6 +49,9 @@ class FileServices {
   int64_t Position(int number);
   void SetPosition(int number, int64_t position);
   void Close(int number);
+  // Closes a file; one being written leaves the old file as it was.
+  void Discard(int number);
+  // Discards every open file.
   void CloseAll();
   int LowestFreeNumber();
 
@@ -73,14 +77,16 @@ FreeSpace DriveFreeSpace(Machine& machine, int driveNumber);
 
 // The long-name lookup: a short path in, the stored long path (or, with bit
 // 1 of options, its last component) out; "*Error*" past 66 characters, ""
-// when the lookup fails.
+// when the path is not there. A lookup the host fails to make (no
+// descriptor, no memory) is a DosError, never an empty name.
 Text LongFileName(Machine& machine, std::string_view path, uint8_t options);
 
 // LongFileName(machine, folder + name, options) for many names of one
 // folder: the folder is resolved once and each name found in its listing.
 class FolderLongNames {
  public:
-  // folder: a DOS path ending in a backslash.
+  // folder: a DOS path ending in a backslash. DosError when the host
+  // fails to read it (a folder not there is no error).
   FolderLongNames(Machine& machine, std::string_view folder);
   Text Of(std::string_view name, uint8_t options) const;
   // The folder as resolved, and its listing; "" and null when it was not.

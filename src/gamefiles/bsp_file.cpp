@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/disk/host_file.h"
+
 namespace rorodir {
 namespace {
 
@@ -58,12 +60,20 @@ std::optional<std::string> ReadEntityLump(ByteSource& bsp) {
 std::optional<std::string> ReadEntityLumpAt(int folderFd, const std::string& name) {
   // Non-blocking, so that a FIFO in its place cannot stall the open.
   const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // A map gone or closed to us has no title; one the host cannot open for
+  // want of a descriptor or of memory is no such map.
+  if (fd < 0 && !IsHostAbsence(errno) && errno != ENXIO && errno != ENODEV) ThrowHostError(errno);
   if (fd < 0) return std::nullopt;
   char first[kFirstRead];
   ssize_t got;
   do {
     got = ::pread(fd, first, sizeof first, 0);
   } while (got < 0 && errno == EINTR);
+  if (got < 0 && (errno == EIO || errno == ENOMEM)) {
+    const int failure = errno;
+    ::close(fd);
+    ThrowHostError(failure);
+  }
   std::optional<std::string> lump;
   if (got >= 0 && static_cast<size_t>(got) < sizeof first) {
     // A short read of a file is its end: the whole map is in hand. (A FIFO

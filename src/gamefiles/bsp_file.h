@@ -19,6 +19,8 @@ std::optional<std::string> ReadEntityLump(ByteSource& bsp);
 
 // The same for the map file called name in the folder open as folderFd.
 // A map of up to a few kilobytes takes one read and no look at its size.
+// DosError when the host fails to open or read it (no descriptor, no
+// memory, an I/O error): that is no map without a title.
 std::optional<std::string> ReadEntityLumpAt(int folderFd, const std::string& name);
 
 }  // namespace rorodir

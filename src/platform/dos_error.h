@@ -12,6 +12,7 @@ namespace rorodir {
 namespace error {
 inline constexpr int kIllegalFunctionCall = 5;  // argument out of range
 inline constexpr int kOverflow = 6;
+inline constexpr int kOutOfMemory = 7;
 inline constexpr int kSubscriptOutOfRange = 9;  // list of no entries
 inline constexpr int kDeviceTimeout = 24;
 inline constexpr int kDeviceFault = 25;
@@ -22,6 +23,7 @@ inline constexpr int kDeviceIoError = 57;
 inline constexpr int kDiskFull = 61;
 inline constexpr int kInputPastEnd = 62;
 inline constexpr int kBadFileName = 64;
+inline constexpr int kTooManyFiles = 67;       // no file descriptor left
 inline constexpr int kDeviceUnavailable = 68;  // drive or printer missing
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kPathFileAccessError = 75;
@@ -57,6 +59,14 @@ inline std::string ErrorReason(const DosError& e) {
   std::string out = e.reason().empty() ? std::string(e.what()) : e.reason();
   if (e.number() != 0) out += " (error " + std::to_string(e.number()) + ")";
   return out;
+}
+
+// True for the errors that say a drive, folder or file is not there to be
+// had; any other (out of memory, no descriptor left, an I/O error) is a
+// failure that a lookup must not pass off as an absence.
+inline bool IsAbsence(const DosError& e) {
+  return e.number() == error::kFileNotFound || e.number() == error::kPathNotFound ||
+         e.number() == error::kDeviceUnavailable;
 }
 
 // Runs an operation of the work phase; false when it failed the way a step

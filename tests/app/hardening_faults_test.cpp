@@ -331,6 +331,8 @@ struct RunEnd {
   bool backInStart = false;
   bool screenBlank = false;
   bool threw = false;
+  StepFailure reportFailure;
+  StepFailure mapsListFailure;
 };
 
 RunEnd RunWholeSequence(const std::string& cFolder, Clock* clock = nullptr) {
@@ -350,6 +352,8 @@ RunEnd RunWholeSequence(const std::string& cFolder, Clock* clock = nullptr) {
   end.keysUsed = run.keyboard.script.empty();
   end.backInStart = services.files.CurrentDriveAndDirectory() == "C:\\WORK";
   end.screenBlank = run.RowsBlank(1, 25);
+  end.reportFailure = run.state.reportFailure;
+  end.mapsListFailure = run.state.mapsListFailure;
   return end;
 }
 
@@ -456,33 +460,39 @@ INSTANTIATE_TEST_SUITE_P(
 namespace rorodir {
 namespace {
 
-// A list or arithmetic error inside a step fails only that step, as a DOS
-// error does: here the report's count line, whose date reading throws.
+// A list or arithmetic error inside a step fails that step, as a DOS error
+// does, and the run goes on; but a file that step was writing is not whole
+// and must not replace the old one: here the report's count line, whose
+// date reading throws. MAPS.LST, which does not hold the date, is new.
 struct ThrownCase {
   const char* name;
   void (*raise)();
+  int number;  // the error the failure is said with
 };
 
 class ListOrArithmeticError : public FaultyRun, public ::testing::WithParamInterface<ThrownCase> {};
 
-TEST_P(ListOrArithmeticError, FailsOnlyItsStep) {
+TEST_P(ListOrArithmeticError, LeavesTheOldReportAndSaysSo) {
   HookClock clock;
   clock.onDate = GetParam().raise;
-  ExpectNormalEnd(RunWholeSequence(cFolder, &clock));
-  const std::string report = root.ReadFile("c/QUAKE2/RORODIR.TXT");
-  EXPECT_EQ(report.find("THERE ARE"), std::string::npos) << report;
-  EXPECT_NE(report.find("QUAKE2 MAPS\r\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("MEGABYTES LEFT\r\n"), std::string::npos) << report;
+  const RunEnd end = RunWholeSequence(cFolder, &clock);
+  ExpectNormalEnd(end);
+  EXPECT_EQ(root.ReadFile("c/QUAKE2/RORODIR.TXT"), kOldReport);
+  EXPECT_TRUE(HiddenEntries(Host("QUAKE2")).empty());
+  EXPECT_TRUE(end.reportFailure.failed);
+  EXPECT_EQ(end.reportFailure.number, GetParam().number);
+  EXPECT_FALSE(end.reportFailure.message.empty());
   EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST"), "BASE1 BASE1\r\n\"BIG HALL\" \"BIG HALL\"\r\n");
+  EXPECT_FALSE(end.mapsListFailure.failed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, ListOrArithmeticError,
-    ::testing::Values(ThrownCase{"OutOfMemory", [] { throw std::bad_alloc(); }},
-                      ThrownCase{"Length", [] { std::string().reserve(SIZE_MAX); }},
-                      ThrownCase{"Range", [] { (void)std::vector<int>().at(3); }},
-                      ThrownCase{"Overflow", [] { throw std::overflow_error("overflow"); }},
-                      ThrownCase{"RangeError", [] { throw std::range_error("range"); }}),
+    ::testing::Values(ThrownCase{"OutOfMemory", [] { throw std::bad_alloc(); }, error::kOutOfMemory},
+                      ThrownCase{"Length", [] { std::string().reserve(SIZE_MAX); }, error::kOutOfMemory},
+                      ThrownCase{"Range", [] { (void)std::vector<int>().at(3); }, error::kSubscriptOutOfRange},
+                      ThrownCase{"Overflow", [] { throw std::overflow_error("overflow"); }, error::kOverflow},
+                      ThrownCase{"RangeError", [] { throw std::range_error("range"); }, error::kOverflow}),
     [](const ::testing::TestParamInfo<ThrownCase>& info) { return std::string(info.param.name); });
 
 // Whatever else escapes a step is a fault of the program itself and ends

@@ -210,7 +210,12 @@ const std::string& Disk::DriveFolder(char letter) const {
 }
 
 std::shared_ptr<const FolderListing> Disk::Listing(const std::string& hostFolder) const {
-  return cache_.Get(hostFolder);
+  errno = 0;
+  std::shared_ptr<const FolderListing> listing = cache_.Get(hostFolder);
+  // A folder that is not there is no listing; one the host fails to read
+  // (no descriptor, no memory, an I/O error) is no empty folder either.
+  if (!listing && errno != 0 && !IsHostAbsence(errno)) ThrowHostError(errno, false);
+  return listing;
 }
 
 std::string Disk::HostFolderOf(char drive, const std::vector<std::string>& components) const {

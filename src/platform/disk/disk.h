@@ -93,7 +93,8 @@ class Disk {
                                        bool longNames) const;
 
   // The folder's listing, read once and reused while the folder is
-  // unchanged; nullptr when it cannot be read.
+  // unchanged; nullptr when the folder is not there (missing, no folder, a
+  // loop, closed to us); DosError when the host fails to read it.
   std::shared_ptr<const FolderListing> Listing(const std::string& hostFolder) const;
   // How many folder listings have been read from the host.
   size_t ListingReads() const { return cache_.reads(); }

@@ -128,11 +128,20 @@ void ThrowHostError(int hostErrno, bool fileMissing) {
       HostFailure(hostErrno, error::kBadFileName, "Bad file name");
     case EIO:
       HostFailure(hostErrno, error::kDeviceIoError, "Device I/O error");
+    case ENOMEM: case ENOBUFS:
+      HostFailure(hostErrno, error::kOutOfMemory, "Out of memory");
+    case EMFILE: case ENFILE:
+      HostFailure(hostErrno, error::kTooManyFiles, "Too many files");
     case ENXIO: case ENODEV:
       HostFailure(hostErrno, error::kDeviceUnavailable, "Device unavailable");
     default:
       HostFailure(hostErrno, error::kPathFileAccessError, "Path/File access error");
   }
+}
+
+bool IsHostAbsence(int hostErrno) {
+  return hostErrno == ENOENT || hostErrno == ENOTDIR || hostErrno == ELOOP || hostErrno == EACCES ||
+         hostErrno == EPERM;
 }
 
 bool IsOwnTemporaryName(std::string_view name) {

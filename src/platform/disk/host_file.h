@@ -22,6 +22,11 @@ class TemporaryRemoval;
 // not found" and "path not found" for ENOENT.
 [[noreturn]] void ThrowHostError(int hostErrno, bool fileMissing = true);
 
+// True for a host error that means the entry is not there to be had: it is
+// missing, no folder, a link loop, or closed to us. Any other (no memory,
+// no descriptor left, an I/O error) is a failure, never an absence.
+bool IsHostAbsence(int hostErrno);
+
 // A test seam on the write path: once the bytes a writer of the disk has
 // handed the host would pass failAtByte, the host's write stops there and
 // fails with hostError, as a full disk does. Negative: no fault.

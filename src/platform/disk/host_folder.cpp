@@ -10,6 +10,7 @@
 #include "platform/byte_order.h"
 #include "platform/cp437.h"
 #include "platform/disk/dos_names.h"
+#include "platform/disk/host_file.h"
 
 namespace rorodir {
 namespace {
@@ -143,9 +144,13 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
     } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
       // A link counts as what it points to. One that points nowhere, a
       // loop, or an entry gone or closed to us since the listing is no
-      // entry at all.
+      // entry at all; one the host fails to examine fails the listing.
       struct stat st {};
-      if (::fstatat(fd, d->d_name, &st, 0) != 0) continue;
+      if (::fstatat(fd, d->d_name, &st, 0) != 0) {
+        if (IsHostAbsence(errno)) continue;
+        readError = errno;
+        break;
+      }
       e.kind = KindOf(st);
     }
     entries.push_back(std::move(e));
@@ -180,8 +185,9 @@ std::shared_ptr<const FolderListing> FolderCache::Get(const std::string& hostFol
                                                      bool readIfMissing) {
   ++uses_;
   struct stat st {};
-  if (::stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    if (errno == 0) errno = ENOTDIR;
+  if (::stat(hostFolder.c_str(), &st) != 0) return nullptr;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
     return nullptr;
   }
   Slot* slot = SlotFor(hostFolder);

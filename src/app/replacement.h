@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/tolerant_step.h"
+#include "dos/files.h"
+
+namespace rorodir {
+
+// Closes a file that replaces an old one. The new file takes the old one's
+// place only when every step that wrote it, and every step it is made from
+// (`source`), completed; otherwise its temporary goes, the old file stays,
+// and the reason is noted in `own`.
+inline void FinishReplacement(FileServices& files, int number, const StepFailure& source,
+                              StepFailure& own) {
+  own.Note(source);
+  if (own.failed) {
+    files.Discard(number);
+    return;
+  }
+  files.Close(number);
+}
+
+}  // namespace rorodir
