@@ -214,6 +214,9 @@ void RunMapScan(Services& services, AppState& state) {
           title = looseTitles->Of(shortName);
         }
       }
+      // A line the game cannot read whole would shift every later entry;
+      // the report still lists the map.
+      if (!GameReadsWhole(entry)) return;
       files.WriteText(kListFile, MapsListLine(entry, title));
       files.EndLine(kListFile);
     }, &state.mapsListFailure);
@@ -237,6 +240,7 @@ void RunMapScan(Services& services, AppState& state) {
     for (size_t i = 0; i < packMaps.maps.size() && !spoiled.failed && !state.mapsListFailure.failed; ++i) {
       RunTolerantStep([&] {
         const PackMap& map = packMaps.maps[i];
+        if (!GameReadsWhole(map.displayName)) return;
         Text title;
         if (withTitles) {
           const Text* kept = keptTitles.Of(map.displayName);

@@ -123,12 +123,28 @@ Text BspTitle(ByteSource& bsp) {
   return entities ? MapTitle(*entities) : Text();
 }
 
+namespace {
+
+// The game reads two tokens a line, double quotes grouping one; any byte
+// its signed char puts at or below a blank (controls, bytes from 80h on)
+// ends an unquoted token, so such a name would shift every later entry.
+bool SplitsUnquoted(const Text& name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<signed char>(c) <= ' '; });
+}
+
+constexpr size_t kLongestReadName = 63;
+
+}  // namespace
+
+bool GameReadsWhole(const Text& name) {
+  if (name.empty() || name.size() > kLongestReadName) return false;
+  const bool quote = name.find('"') != Text::npos;
+  return !quote || (!SplitsUnquoted(name) && name.front() != '"');
+}
+
 Text MapsListLine(const Text& name, const Text& title) {
-  // The game reads two tokens a line, double quotes grouping one; any byte
-  // its signed char puts at or below a blank (controls, bytes from 80h on)
-  // ends an unquoted token, so such a name would shift every later entry.
-  const bool splits = std::any_of(name.begin(), name.end(),
-                                  [](char c) { return static_cast<signed char>(c) <= ' '; });
+  const bool splits = SplitsUnquoted(name);
   const Text token = splits ? "\"" + name + "\"" : name;
   if (title.empty()) return token + " " + token;
   return token + " \"" + title + "\"";

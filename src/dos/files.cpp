@@ -287,9 +287,10 @@ FreeSpace DriveFreeSpace(Machine& machine, int driveNumber) {
 
 namespace {
 
-// The last steps of the long-name lookup on the whole long path.
+// The last steps of the long-name lookup on the whole long path. The DOS
+// call's 66- and 260-byte areas are no rule here: a game folder deep in a
+// home directory is looked up like C:\QUAKE2.
 Text FinishLongName(Text text, uint8_t options) {
-  if (text.size() > 260) return {};  // does not fit the 261-byte result area
   while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
   if (options & 2) {
     const size_t cut = text.rfind('\\');
@@ -301,7 +302,6 @@ Text FinishLongName(Text text, uint8_t options) {
 }  // namespace
 
 Text LongFileName(Machine& machine, std::string_view path, uint8_t options) {
-  if (path.size() > 66) return "*Error*";
   // The service reads its input as an ASCIIZ string.
   path = path.substr(0, path.find('\0'));
   Text text;
@@ -344,14 +344,12 @@ Text FolderLongNames::Of(std::string_view name, uint8_t options) const {
                          std::none_of(name.begin(), name.end(),
                                       [](char c) { return c == '\\' || c == '/' || c == '\0'; });
   if (!resolved_ || !component) return LongFileName(machine_, folder_ + std::string(name), options);
-  if (folder_.size() + name.size() > 66) return "*Error*";
   const DosEntry* e = listing_->Find(name);
   if (e == nullptr) return {};
   const std::string_view longName = e->ShownName();
   // The last component alone, when nothing at its end is cut: names hold
   // no backslash, so the whole path would be cut back to it.
-  const bool fits = prefix_.size() + 1 + longName.size() <= 260;
-  if ((options & 2) && fits && !longName.empty() && longName.back() != ' ' && longName.back() != '\0') {
+  if ((options & 2) && !longName.empty() && longName.back() != ' ' && longName.back() != '\0') {
     return Text(longName);
   }
   Text text;

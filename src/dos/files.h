@@ -76,7 +76,7 @@ struct FreeSpace {
 FreeSpace DriveFreeSpace(Machine& machine, int driveNumber);
 
 // The long-name lookup: a short path in, the stored long path (or, with bit
-// 1 of options, its last component) out; "*Error*" past 66 characters, ""
+// 1 of options, its last component) out, for a path of any length; ""
 // when the path is not there. A lookup the host fails to make (no
 // descriptor, no memory) is a DosError, never an empty name.
 Text LongFileName(Machine& machine, std::string_view path, uint8_t options);

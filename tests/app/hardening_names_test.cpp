@@ -110,19 +110,26 @@ TEST(HostileMapFolder, EveryNameBecomesAWellFormedLineAndRow) {
   }
   // Names alike but for case are separate maps with the same display name.
   EXPECT_EQ(std::count(state.mapNames.begin(), state.mapNames.end(), "CASE"), 4);
-  // A long name of 255 bytes makes a long path past the lookup's 260
-  // characters: the lookup fails, and the name is empty as after any failed
-  // lookup (its MAPS.LST line a single space).
-  EXPECT_EQ(std::count(state.mapNames.begin(), state.mapNames.end(), ""), 2);
+  // A long name of 255 bytes is found, though its path is past the 260
+  // characters of the DOS call; no name is left empty.
+  EXPECT_EQ(std::count(state.mapNames.begin(), state.mapNames.end(), std::string(251, 'L')), 2);
+  EXPECT_EQ(std::count(state.mapNames.begin(), state.mapNames.end(), ""), 0);
   EXPECT_EQ(std::count(state.mapNames.begin(), state.mapNames.end(), "MY MAP"), 1);
   EXPECT_EQ(std::count(state.mapNames.begin(), state.mapNames.end(), "CAF\x90"), 1);
   EXPECT_EQ(std::count(state.mapNames.begin(), state.mapNames.end(), "M0032799"), 1);
   EXPECT_EQ(std::count(state.mapNames.begin(), state.mapNames.end(), "LONGMAPNAME32798"), 1);
 
+  // Names of 64 characters or more, which the game would skip with their
+  // titles, are left out of the list, and only they.
   const std::vector<std::string> list = CrLfLines(fake.driveC->ReadFile("QUAKE2/BASEQ2/MAPS.LST"));
-  ASSERT_EQ(list.size(), total);
+  std::vector<Text> listedNames;
+  for (const Text& name : state.mapNames) {
+    if (name.size() < 64) listedNames.push_back(name);
+  }
+  ASSERT_EQ(listedNames.size(), total - 2);
+  ASSERT_EQ(list.size(), listedNames.size());
   for (size_t i = 0; i < list.size(); ++i) {
-    const Text& name = state.mapNames[i];
+    const Text& name = listedNames[i];
     // A name the game would split (a blank, a byte from 80h on) in double
     // quotes; each line, read as the game reads it, is the name twice.
     const bool splits = std::any_of(name.begin(), name.end(),
@@ -140,6 +147,15 @@ TEST(HostileMapFolder, EveryNameBecomesAWellFormedLineAndRow) {
   const std::vector<std::string> report = CrLfLines(fake.driveC->ReadFile("QUAKE2/RORODIR.TXT"));
   const size_t rows = (total + 4) / 5;
   ASSERT_EQ(report.size(), 2 + rows + 6);
+  // The report lists the names the list leaves out.
+  size_t longest = 0;
+  for (const std::string& line : report) {
+    for (size_t at = line.find(std::string(251, 'L')); at != std::string::npos;
+         at = line.find(std::string(251, 'L'), at + 251)) {
+      ++longest;
+    }
+  }
+  EXPECT_EQ(longest, 2u);
   for (const std::string& line : report) EXPECT_FALSE(HasControl(line)) << line;
   EXPECT_TRUE(report[2 + rows + 3].starts_with("THERE ARE " + std::to_string(total) + " MAPS"));
   // The progress display ran its mapCount / 45 seconds; the viewer showed

@@ -229,13 +229,37 @@ TEST_F(MapScanTest, MapsListNotCreatableStillDerivesTheNames) {
   EXPECT_EQ(state.mapNames, (Names{"A", "B"}));
 }
 
-TEST_F(MapScanTest, APathPastSixtySixCharactersGivesError) {
-  const std::string deep = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/QUAKE2";
-  AddFiles(deep + "/BASEQ2/MAPS", {"base1.bsp", "base2.bsp"});
-  const Text gameDir = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\QUAKE2";
+// The 66 characters of the DOS call are no limit: a game folder deep in a
+// home directory, as Steam installs one, gives every map its long name.
+TEST_F(MapScanTest, APathPastTheSixtySixCharactersOfDosKeepsItsLongNames) {
+  const std::string deep = "home/me/.local/share/Steam/steamapps/common/Quake 2";
+  AddFiles(deep + "/baseq2/maps", {"base1.bsp", "my long map.bsp"});
+  const Text gameDir = "C:\\home\\me\\.local\\share\\Steam\\steamapps\\common\\Quake 2";
+  ASSERT_GT(gameDir.size() + 24, 66u);
   Scan("QUAKE2", "YES", gameDir, gameDir + "\\BASEQ2\\MAPS");
-  EXPECT_EQ(state.mapNames, (Names{"*ERROR*", "*ERROR*"}));
-  EXPECT_EQ(fake.driveC->ReadFile(deep + "/BASEQ2/MAPS.LST"), "*ERROR* *ERROR*\r\n*ERROR* *ERROR*\r\n");
+  EXPECT_EQ(state.mapNames, (Names{"BASE1", "MY LONG MAP"}));
+  EXPECT_EQ(fake.driveC->ReadFile(deep + "/baseq2/MAPS.LST"),
+            "BASE1 BASE1\r\n\"MY LONG MAP\" \"MY LONG MAP\"\r\n");
+}
+
+// A name the game cannot read whole (64 characters or more: skipped with
+// its title, every later line a token off) stays out of MAPS.LST; the
+// report still lists it.
+TEST_F(MapScanTest, NamesTheGameCannotReadWholeStayOutOfTheListOnly) {
+  const std::string longest(64, 'x');
+  const std::string longestKept(63, 'y');
+  AddFiles("QUAKE2/BASEQ2/MAPS", {"a.bsp", longest + ".bsp", "b.bsp", longestKept + ".bsp", "c d.bsp"});
+  ScanQuake2("YES");
+  ASSERT_EQ(state.mapCount, 5u);
+  std::vector<GameMapEntry> expected;
+  for (const Text& name : state.mapNames) {
+    if (name != UpperCase(longest)) expected.push_back({name, name});
+  }
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_EQ(ReadMapsListAsTheGame(MapsList()), expected) << MapsList();
+  EXPECT_EQ(MapsList().find(UpperCase(longest)), std::string::npos);
+  WriteReport(services, state);
+  EXPECT_NE(fake.driveC->ReadFile("QUAKE2/RORODIR.TXT").find(UpperCase(longest)), std::string::npos);
 }
 
 // A map folder written just now is not trusted to stay as read, yet the

@@ -127,5 +127,29 @@ TEST(MapsListLine, TheGameReadsEachNameAsOneToken) {
   EXPECT_EQ(MapsListLine("CAF\x90", ""), "\"CAF\x90\" \"CAF\x90\"");
 }
 
+// The names left out of MAPS.LST are exactly those whose line the game
+// would not read back as the name: an empty one names no map at all.
+TEST(GameReadsWhole, IsTrueExactlyWhereTheGameReadsTheLineBack) {
+  const std::vector<std::pair<Text, bool>> cases = {
+      {"", false},
+      {std::string(63, 'A'), true},
+      {std::string(64, 'A'), false},
+      {std::string(62, 'A') + " B", false},
+      {std::string(61, 'A') + " B", true},
+      {"ODD\"ONE", true},
+      {"MY \"MAP\"", false},
+      {"\"QUOTED", false},
+      {"CAF\x90\"", false},
+      {"TAB\t\"", false},
+      {"MY MAP", true}};
+  for (const auto& [name, whole] : cases) {
+    EXPECT_EQ(GameReadsWhole(name), whole) << name;
+    if (name.empty()) continue;
+    const Text line = MapsListLine(name, "");
+    EXPECT_EQ(ReadMapsListAsTheGame(line + "\r\n") == (std::vector<GameMapEntry>{{name, name}}), whole)
+        << line;
+  }
+}
+
 }  // namespace
 }  // namespace rorodir

@@ -5,7 +5,9 @@
 // tokens of the whole file. A token ends at a byte up to 20h (the game's
 // char is signed, so bytes from 80h on count as such too); one that starts
 // with a double quote runs to the next double quote, blanks and all; "//"
-// starts a comment that runs to the line feed.
+// starts a comment that runs to the line feed. A name of 64 characters or
+// more is skipped without reading its title: that entry is lost and every
+// later one read a token off.
 
 #include <string>
 #include <string_view>
@@ -55,6 +57,7 @@ inline std::vector<GameMapEntry> ReadMapsListAsTheGame(std::string_view bytes) {
   std::vector<GameMapEntry> entries;
   for (size_t i = 0; i < count; ++i) {
     std::string name = tokens.Next();
+    if (name.size() >= 64) continue;
     std::string shown = tokens.Next();
     entries.push_back({std::move(name), std::move(shown)});
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -70,26 +71,46 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"missing_file", kMaps + "NOPE.BSP", 2, ""},
         LookupCase{"missing_folder", "C:\\NOPE\\E1M1.BSP", 0, ""},
         LookupCase{"missing_drive", "Q:\\E1M1.BSP", 0, ""},
-        LookupCase{"too_long", "C:\\" + std::string(64, 'A'), 2, "*Error*"},
+        // Past the 66 characters of the DOS call a path is looked up like
+        // any other: the DOS buffer size is no rule on this host.
+        LookupCase{"long_missing_path_is_looked_up_not_an_error", "C:\\" + std::string(64, 'A'), 2,
+                   ""},
         // A typed directory may hold a zero byte (an extended key): the
-        // length counts all of it, the lookup stops at the zero.
+        // lookup stops at the zero, whatever follows it.
         LookupCase{"zero_byte_ends_the_lookup", std::string("C:\\QUAKE2\0\\X.BSP", 16), 0,
                    "C:\\Quake2"},
-        LookupCase{"zero_byte_counts_in_the_length",
-                   std::string("C:\\QUAKE2\0", 10) + std::string(57, 'A'), 0, "*Error*"}),
+        LookupCase{"zero_byte_ends_a_long_lookup_too",
+                   std::string("C:\\QUAKE2\0", 10) + std::string(57, 'A'), 0, "C:\\Quake2"}),
     [](const auto& info) { return std::string(info.param.title); });
 
-TEST_F(LongFileNameTest, LooksUpSixtySixCharactersButNotSixtySeven) {
-  const std::string folder54(54, 'f');
+// The DOS call took 66 characters in and gave 260 out; a game folder deep
+// in a home directory goes past both, and its maps keep their long names.
+TEST_F(LongFileNameTest, LooksUpPathsPastTheSixtySixAndTwoHundredSixtyCharactersOfDos) {
   const std::string folder55(55, 'f');
-  temp().WriteFile(folder54 + "/e1m1.bsp", "");
+  std::string deep = "home/me/.local/share/Steam/steamapps/common/Quake 2";
+  for (int i = 0; i < 5; ++i) deep += "/" + std::string(50, static_cast<char>('a' + i));
   temp().WriteFile(folder55 + "/e1m1.bsp", "");
-  const std::string at66 = "C:\\" + folder54 + "\\E1M1.BSP";
+  temp().WriteFile(deep + "/my long map name.bsp", "");
   const std::string at67 = "C:\\" + folder55 + "\\E1M1.BSP";
-  ASSERT_EQ(at66.size(), 66u);
   ASSERT_EQ(at67.size(), 67u);
-  EXPECT_EQ(LongFileName(fake.machine, at66, 2), "e1m1.bsp");
-  EXPECT_EQ(LongFileName(fake.machine, at67, 2), "*Error*");
+  EXPECT_EQ(LongFileName(fake.machine, at67, 2), "e1m1.bsp");
+
+  FileServices files(fake.machine);
+  std::string dosDeep = "C:\\" + deep;
+  std::replace(dosDeep.begin(), dosDeep.end(), '/', '\\');
+  std::string shortDeep = "C:";
+  for (const Text& part : {"HOME", "ME", "LOCAL~1", "SHARE", "STEAM", "STEAMA~1", "COMMON", "QUAKE2~1"}) {
+    shortDeep += "\\" + part;
+  }
+  for (int i = 0; i < 5; ++i) shortDeep += "\\" + std::string(6, static_cast<char>('A' + i)) + "~1";
+  const std::string path = shortDeep + "\\MYLONG~1.BSP";
+  ASSERT_GT(path.size(), 66u);
+  ASSERT_GT(dosDeep.size() + 22, 260u);
+  EXPECT_EQ(LongFileName(fake.machine, path, 2), "my long map name.bsp");
+  EXPECT_EQ(LongFileName(fake.machine, path, 0), dosDeep + "\\my long map name.bsp");
+  const FolderLongNames folder(fake.machine, shortDeep + "\\");
+  EXPECT_EQ(folder.Of("MYLONG~1.BSP", 2), "my long map name.bsp");
+  EXPECT_EQ(folder.Of("MYLONG~1.BSP", 0), dosDeep + "\\my long map name.bsp");
 }
 
 TEST_F(LongFileNameTest, RelativePathsStartAtTheCurrentDirectory) {
