@@ -79,6 +79,17 @@ KeptTitles ReadKeptTitles(const Disk& disk, const Text& listPath) {
 
 }  // namespace
 
+Text MapsListPath(const Disk& disk, const Text& baseFolder) {
+  if (baseFolder.empty()) return {};
+  const Text existing = baseFolder + "\\MAPS.LST";
+  try {
+    if (disk.Resolve(existing).exists) return existing;
+  } catch (const DosError&) {
+    // No such drive or folder: creating the list fails the same way.
+  }
+  return baseFolder + "\\maps.lst";
+}
+
 Text DisplayName(std::string_view longName) {
   Text name = UpperCase(longName);
   while (name.ends_with(kSuffix)) name.resize(name.size() - kSuffix.size());
@@ -172,7 +183,7 @@ void RunMapScan(Services& services, AppState& state) {
           const bool looseMaps =
               state.mapCount > 0 && files.FileExists(mapFolder + Text(kPattern));
           if (!looseMaps && (!state.listPacks || packMaps.maps.empty())) return;
-          files.CreateForWriting(MapsListOf(state), kListFile);
+          files.CreateForWriting(MapsListPath(disk, BaseFolderOf(state)), kListFile);
           listOpen = true;
         },
         &state.mapsListFailure);

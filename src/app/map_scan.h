@@ -23,6 +23,11 @@ using MatchSource = std::function<Text(bool restart)>;
 // between the passes never makes it index past the list.
 void ListMapFiles(AppState& state, const MatchSource& match);
 
+// The map list of a base folder ("C:\QUAKE2\BASEQ2"): the list it holds
+// under any case of MAPS.LST, else a new maps.lst, the name the engines
+// open on a case-sensitive disk. "" for no base folder.
+Text MapsListPath(const Disk& disk, const Text& baseFolder);
+
 // The display name of a long file name: upper-cased, every trailing ".BSP"
 // removed.
 Text DisplayName(std::string_view longName);

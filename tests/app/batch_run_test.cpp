@@ -51,7 +51,7 @@ TEST_F(BatchRunTest, WritesTheFilesWithoutKeysOrWaits) {
   EXPECT_EQ(run.state.mapCount, 100u);
   const std::string report = root.ReadFile("c/QUAKE2/RORODIR.TXT");
   ASSERT_FALSE(report.empty());
-  EXPECT_TRUE(std::filesystem::exists(cFolder + "/QUAKE2/BASEQ2/MAPS.LST"));
+  EXPECT_TRUE(std::filesystem::exists(cFolder + "/QUAKE2/BASEQ2/maps.lst"));
   ASSERT_EQ(run.fake->printer.jobs.size(), 1u);
   EXPECT_EQ(run.fake->printer.jobs[0], report + "\f\r\n");
   EXPECT_EQ(run.services.files.CurrentDriveAndDirectory(), "C:\\WORK");
@@ -65,9 +65,9 @@ TEST_F(BatchRunTest, WritesTheFilesWithoutKeysOrWaits) {
 TEST_F(BatchRunTest, FilesEqualThoseOfARunWithTheSameAnswersAsKeys) {
   RunBatch();
   const std::string report = root.ReadFile("c/QUAKE2/RORODIR.TXT");
-  const std::string list = root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST");
+  const std::string list = root.ReadFile("c/QUAKE2/BASEQ2/maps.lst");
   std::filesystem::remove(cFolder + "/QUAKE2/RORODIR.TXT");
-  std::filesystem::remove(cFolder + "/QUAKE2/BASEQ2/MAPS.LST");
+  std::filesystem::remove(cFolder + "/QUAKE2/BASEQ2/maps.lst");
 
   AppRun terminal(std::make_unique<FakeMachine>(DriveTable{{"", "", cFolder}}, cFolder + "/WORK"));
   // QUAKE2, print NO, map list YES, view NO, C:\QUAKE2.
@@ -81,7 +81,7 @@ TEST_F(BatchRunTest, FilesEqualThoseOfARunWithTheSameAnswersAsKeys) {
     return last == std::string::npos ? text : text.substr(0, last);
   };
   EXPECT_EQ(withoutFreeSpace(root.ReadFile("c/QUAKE2/RORODIR.TXT")), withoutFreeSpace(report));
-  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST"), list);
+  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/maps.lst"), list);
 }
 
 struct FailureCase {

@@ -41,7 +41,7 @@ TEST_F(WholeRunTest, RunsFromStartToEnd) {
   EXPECT_TRUE(run.keyboard.script.empty());
   EXPECT_EQ(run.state.mapCount, 3u);
   EXPECT_EQ(run.state.gameDrive, "C:\\");
-  EXPECT_TRUE(std::filesystem::exists(root.path() + "/c/QUAKE2/BASEQ2/MAPS.LST"));
+  EXPECT_TRUE(std::filesystem::exists(root.path() + "/c/QUAKE2/BASEQ2/maps.lst"));
   ASSERT_FALSE(Report().empty());
   ASSERT_EQ(run.fake->printer.jobs.size(), 1u);
   EXPECT_EQ(run.fake->printer.jobs[0], Report() + "\f\r\n");
@@ -60,7 +60,7 @@ TEST_F(WholeRunTest, FailingPrinterIsSkippedAndTheRunGoesOn) {
   EXPECT_EQ(RunMainSequence(run.services, run.state), SequenceEnd::kNormal);
   EXPECT_TRUE(run.fake->printer.jobs.empty());
   EXPECT_FALSE(Report().empty());
-  EXPECT_FALSE(std::filesystem::exists(root.path() + "/c/QUAKE2/BASEQ2/MAPS.LST"));
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/c/QUAKE2/BASEQ2/maps.lst"));
   EXPECT_EQ(run.services.files.CurrentDriveAndDirectory(), "C:\\WORK");
   EXPECT_TRUE(run.RowsBlank(1, 25));
 }

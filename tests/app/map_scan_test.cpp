@@ -43,7 +43,10 @@ class MapScanTest : public ::testing::Test {
   void ScanQuake2(const char* answer = "YES") {
     Scan("QUAKE2", answer, "C:\\QUAKE2", "C:\\QUAKE2\\BASEQ2\\MAPS");
   }
-  std::string MapsList() { return fake.driveC->ReadFile("QUAKE2/BASEQ2/MAPS.LST"); }
+  // A new list is maps.lst; an old one keeps its name.
+  std::string MapsList(const std::string& name = "maps.lst") {
+    return fake.driveC->ReadFile("QUAKE2/BASEQ2/" + name);
+  }
 
   FakeMachine fake;
   Services services{fake.machine};
@@ -86,7 +89,7 @@ TEST_F(MapScanTest, WritesOneLinePerMapWithTheNameTwice) {
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "MY MAP", "X"}));
   // A name with a blank is in double quotes, both times, as the game needs
   // it; every other line is as it was.
-  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\n\"MY MAP\" \"MY MAP\"\r\nX X\r\n");
+  EXPECT_EQ(MapsList("MAPS.LST"), "BASE1 BASE1\r\n\"MY MAP\" \"MY MAP\"\r\nX X\r\n");
 }
 
 // The list as the game's menu reads it: every map under its own name.
@@ -151,7 +154,7 @@ TEST_P(MapsListUntouchedTest, LeavesTheOldListAsItWas) {
   fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", old);
   Scan(GetParam().gameName, GetParam().answer, GetParam().gameDir, GetParam().mapDir);
   EXPECT_EQ(state.mapCount, 1u);
-  EXPECT_EQ(MapsList(), old);
+  EXPECT_EQ(MapsList("MAPS.LST"), old);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,7 +173,7 @@ TEST_F(MapScanTest, NoMapsMakesNoListAndLeavesMapsListAsItWas) {
   EXPECT_EQ(state.mapCount, 0u);
   EXPECT_FALSE(state.mapNamesMade);
   EXPECT_TRUE(state.mapNames.empty());
-  EXPECT_EQ(MapsList(), "old old\r\n");
+  EXPECT_EQ(MapsList("MAPS.LST"), "old old\r\n");
   EXPECT_FALSE(std::filesystem::exists(fake.driveC->path() + "/QUAKE2/BASEQ2/maps.lst"));
 }
 
@@ -196,7 +199,7 @@ TEST_F(MapScanTest, LinksInTheMapFolderCountAsTheirTargets) {
   ScanQuake2("YES");
   EXPECT_EQ(state.mapCount, 2u);
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "LINKED"}));
-  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\nLINKED LINKED\r\n");
+  EXPECT_EQ(MapsList("MAPS.LST"), "BASE1 BASE1\r\nLINKED LINKED\r\n");
 }
 
 TEST_F(MapScanTest, MissingMapFolderScansTheCurrentOneAndGivesEmptyNames) {
@@ -219,7 +222,7 @@ TEST_F(MapScanTest, AMissingMapFolderLeavesMapsListAsItWas) {
   fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", "old old\r\n");
   Scan("QUAKE2", "YES", "C:\\QUAKE2", "");
   EXPECT_EQ(state.mapNames, (Names{""}));
-  EXPECT_EQ(MapsList(), "old old\r\n");
+  EXPECT_EQ(MapsList("MAPS.LST"), "old old\r\n");
 }
 
 TEST_F(MapScanTest, MapsListNotCreatableStillDerivesTheNames) {
@@ -228,6 +231,34 @@ TEST_F(MapScanTest, MapsListNotCreatableStillDerivesTheNames) {
   ScanQuake2("YES");
   EXPECT_EQ(state.mapNames, (Names{"A", "B"}));
 }
+
+// The engines open maps.lst on a case-sensitive disk: a new list takes
+// that name, an old one under any case keeps its own, and the folder never
+// holds two lists.
+class MapsListNameTest : public MapScanTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MapsListNameTest, ANewListIsMapsLstAndAnOldOneKeepsItsName) {
+  const std::string old = GetParam();
+  AddFiles("QUAKE2/BASEQ2/MAPS", {"base1.bsp"});
+  if (!old.empty()) fake.driveC->WriteFile("QUAKE2/BASEQ2/" + old, "old old\r\n");
+  EXPECT_EQ(MapsListPath(fake.machine.disk, "C:\\QUAKE2\\BASEQ2"),
+            old.empty() ? "C:\\QUAKE2\\BASEQ2\\maps.lst" : "C:\\QUAKE2\\BASEQ2\\MAPS.LST");
+  ScanQuake2("YES");
+  const std::string name = old.empty() ? "maps.lst" : old;
+  EXPECT_EQ(MapsList(name), "BASE1 BASE1\r\n");
+  std::vector<std::string> lists;
+  for (const auto& e : std::filesystem::directory_iterator(fake.driveC->path() + "/QUAKE2/BASEQ2")) {
+    if (e.is_regular_file()) lists.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(lists, std::vector<std::string>{name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, MapsListNameTest, ::testing::Values("", "MAPS.LST", "maps.lst", "Maps.Lst"),
+                         [](const auto& info) {
+                           std::string name = *info.param ? info.param : "none";
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
 
 // The 66 characters of the DOS call are no limit: a game folder deep in a
 // home directory, as Steam installs one, gives every map its long name.
@@ -238,7 +269,7 @@ TEST_F(MapScanTest, APathPastTheSixtySixCharactersOfDosKeepsItsLongNames) {
   ASSERT_GT(gameDir.size() + 24, 66u);
   Scan("QUAKE2", "YES", gameDir, gameDir + "\\BASEQ2\\MAPS");
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "MY LONG MAP"}));
-  EXPECT_EQ(fake.driveC->ReadFile(deep + "/baseq2/MAPS.LST"),
+  EXPECT_EQ(fake.driveC->ReadFile(deep + "/baseq2/maps.lst"),
             "BASE1 BASE1\r\n\"MY LONG MAP\" \"MY LONG MAP\"\r\n");
 }
 

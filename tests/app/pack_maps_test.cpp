@@ -67,7 +67,10 @@ class PackScanTest : public ::testing::Test {
     services.files.ChangeDirectory("C:\\QUAKE2\\BASEQ2\\MAPS");
     RunMapScan(services, state);
   }
-  std::string MapsList() { return fake.driveC->ReadFile("QUAKE2/BASEQ2/MAPS.LST"); }
+  // A new list is maps.lst; an old one keeps its name.
+  std::string MapsList(const std::string& name = "maps.lst") {
+    return fake.driveC->ReadFile("QUAKE2/BASEQ2/" + name);
+  }
 
   FakeMachine fake;
   Services services{fake.machine};
@@ -224,11 +227,11 @@ TEST_F(PackScanTest, AListWithoutTitlesIsFilledFromTheMaps) {
   Loose("base2.bsp", BspFile(Worldspawn("Installation")));
   Pack("MAPS.LST", "BASE1 BASE1\r\nBASE2 BASE2\r\n");
   Scan(false, true);
-  EXPECT_EQ(MapsList(), "BASE1 \"Outer Base\"\r\nBASE2 \"Installation\"\r\n");
+  EXPECT_EQ(MapsList("MAPS.LST"), "BASE1 \"Outer Base\"\r\nBASE2 \"Installation\"\r\n");
   // Without --titles the names stand alone, whatever the old list said.
   Pack("MAPS.LST", "base1 \"Outer Base\"\r\n");
   Scan(false, false);
-  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\nBASE2 BASE2\r\n");
+  EXPECT_EQ(MapsList("MAPS.LST"), "BASE1 BASE1\r\nBASE2 BASE2\r\n");
 }
 
 TEST_F(PackScanTest, Pak10IsSearchedAfterPak9AndOtherPacksAfterBoth) {

@@ -162,7 +162,7 @@ TEST(BatchWithoutTerminal, ReadsNoInputAndDrawsNothing) {
   EXPECT_EQ(r.out, "3 maps; report C:\\QUAKE2\\RORODIR.TXT (" + driveC.path() +
                        "/quake2/RORODIR.TXT)\n");
   EXPECT_EQ(r.err, "");
-  EXPECT_FALSE(fs::exists(driveC.path() + "/quake2/baseq2/MAPS.LST"));
+  EXPECT_FALSE(fs::exists(driveC.path() + "/quake2/baseq2/maps.lst"));
 }
 
 // A batch run over C:\QUAKE2 of the drive: Quake 2, no printing, MAPS.LST.
@@ -186,7 +186,7 @@ TEST(BatchWithoutTerminal, FailedStepsGiveStatusOne) {
   EXPECT_EQ(r.out, "2 maps; no report written\n");
   EXPECT_EQ(r.err, "rorodir: report C:\\QUAKE2\\RORODIR.TXT (" + driveC.path() +
                        "/quake2/RORODIR.TXT) not written: Is a directory (error 75)\n");
-  EXPECT_TRUE(fs::exists(driveC.path() + "/quake2/baseq2/MAPS.LST"));
+  EXPECT_TRUE(fs::exists(driveC.path() + "/quake2/baseq2/maps.lst"));
 }
 
 // MAPS.LST and the report as links to files outside the drive: each is
@@ -242,7 +242,8 @@ TEST_P(BatchLinkedOut, IsADeniedAccessAndTheRunGoesOn) {
     EXPECT_EQ(ReadBytes(report), kept);
   }
   if (!c.listLinked) {
-    EXPECT_EQ(ReadBytes(list), "M1 M1\r\nM2 M2\r\n");
+    // No list was there: the new one is maps.lst.
+    EXPECT_EQ(ReadBytes(driveC.path() + "/quake2/baseq2/maps.lst"), "M1 M1\r\nM2 M2\r\n");
   }
   if (!c.reportLinked) {
     EXPECT_NE(ReadBytes(report).find("THERE ARE 2 MAPS"), std::string::npos);

@@ -153,7 +153,7 @@ TEST(AnswersInTerminal, OnlyTheQuestionsNotAnsweredAreAsked) {
   }
   ExpectNormalEnd(pty, std::chrono::milliseconds(10000));
   EXPECT_TRUE(std::filesystem::exists(driveC.path() + "/quake2/RORODIR.TXT"));
-  EXPECT_FALSE(std::filesystem::exists(driveC.path() + "/quake2/baseq2/MAPS.LST"));
+  EXPECT_FALSE(std::filesystem::exists(driveC.path() + "/quake2/baseq2/maps.lst"));
 }
 
 // In a real terminal a usage error comes before anything is drawn: no

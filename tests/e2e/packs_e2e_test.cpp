@@ -61,7 +61,7 @@ fs::path BuildTree(const std::string& driveC) {
 // The files of a run with both options over the tree: titles in MAPS.LST,
 // loose then pack maps in both. Gives the report.
 std::string ExpectPackAndTitleFiles(const fs::path& quake2) {
-  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "MAPS.LST"),
+  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "maps.lst"),
             "BASE1 \"Packed Base\"\r\nPLAIN PLAIN\r\nQ2DM1 \"The Edge\"\r\n"
             "Q2DM2 \"Tokay's Towers\"\r\n");
   const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
@@ -114,7 +114,7 @@ TEST_F(PacksRunTest, WithoutTheOptionsTheRunIsAsBefore) {
                        "--dir=C:\\QUAKE2"};
   PtySession session(options);
   e2e::ExpectNormalEnd(session, milliseconds(30000));
-  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "MAPS.LST"), "BASE1 BASE1\r\nPLAIN PLAIN\r\n");
+  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "maps.lst"), "BASE1 BASE1\r\nPLAIN PLAIN\r\n");
   EXPECT_NE(ReadBytes(quake2 / "RORODIR.TXT").find("THERE ARE 2 MAPS"), std::string::npos);
 }
 

@@ -368,7 +368,7 @@ TEST_P(TypedDirectoryTest, ReportNamesTheDriveThatHoldsIt) {
   e2e::ExpectNormalEnd(session, milliseconds(15000));
 
   const fs::path game = fs::path(driveC.path()) / "quake2";
-  EXPECT_EQ(ReadBytes(game / "baseq2" / "MAPS.LST"), "M1 M1\r\nM2 M2\r\nM3 M3\r\n")
+  EXPECT_EQ(ReadBytes(game / "baseq2" / "maps.lst"), "M1 M1\r\nM2 M2\r\nM3 M3\r\n")
       << ReadBytes(game / "RORODIR.TXT");
   const std::vector<std::string> lines = CrLfLines(ReadBytes(game / "RORODIR.TXT"));
   const auto space = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
