@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/game_folders.h"
+#include "app/map_scan.h"
 
 #include "dos/text.h"
 #include "platform/cp437.h"
@@ -71,7 +72,9 @@ void NoteMapFolderFailure(AppState& state) {
 void NoteMapsListFailure(Services& services, AppState& state) {
   const StepFailure& failure = state.mapsListFailure;
   if (!failure.failed) return;
-  const ReportPlace place = LocateFile(services, MapsListOf(state));
+  // The list's own host name (maps.lst when new); the DOS name MAPS.LST.
+  const ReportPlace place =
+      LocateFile(services, MapsListPath(services.machine.disk, BaseFolderOf(state)));
   state.failedSteps.Note("map list " + PlaceText(place.dosPath, place.hostPath) + " not replaced",
                          failure);
 }

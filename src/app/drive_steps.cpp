@@ -28,14 +28,20 @@ void DiskFreeSpace(Machine& machine, std::string_view drive, uint16_t& clusterBy
 
 void RunDriveSteps(Services& services, AppState& state) {
   // Linux has no drive letters: a typed host path names its folder on the
-  // drive that holds it, whatever drive is current.
+  // drive that holds it, whatever drive is current. A relative path is made
+  // whole from the directory current when it was given (nothing has changed
+  // it since), so that the report and the list land in the folder the user
+  // named and not below the map folder.
   // The first of these to fail is the map folder's failure. The report is
   // made from what they find: a failure other than a drive or folder not
   // being there spoils it.
   StepFailure* failure = &state.mapFolderFailure;
   StepFailure& spoiled = state.scanFailure;
   RunFeedingStep([&] {
-    if (!state.gameDir.starts_with('/')) return;
+    if (!state.gameDir.starts_with('/')) {
+      state.gameDir = services.machine.disk.WholePath(state.gameDir);
+      return;
+    }
     Text dos = services.files.DosPathOfHostPath(state.gameDir);
     if (dos.empty()) {
       throw DosError(error::kDeviceUnavailable, "Device unavailable",

@@ -18,7 +18,8 @@ void DiskFreeSpace(Machine& machine, std::string_view drive, uint16_t& clusterBy
                    int64_t& totalBytes, int64_t& freeBytes);
 
 // Step 16, each item a tolerant step: a host path in gameDir made the DOS
-// path of the drive that holds it, the drive of gameDir, gameDrive (the
+// path of the drive that holds it (a relative one made whole from the
+// current directory), the drive of gameDir, gameDrive (the
 // current drive's for a path without a drive letter), its free space, and
 // the game's map directory made current.
 void RunDriveSteps(Services& services, AppState& state);

@@ -129,6 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "; report C:\\QUAKE2\\RORODIR.TXT (",
                     {"rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST ({C}/QUAKE2/BASEQ2/MAPS.LST) "
                      "not replaced: Is a directory (error 75)"}},
+        // A relative game directory is made whole from the start folder;
+        // both files are named from the drive's root.
+        FailureCase{"RelativeMapListInTheWay", "QUAKE2/BASEQ2/MAPS.LST", false, "..\\quake2",
+                    "; report C:\\QUAKE2\\RORODIR.TXT (",
+                    {"rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST ({C}/QUAKE2/BASEQ2/MAPS.LST) "
+                     "not replaced: Is a directory (error 75)"}},
         FailureCase{"PrinterFails", "", true, "C:\\QUAKE2", "; report C:\\QUAKE2\\RORODIR.TXT (",
                     {"rorodir: printing failed: Device fault (error 25)"}},
         // A drive letter no setting maps names the setting.

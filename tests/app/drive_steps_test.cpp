@@ -104,9 +104,11 @@ TEST_F(DriveStepsTest, EmptyGameDirUsesTheMapFolderOfTheCurrentDrive) {
   EXPECT_EQ(Where(), "C:\\BASEQ2\\MAPS");
 }
 
+// A drive alone that does not exist stays as given, all of it the drive
+// text (one that exists names its current directory, made whole below).
 TEST_F(DriveStepsTest, ShortGameDirGivesAllOfItAsDrive) {
-  Run("QUAKE", "D:");
-  EXPECT_EQ(run.state.gameDrive, "D:");
+  Run("QUAKE", "Q:");
+  EXPECT_EQ(run.state.gameDrive, "Q:");
 }
 
 TEST_F(DriveStepsTest, ExistingDriveReportsItsSpace) {
@@ -209,9 +211,77 @@ INSTANTIATE_TEST_SUITE_P(
         TypedPathCase{"ADriveFolderItself", "@/d", 'C', 'D', "D:\\", ""},
         TypedPathCase{"DosPathOnTheCurrentDrive", "\\QUAKE2", 'D', 'D', "\\QUAKE2",
                       "d/QUAKE2/BASEQ2/MAPS"},
-        TypedPathCase{"RelativeDosPath", "QUAKE2", 'C', 'C', "QUAKE2", "c/QUAKE2/BASEQ2/MAPS"},
+        TypedPathCase{"RelativeDosPath", "QUAKE2", 'C', 'C', "C:\\QUAKE2", "c/QUAKE2/BASEQ2/MAPS"},
         // One letter is a folder's name, not a drive.
-        TypedPathCase{"OneLetterRelativePath", "Q", 'D', 'D', "Q", ""}),
+        TypedPathCase{"OneLetterRelativePath", "Q", 'D', 'D', "D:\\Q", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A relative game folder is made whole from the directory current when it
+// was given, before the change into the map folder: the report and the
+// list land in the folder the user named. The program starts in
+// C:\GAMES\WORK; drive D:'s own directory is D:\GAMES.
+struct RelativeCase {
+  const char* name;
+  const char* given;
+  const char* gameDir;  // as made whole
+  const char* maps;     // the map folder made current, below the test's root
+};
+
+class RelativeGameDirTest : public ::testing::TestWithParam<RelativeCase> {
+ protected:
+  RelativeGameDirTest() : run(MakeMachine()) {}
+
+  std::unique_ptr<FakeMachine> MakeMachine() {
+    for (const char* folder : {"c/games/work/q2/baseq2/maps", "c/games/Q2/baseq2/maps",
+                               "c/games/work/games/quake2/baseq2/maps", "c/QUAKE2/baseq2/maps",
+                               "d/games/quake2/baseq2/maps", "c/games/work/My Q2/baseq2/maps", "c/games/work/baseq2/maps", "d/games/baseq2/maps"}) {
+      root.MakeFolder(folder);
+    }
+    DriveTable drives;
+    drives[2] = root.path() + "/c";
+    drives[3] = root.path() + "/d";
+    auto machine = std::make_unique<FakeMachine>(drives, root.path() + "/c/games/work");
+    machine->disk->ChangeDirectory("D:\\GAMES");
+    return machine;
+  }
+
+  TempFolder root;
+  AppRun run;
+};
+
+TEST_P(RelativeGameDirTest, IsMadeWholeBeforeTheChangeIntoTheMapFolder) {
+  const RelativeCase& c = GetParam();
+  run.state.gameName = "QUAKE2";
+  run.state.gameDir = c.given;
+  RunDriveSteps(run.services, run.state);
+  EXPECT_EQ(run.state.gameDir, c.gameDir);
+  EXPECT_EQ(run.state.gameDrive, std::string(c.gameDir).substr(0, 3));
+  const Text where = run.services.files.CurrentDriveAndDirectory();
+  EXPECT_EQ(run.machine.disk.HostPath(where), root.path() + "/" + c.maps) << where;
+  // The report's path names the game folder, from the map folder too.
+  EXPECT_EQ(run.machine.disk.HostPath(run.state.gameDir + "\\RORODIR.TXT"),
+            root.path() + "/" + std::string(c.maps).substr(0, std::string(c.maps).size() - 12) +
+                "/RORODIR.TXT");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RelativeGameDirTest,
+    ::testing::Values(
+        RelativeCase{"AName", "q2", "C:\\games\\work\\q2", "c/games/work/q2/baseq2/maps"},
+        RelativeCase{"TheCurrentFolder", ".", "C:\\games\\work", "c/games/work/baseq2/maps"},
+        RelativeCase{"UpAndDown", "..\\Q2", "C:\\games\\Q2", "c/games/Q2/baseq2/maps"},
+        RelativeCase{"NeverAboveTheRoot", "..\\..\\..\\..\\QUAKE2", "C:\\QUAKE2",
+                     "c/QUAKE2/baseq2/maps"},
+        RelativeCase{"DriveRelative", "D:QUAKE2", "D:\\games\\QUAKE2", "d/games/quake2/baseq2/maps"},
+        RelativeCase{"ADriveAlone", "D:", "D:\\games", "d/games/baseq2/maps"},
+        RelativeCase{"DriveRelativeOnTheCurrentDrive", "c:q2", "C:\\games\\work\\q2",
+                     "c/games/work/q2/baseq2/maps"},
+        RelativeCase{"HostSlashes", "games/quake2", "C:\\games\\work\\games\\quake2",
+                     "c/games/work/games/quake2/baseq2/maps"},
+        RelativeCase{"DotsOnTheWay", "./games/../q2/", "C:\\games\\work\\q2",
+                     "c/games/work/q2/baseq2/maps"},
+        RelativeCase{"ABlankInAName", "My Q2", "C:\\games\\work\\My Q2",
+                     "c/games/work/My Q2/baseq2/maps"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MissingCase {

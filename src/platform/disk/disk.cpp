@@ -240,6 +240,37 @@ std::optional<std::string> Disk::DosPathOf(char drive, const std::vector<std::st
   return out.empty() ? "\\" : out;
 }
 
+std::string Disk::WholePath(std::string_view dosPath) const {
+  char drive = currentDrive_;
+  std::string_view rest = dosPath;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    drive = static_cast<char>(DosUpperChar(static_cast<uint8_t>(rest[0])));
+    rest.remove_prefix(2);
+  }
+  const bool whole = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  if (dosPath.empty() || whole || !DriveExists(drive)) return std::string(dosPath);
+  const int i = Index(drive);
+  std::vector<std::string> names;
+  if (std::optional<std::string> here = DosPathOf(drive, current_[i], true)) {
+    names = SplitDosPath(*here);
+  } else {
+    for (const std::string& c : current_[i]) names.push_back(Cp437FromUtf8(c).value_or(c));
+  }
+  for (std::string_view part : SplitDosPathViews(rest)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.emplace_back(part);
+  }
+  std::string out(1, static_cast<char>('A' + i));
+  out += ':';
+  for (const std::string& name : names) out += "\\" + name;
+  if (names.empty()) out += '\\';
+  return out;
+}
+
 std::string Disk::CurrentDirectory(char drive) const {
   const int i = Index(drive ? drive : currentDrive_);
   if (i < 0 || drives_[i].empty()) return "\\";

@@ -75,6 +75,13 @@ class Disk {
   // start directory; nullopt when no drive holds it.
   std::optional<std::string> DosPathOfHostPath(std::string_view hostPath) const;
 
+  // A relative DOS path ("Q2", "..\\Q2", "C:QUAKE2", "games/quake2") made
+  // whole against its drive's current directory, the names on the way as
+  // the host writes them: "C:\\GAMES\\Q2". "." and ".." are taken out,
+  // never above the root. A whole path, an empty one, and one on a drive
+  // that does not exist come back as they are.
+  std::string WholePath(std::string_view dosPath) const;
+
   // The host folder of the drive ("" when there is none).
   const std::string& DriveFolder(char letter) const;
 
