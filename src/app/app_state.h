@@ -60,6 +60,9 @@ struct AppState {
   // The mod folder (code page 437, as given) that stands in for ID1 or
   // BASEQ2; "" for none.
   Text modName;
+  // Without listPacks, when no loose map was found: the maps in the base
+  // folder's packs, which the option would list.
+  uint32_t unlistedPackMaps = 0;
   // Progress settings.
   uint8_t barRow = 23;
   uint8_t barLeft = 20;

@@ -89,12 +89,27 @@ void NotePrintFailure(AppState& state) {
   state.failedSteps.Note("printing failed", state.printFailure);
 }
 
+std::string PacksHint(const AppState& state) {
+  if (state.unlistedPackMaps == 0 || state.mapCount != 0) return {};
+  return "no map in " + Shown(MapFolderOf(state)) + ", but " + std::to_string(state.unlistedPackMaps) +
+         " in the packs of " + Shown(BaseFolderOf(state)) + "; --packs lists them";
+}
+
+void NotePacksHint(AppState& state) {
+  if (const std::string hint = PacksHint(state); !hint.empty()) state.failedSteps.Hint(hint);
+}
+
 std::string BatchSummary(const AppState& state) {
   std::string out = std::to_string(state.mapCount) + (state.mapCount == 1 ? " map" : " maps");
-  if (state.reportFailure.failed) return out + "; no report written\n";
-  out += "; report " + Shown(state.reportPlace.dosPath);
-  if (!state.reportPlace.hostPath.empty()) out += " (" + Printable(state.reportPlace.hostPath) + ")";
-  return out + "\n";
+  if (state.reportFailure.failed) {
+    out += "; no report written";
+  } else {
+    out += "; report " + Shown(state.reportPlace.dosPath);
+    if (!state.reportPlace.hostPath.empty()) out += " (" + Printable(state.reportPlace.hostPath) + ")";
+  }
+  out += "\n";
+  if (const std::string hint = PacksHint(state); !hint.empty()) out += Printable(hint) + "\n";
+  return out;
 }
 
 }  // namespace rorodir

@@ -29,5 +29,11 @@ void NotePrintFailure(AppState& state);
 // "12 maps; report C:\QUAKE2\RORODIR.TXT (/srv/quake2/RORODIR.TXT)\n",
 // UTF-8.
 std::string BatchSummary(const AppState& state);
+// "no map in C:\QUAKE2\BASEQ2\MAPS, but 8 in the packs of C:\QUAKE2\BASEQ2;
+// --packs lists them" when the run found only pack maps and did not list
+// them; "" otherwise. A batch summary ends with it, a run in the terminal
+// says it with the failed steps.
+std::string PacksHint(const AppState& state);
+void NotePacksHint(AppState& state);
 
 }  // namespace rorodir

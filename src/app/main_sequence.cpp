@@ -52,6 +52,8 @@ SequenceEnd RunMainSequence(Services& services, AppState& state, RunKind kind) {
   NoteReportFailure(state);
   RunPrinting(services, state);
   NotePrintFailure(state);
+  // A batch run's summary gives it instead.
+  if (kind == RunKind::kTerminal) NotePacksHint(state);
   if (kind == RunKind::kTerminal) {
     RunTolerantStep([&] { RunProgressDisplay(services, state); });
     RunClosingScreen(services, state);

@@ -157,7 +157,10 @@ void RunMapScan(Services& services, AppState& state) {
   });
 
   // The game searches the packs before the loose files: a map in both has
-  // the title of its packed copy, so --titles reads the packs too.
+  // the title of its packed copy, so --titles reads the packs too. A stock
+  // install keeps every map in its packs: without --packs the run says how
+  // many there are.
+  const bool onlyPacksMayHoldMaps = !state.listPacks && state.mapCount == 0;
   PackMaps packMaps;
   if (state.listPacks || withTitles) {
     // Read for the titles alone, they spoil only MAPS.LST.
@@ -165,7 +168,14 @@ void RunMapScan(Services& services, AppState& state) {
       const std::string baseFolder = HostFolderOf(disk, BaseFolderOf(state));
       if (!baseFolder.empty()) packMaps = ListPackMaps(disk, baseFolder, state.gameName == "QUAKE");
     }, state.listPacks ? spoiled : state.mapsListFailure);
+  } else if (onlyPacksMayHoldMaps) {
+    // Only for the hint: a pack that cannot be read costs nothing.
+    RunTolerantStep([&] {
+      const std::string baseFolder = HostFolderOf(disk, BaseFolderOf(state));
+      if (!baseFolder.empty()) packMaps = ListPackMaps(disk, baseFolder, state.gameName == "QUAKE");
+    });
   }
+  if (onlyPacksMayHoldMaps) state.unlistedPackMaps = static_cast<uint32_t>(packMaps.maps.size());
 
   const Text mapFolder = MapFolderOf(state).empty() ? Text() : MapFolderOf(state) + "\\";
   // An empty list would lose the user's own and leave the game's start menu

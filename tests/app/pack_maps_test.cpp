@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_run.h"
 #include "app/map_scan.h"
 #include "app/report.h"
 #include "common/pack_fixtures.h"
@@ -98,6 +99,39 @@ TEST_F(PackScanTest, WithoutTheOptionPacksAreNotRead) {
   Scan(false, false);
   EXPECT_EQ(state.mapNames, (Names{"BASE1"}));
   EXPECT_EQ(MapsList(), "BASE1 BASE1\r\n");
+}
+
+// A stock install has no loose map: without the option the run counts the
+// pack maps the option would list and says so; with loose maps, or with
+// the option, it says nothing.
+TEST_F(PackScanTest, WithoutTheOptionOnlyPackMapsGiveAHint) {
+  Pack("pak0.pak", PackFile({{"maps/q2dm1.bsp", "IBSP"}, {"maps/base1.bsp", "IBSP"}}));
+  Pack("pak1.pak", PackFile({{"maps/q2dm1.bsp", "IBSP"}, {"pics/x.pcx", "pcx"}}));
+  Scan(false, false);
+  EXPECT_EQ(state.mapCount, 0u);
+  EXPECT_EQ(state.unlistedPackMaps, 2u);
+  EXPECT_EQ(PacksHint(state),
+            "no map in C:\\QUAKE2\\BASEQ2\\MAPS, but 2 in the packs of C:\\QUAKE2\\BASEQ2; "
+            "--packs lists them");
+  state.reportPlace = {"C:\\QUAKE2\\RORODIR.TXT", "/q/RORODIR.TXT"};
+  EXPECT_EQ(BatchSummary(state), "0 maps; report C:\\QUAKE2\\RORODIR.TXT (/q/RORODIR.TXT)\n" +
+                                     PacksHint(state) + "\n");
+  // After a run in the terminal it is said with the failed steps, as no
+  // failure of its own.
+  NotePacksHint(state);
+  EXPECT_EQ(state.failedSteps.Text(), "rorodir: " + PacksHint(state) + "\n");
+  EXPECT_FALSE(state.failedSteps.any());
+}
+
+TEST_F(PackScanTest, NoHintWithLooseMapsOrWithTheOption) {
+  Pack("pak0.pak", PackFile({{"maps/q2dm1.bsp", "IBSP"}}));
+  Scan(true, false);
+  EXPECT_EQ(PacksHint(state), "");
+  Loose("base1.bsp");
+  state = AppState();
+  Scan(false, false);
+  EXPECT_EQ(state.mapCount, 1u);
+  EXPECT_EQ(PacksHint(state), "");
 }
 
 TEST_F(PackScanTest, PackMapsAloneMakeTheListAndTheReport) {
