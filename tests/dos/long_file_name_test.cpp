@@ -99,8 +99,8 @@ TEST_F(LongFileNameTest, LooksUpPathsPastTheSixtySixAndTwoHundredSixtyCharacters
   std::string dosDeep = "C:\\" + deep;
   std::replace(dosDeep.begin(), dosDeep.end(), '/', '\\');
   std::string shortDeep = "C:";
-  for (const Text& part : {"HOME", "ME", "LOCAL~1", "SHARE", "STEAM", "STEAMA~1", "COMMON", "QUAKE2~1"}) {
-    shortDeep += "\\" + part;
+  for (const char* part : {"HOME", "ME", "LOCAL~1", "SHARE", "STEAM", "STEAMA~1", "COMMON", "QUAKE2~1"}) {
+    shortDeep += std::string("\\") + part;
   }
   for (int i = 0; i < 5; ++i) shortDeep += "\\" + std::string(6, static_cast<char>('A' + i)) + "~1";
   const std::string path = shortDeep + "\\MYLONG~1.BSP";
