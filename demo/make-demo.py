@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the demo game tree demo/drive-c: small generated map files with
 valid BSP headers (no real game data), plus the clutter a real map folder
-holds. Deterministic: running it again gives the same bytes.
+holds, pack files (PACK and ZIP) and a mod folder for --packs, --titles and
+--mod. Deterministic: running it again gives the same bytes.
 
 Usage: demo/make-demo.py [target folder]   (default: demo/drive-c)
 """
@@ -10,6 +11,7 @@ import os
 import shutil
 import struct
 import sys
+import zipfile
 
 QUAKE_VERSION = 29
 QUAKE_LUMPS = 15
@@ -18,29 +20,58 @@ QUAKE2_VERSION = 38
 QUAKE2_LUMPS = 19
 
 
-def entities(name):
-    text = '{\n"classname" "worldspawn"\n"message" "%s (demo)"\n}\n' % name
-    return text.encode("ascii") + b"\0"
+def entities(name, message=None):
+    """The worldspawn first, carrying the message (bytes), then a player start."""
+    if message is None:
+        message = ("%s (demo)" % name).encode("ascii")
+    return (b'{\n"classname" "worldspawn"\n"message" "' + message + b'"\n}\n'
+            b'{\n"classname" "info_player_start"\n"origin" "0 0 24"\n}\n\0')
 
 
-def quake_bsp(name):
+def bsp(prefix, lump_count, name, message=None, size=0):
+    """The header, then the entities as lump 0, then (to reach size bytes)
+    zeros as lump 1, as a real map's other lumps would stand."""
+    ents = entities(name, message)
+    header = len(prefix) + lump_count * 8
+    filler = max(0, size - header - len(ents))
+    lumps = [(header, len(ents)), (header + len(ents), filler)]
+    lumps += [(header + len(ents) + filler, 0)] * (lump_count - 2)
+    body = prefix + b"".join(struct.pack("<ii", o, n) for o, n in lumps)
+    return body + ents + b"\0" * filler
+
+
+def quake_bsp(name, message=None, size=0):
     """int32 version, then 15 lumps of (offset, length); lump 0 the entities."""
-    ents = entities(name)
-    header = 4 + QUAKE_LUMPS * 8
-    lumps = [(header, len(ents))] + [(header + len(ents), 0)] * (QUAKE_LUMPS - 1)
-    body = struct.pack("<i", QUAKE_VERSION)
-    body += b"".join(struct.pack("<ii", o, n) for o, n in lumps)
-    return body + ents
+    return bsp(struct.pack("<i", QUAKE_VERSION), QUAKE_LUMPS, name, message, size)
 
 
-def quake2_bsp(name):
+def quake2_bsp(name, message=None, size=0):
     """"IBSP", int32 version, then 19 lumps of (offset, length)."""
-    ents = entities(name)
-    header = 8 + QUAKE2_LUMPS * 8
-    lumps = [(header, len(ents))] + [(header + len(ents), 0)] * (QUAKE2_LUMPS - 1)
-    body = QUAKE2_MAGIC + struct.pack("<i", QUAKE2_VERSION)
-    body += b"".join(struct.pack("<ii", o, n) for o, n in lumps)
-    return body + ents
+    return bsp(QUAKE2_MAGIC + struct.pack("<i", QUAKE2_VERSION), QUAKE2_LUMPS, name, message, size)
+
+
+def pack_file(files):
+    """"PACK", the directory's offset and length, the files, then 64-byte
+    entries of a 56-byte name, offset and length."""
+    body = b""
+    directory = b""
+    for name, data in files:
+        directory += name.encode("ascii").ljust(56, b"\0") + struct.pack("<ii", 12 + len(body), len(data))
+        body += data
+    return b"PACK" + struct.pack("<ii", 12 + len(body), len(directory)) + body + directory
+
+
+def zip_file(files):
+    """A ZIP archive, deflated, with fixed times so that it is the same each run."""
+    import io
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as archive:
+        for name, data in files:
+            info = zipfile.ZipInfo(name, date_time=(2026, 12, 24, 12, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            archive.writestr(info, data)
+    return out.getvalue()
 
 
 # Quake: the episode style names (E1M1, E1M10, E1M2 sort by their short
@@ -101,8 +132,52 @@ QUAKE2_OTHER = {
     ".hidden.bsp": None,         # hidden: not listed
 }
 
-# What the game directory held before: the list the program replaces.
-OLD_MAPS_LIST = b"bunker1 Old bunker\r\ncanyon1 Old canyon\r\narena1 Old arena\r\n"
+# What the game directory held before: the list the program replaces. With
+# --titles, a title of its own stays (the game reads one token: "Old").
+OLD_MAPS_LIST = (b"bunker1 Old bunker\r\ncanyon1 \"Canyon Run (from the old list)\"\r\n"
+                 b"arena1 arena1\r\n")
+
+# Maps in packs. Quake's pak0.pak holds its ammo and health boxes under
+# maps/ as small BSP models (no maps: 32 KiB or less); its maps are larger.
+QUAKE_MAP_SIZE = 33 * 1024
+QUAKE_PAK0 = [
+    ("maps/start.bsp", lambda: quake_bsp("start", b"Introduction (demo)", QUAKE_MAP_SIZE)),
+    ("maps/e3m1.bsp", lambda: quake_bsp("e3m1", b"Termination Central (demo)", QUAKE_MAP_SIZE)),
+    ("maps/e1m1.bsp", lambda: quake_bsp("e1m1", b"The Slipgate Complex (demo)", QUAKE_MAP_SIZE)),
+    ("maps/b_shell0.bsp", lambda: quake_bsp("b_shell0", b"", 900)),
+    ("maps/b_nail1.bsp", lambda: quake_bsp("b_nail1", b"", 900)),
+    ("maps/b_bh10.bsp", lambda: quake_bsp("b_bh10", b"", 900)),
+    ("gfx/palette.lmp", lambda: bytes(768)),
+]
+# Quake 2: pak0.pak, then maps.pk3 searched after it (its copy of base2
+# wins); bunker1 is loose as well, and the game loads the packed copy.
+QUAKE2_PAK0 = [
+    ("maps/base1.bsp", lambda: quake2_bsp("base1", b"Outer Base (demo)")),
+    ("maps/base2.bsp", lambda: quake2_bsp("base2", b"Installation (old copy)")),
+    ("maps/bunker1.bsp", lambda: quake2_bsp("bunker1", b"Bunker, packed copy (demo)")),
+    ("pics/colormap.pcx", lambda: b"PCX demo"),
+]
+QUAKE2_PK3 = [
+    ("maps/base2.bsp", lambda: quake2_bsp("base2", b"Installation (demo)")),
+    # The games' alternate-colour letters: bytes from 80h on.
+    ("maps/q2dm9.bsp", lambda: quake2_bsp("q2dm9", b"\xc7\xef\xec\xe4 Arena (demo)")),
+    ("maps/readme.txt", lambda: b"not a map\r\n"),
+]
+# A small Quake 2 mod folder for --mod=DUSK: its own maps, pack and list.
+QUAKE2_MOD = "dusk"
+QUAKE2_MOD_MAPS = ["duskyard.bsp", "duskfort.bsp"]
+QUAKE2_MOD_PAK0 = [
+    ("maps/duskfall.bsp", lambda: quake2_bsp("duskfall", b"Nightfall Keep (demo)")),
+    ("maps/duskyard.bsp", lambda: quake2_bsp("duskyard", b"Dusk Yard, packed (demo)")),
+]
+QUAKE2_MOD_LIST = b'duskfort "Fort at Dusk (hand-written)"\r\n'
+# And one for Quake: --mod=EMBER with --game=quake.
+QUAKE_MOD = "ember"
+QUAKE_MOD_MAPS = ["ember1.bsp"]
+QUAKE_MOD_PAK0 = [
+    ("maps/ember2.bsp", lambda: quake_bsp("ember2", b"Ashen Halls (demo)", QUAKE_MAP_SIZE)),
+    ("maps/b_ember.bsp", lambda: quake_bsp("b_ember", b"", 900)),
+]
 
 
 def write(path, data):
@@ -127,7 +202,19 @@ def main():
     write_game(os.path.join(target, "quake2", "baseq2", "maps"), QUAKE2_MAPS, QUAKE2_OTHER,
                quake2_bsp)
     write(os.path.join(target, "quake2", "baseq2", "maps.lst"), OLD_MAPS_LIST)
-    print("%d Quake maps, %d Quake 2 maps in %s" % (len(QUAKE_MAPS), len(QUAKE2_MAPS), target))
+    made = lambda files: [(name, data()) for name, data in files]
+    write(os.path.join(target, "quake", "id1", "pak0.pak"), pack_file(made(QUAKE_PAK0)))
+    write(os.path.join(target, "quake2", "baseq2", "pak0.pak"), pack_file(made(QUAKE2_PAK0)))
+    write(os.path.join(target, "quake2", "baseq2", "maps.pk3"), zip_file(made(QUAKE2_PK3)))
+    mod = os.path.join(target, "quake2", QUAKE2_MOD)
+    write_game(os.path.join(mod, "maps"), QUAKE2_MOD_MAPS, {}, quake2_bsp)
+    write(os.path.join(mod, "pak0.pak"), pack_file(made(QUAKE2_MOD_PAK0)))
+    write(os.path.join(mod, "maps.lst"), QUAKE2_MOD_LIST)
+    mod = os.path.join(target, "quake", QUAKE_MOD)
+    write_game(os.path.join(mod, "maps"), QUAKE_MOD_MAPS, {}, quake_bsp)
+    write(os.path.join(mod, "pak0.pak"), pack_file(made(QUAKE_MOD_PAK0)))
+    print("%d Quake maps, %d Quake 2 maps in %s, packs and the mods %s and %s"
+          % (len(QUAKE_MAPS), len(QUAKE2_MAPS), target, QUAKE_MOD, QUAKE2_MOD))
 
 
 if __name__ == "__main__":

@@ -229,5 +229,45 @@ TEST_F(PacksRunTest, MissingModFolderFailsClearly) {
   EXPECT_FALSE(fs::exists(quake2 / "rogue"));
 }
 
+// The bundled demo tree shows each option: pack maps without the item
+// boxes, titles from the copy the game loads and from the old list, the mod.
+TEST_F(PacksRunTest, TheDemoTreeShowsTheOptions) {
+  const char* source = ::getenv("RORODIR_SOURCE");
+  ASSERT_NE(source, nullptr) << "RORODIR_SOURCE is not set";
+  fs::copy(fs::path(source) / "demo" / "drive-c", driveC.path(), fs::copy_options::recursive);
+  const fs::path quake2 = fs::path(driveC.path()) / "quake2";
+
+  e2e::ProcessResult r = RunBatch(driveC.path(), start.path(), {"--packs", "--titles"});
+  ASSERT_TRUE(r.finished && r.exited && r.code == 0) << r.Describe();
+  const std::string list = ReadBytes(quake2 / "baseq2" / "maps.lst");
+  for (const char* line : {"BUNKER1 \"Old\"\r\n", "CANYON1 \"Canyon Run (from the old list)\"\r\n",
+                           "BASE1 \"Outer Base (demo)\"\r\n", "BASE2 \"Installation (demo)\"\r\n",
+                           "Q2DM9 \"Gold Arena (demo)\"\r\n", "ARENA1 \"arena1.bsp (demo)\"\r\nARENA10 "}) {
+    EXPECT_NE(list.find(line), std::string::npos) << line << "\n" << list;
+  }
+
+  r = RunBatch(driveC.path(), start.path(), {"--packs", "--titles", "--mod=dusk"});
+  ASSERT_TRUE(r.finished && r.exited && r.code == 0) << r.Describe();
+  EXPECT_EQ(ReadBytes(quake2 / "dusk" / "maps.lst"),
+            "DUSKFORT \"Fort at Dusk (hand-written)\"\r\nDUSKYARD \"Dusk Yard, packed (demo)\"\r\n"
+            "DUSKFALL \"Nightfall Keep (demo)\"\r\n");
+
+  e2e::ProcessOptions quake;
+  quake.argv = {"", "--batch", "--game=quake", "--print=no", "--maps-list=no", "--dir=C:\\QUAKE",
+                "--packs"};
+  quake.environment["RORODIR_DRIVE_C"] = driveC.path();
+  quake.workingDirectory = start.path();
+  r = e2e::RunProcess(quake);
+  ASSERT_TRUE(r.finished && r.exited && r.code == 0) << r.Describe();
+  const std::string report = ReadBytes(fs::path(driveC.path()) / "quake" / "RORODIR.TXT");
+  EXPECT_NE(report.find("E3M1          START"), std::string::npos) << report;
+  EXPECT_EQ(report.find("B_SHELL0"), std::string::npos) << report;
+  quake.argv.push_back("--mod=ember");
+  r = e2e::RunProcess(quake);
+  ASSERT_TRUE(r.finished && r.exited && r.code == 0) << r.Describe();
+  EXPECT_NE(ReadBytes(fs::path(driveC.path()) / "quake" / "ember" / "RORODIR.TXT").find("EMBER1        EMBER2"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace rorodir
