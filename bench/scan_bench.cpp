@@ -212,6 +212,56 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // The whole batch run, MAPS.LST and the report written, beside one pass
+  // over the same folder (ls -f: no sort, no stat), up to past the list's
+  // old limit of 32,767.
+  bench::PrintHeader("the batch run (--batch, MAPS.LST and report) beside ls -f on the maps folder");
+  const std::vector<int> passSizes = smoke ? std::vector<int>{200} : std::vector<int>{10000, 32767, 100000};
+  for (int n : passSizes) {
+    std::unique_ptr<GameTree> own;
+    const GameTree* tree = nullptr;
+    for (const auto& t : trees) {
+      if (t->files == n) tree = t.get();
+    }
+    if (tree == nullptr) {
+      own = std::make_unique<GameTree>(n);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      tree = own.get();
+    }
+    const std::vector<std::string> batch{RORODIR_BENCH_PROGRAM, "--batch", "--game=quake2", "--print=no",
+                                         "--maps-list=yes", "--dir=C:\\QUAKE2"};
+    const std::vector<std::string> drive{"RORODIR_DRIVE_C=" + tree->driveC.path()};
+    const std::vector<std::string> pass{bench::FindProgram("ls"), "-f", tree->maps};
+    std::vector<double> ours, cpu, peer, peerCpu;
+    for (int round = smoke ? 0 : -1; round < runs; ++round) {
+      // Pairs alternate which goes first, so that neither always meets the
+      // other's after-effects.
+      bench::ProcessRun base, run;
+      if (round % 2 == 0) {
+        base = bench::RunProcess(pass, {});
+        run = bench::RunProcess(batch, drive);
+      } else {
+        run = bench::RunProcess(batch, drive);
+        base = bench::RunProcess(pass, {});
+      }
+      if (run.seconds < 0 || base.seconds < 0) break;
+      if (round < 0) continue;
+      ours.push_back(run.seconds * 1e3);
+      cpu.push_back(run.cpuSeconds * 1e3);
+      peer.push_back(base.seconds * 1e3);
+      peerCpu.push_back(base.cpuSeconds * 1e3);
+    }
+    if (ours.empty()) {
+      std::printf("(no rows: the batch run or ls failed)\n");
+      break;
+    }
+    bench::PrintRow({"batch run beside ls -f, " + std::to_string(n) + " maps (ms)", bench::Median(ours),
+                     bench::Median(peer), "ms", "ls -f on the maps folder", 1.5});
+    bench::PrintRow({"  CPU time of both (ms)", bench::Median(cpu), bench::Median(peerCpu), "ms",
+                     "ls -f's CPU time"});
+    bench::PrintRow({"  per map, the batch run (us)", bench::Median(ours) * 1e3 / n,
+                     bench::Median(peer) * 1e3 / n, "us", "ls -f per entry"});
+  }
   // A missed goal is a figure to read, not a failure of the run.
   return 0;
 }
