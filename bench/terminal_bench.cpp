@@ -213,6 +213,10 @@ void LessRun(Samples& out, bool& failed, const std::string& less, const std::str
   } else {
     out[who + " start"].push_back(first.ms);
     out[who + " line scroll bytes"].push_back(bytes);
+    // Down, the key the program's viewer is given, where less's key table
+    // holds it.
+    const double down = bench::BytesForKey(s, [&] { s.SendKey(VTERM_KEY_DOWN); });
+    if (down >= 0) out[who + " down bytes"].push_back(down);
   }
 }
 
@@ -270,6 +274,52 @@ void ProgramRun(Samples& out, bool& failed, const Setting& at, const std::string
   out["rorodir peak MB"].push_back(bench::Megabytes(s.usage()));
 }
 
+// A report of 1,000 maps, longer than a few pages, written by a batch run.
+struct LongReport {
+  TempFolder driveC;
+  std::string hostPath;
+  LongReport() {
+    bench::WriteMapFiles(driveC.MakeFolder("quake2/baseq2/maps"), 1000);
+    bench::RunProcess({RORODIR_BENCH_PROGRAM, "--batch", "--game=quake2", "--print=no", "--maps-list=no",
+                       "--dir=C:\\QUAKE2"},
+                      {"RORODIR_DRIVE_C=" + driveC.path()});
+    hostPath = driveC.path() + "/quake2/RORODIR.TXT";
+  }
+};
+
+// The viewer (the helper: the program's own viewer call) and less on the
+// long report: one line down, a page down, a page up. less's keys: Down
+// and j, PgDn, PgUp.
+void PageRun(Samples& out, bool& failed, const LongReport& report, const std::string& less) {
+  {
+    PtyOptions options = Peer(RORODIR_BENCH_HELPER, {"view", "C:\\QUAKE2\\RORODIR.TXT"});
+    options.environment["RORODIR_DRIVE_C"] = report.driveC.path();
+    PtySession s(options);
+    if (!s.WaitFor([&] { return Contains(s, 4, "MERIDANE'S QUAKE & QUAKE 2"); }))
+      return Fail(failed, s, "viewer: no first frame");
+    const double down = bench::BytesForKey(s, [&] { s.SendKey(VTERM_KEY_DOWN); });
+    const double pageDown = bench::BytesForKey(s, [&] { s.SendKey(VTERM_KEY_PAGEDOWN); });
+    const double pageUp = bench::BytesForKey(s, [&] { s.SendKey(VTERM_KEY_PAGEUP); });
+    if (down < 0 || pageDown < 0 || pageUp < 0 || Contains(s, 4, "MERIDANE'S QUAKE & QUAKE 2"))
+      return Fail(failed, s, "viewer: a key did not move the text");
+    out["viewer long down bytes"].push_back(down);
+    out["viewer page down bytes"].push_back(pageDown);
+    out["viewer page up bytes"].push_back(pageUp);
+  }
+  if (less.empty()) return;
+  PtySession s(Peer(less, {report.hostPath}));
+  if (!s.WaitFor([&] { return LessShown(s); })) return Fail(failed, s, "less: no first frame");
+  const double j = bench::BytesForKey(s, [&] { s.SendBytes("j"); });
+  const double down = bench::BytesForKey(s, [&] { s.SendKey(VTERM_KEY_DOWN); });
+  const double pageDown = bench::BytesForKey(s, [&] { s.SendKey(VTERM_KEY_PAGEDOWN); });
+  const double pageUp = bench::BytesForKey(s, [&] { s.SendKey(VTERM_KEY_PAGEUP); });
+  if (j < 0 || down < 0 || pageDown < 0 || pageUp < 0) return Fail(failed, s, "less: a key did not move the text");
+  out["less long j bytes"].push_back(j);
+  out["less long down bytes"].push_back(down);
+  out["less page down bytes"].push_back(pageDown);
+  out["less page up bytes"].push_back(pageUp);
+}
+
 void ShRun(Samples& out, bool& failed) {
   const auto begin = bench::SteadyClock::now();
   PtySession s(Peer("/bin/sh", {"-c", "printf X; sleep 5"}));
@@ -314,6 +364,8 @@ int main(int argc, char** argv) {
       ListRun(s, failed, "dialog", LongMenu(peers.dialog, "12"));
     }
     ListRun(s, failed, "rorodir", HelperList());
+    static const LongReport longReport;
+    PageRun(s, failed, longReport, peers.less);
   }
   if (failed) return 1;
   // Write calls: one traced run of each. A trace that cannot run (no
@@ -360,8 +412,20 @@ int main(int argc, char** argv) {
       "whiptail list scroll bytes", "B", "whiptail", 1.0, "whiptail");
   row("  the same beside dialog (bytes)", "rorodir list scroll bytes", "dialog list scroll bytes",
       "B", "dialog", 0, "dialog");
-  row("viewer line scroll, the run's report (bytes)", "rorodir line scroll bytes",
-      "less line scroll bytes", "B", "less on the same file", 1.0, "less");
+  row("viewer line down, the run's report (bytes)", "rorodir line scroll bytes", "less down bytes", "B",
+      "less's Down on the same file", 1.0, "less");
+  row("  the same beside less's j (bytes)", "rorodir line scroll bytes", "less line scroll bytes", "B",
+      "less's j on the same file", 0, "less");
+  row("viewer line down, a report of 1,000 maps (bytes)", "viewer long down bytes", "less long down bytes", "B",
+      "less's Down on the same file", 1.0, "less");
+  row("  the same beside less's j (bytes)", "viewer long down bytes", "less long j bytes", "B",
+      "less's j on the same file", 0, "less");
+  row("viewer page down, a report of 1,000 maps (bytes)", "viewer page down bytes", "less page down bytes",
+      "B", "less's PgDn on the same file", 1.0, "less");
+  row("viewer page up, a report of 1,000 maps (bytes)", "viewer page up bytes", "less page down bytes", "B",
+      "less's PgDn on the same file", 1.0, "less");
+  row("  less's PgUp, for comparison (bytes)", "less page up bytes", "less page down bytes", "B",
+      "less's PgDn on the same file", 0, "less");
   row("first frame (bytes)", "rorodir first frame bytes", "whiptail first frame bytes", "B",
       "whiptail's 3-item menu", 1.0, "whiptail");
 
