@@ -10,6 +10,7 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,29 @@ using bench::PtySession;
 constexpr int64_t kMB = int64_t{1} << 20;
 constexpr const char* kLastLine = "THE LAST LINE OF THE FILE";
 
+constexpr int kTableLines = 32766;  // the most the viewer's line table reaches
+
+std::string LineNumber(int n) { return "MAP" + std::to_string(n % 100000) + "           E1M1           E2M3\r\n"; }
+
+// A file of `count` lines, the last one kLastLine: one the viewer's End
+// reads to its real end, as less's G does.
+void WriteLines(const std::string& path, int count) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (int n = 1; n < count; ++n) out << LineNumber(n);
+  out << kLastLine << "\r\n";
+}
+
+// The lines of a file: how many the line table leaves out.
+int64_t CountLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> buffer(1 << 20);
+  int64_t lines = 0;
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    lines += std::count(buffer.begin(), buffer.begin() + in.gcount(), '\n');
+  }
+  return lines;
+}
+
 // Writes in 1 MB pieces so the benchmark itself never holds the file. The
 // file with lines ends in a line of its own, to be seen at its end.
 void WriteFile(const std::string& path, int64_t bytes, bool lines) {
@@ -39,7 +63,7 @@ void WriteFile(const std::string& path, int64_t bytes, bool lines) {
   if (lines) {
     int n = 0;
     while (piece.size() < (1u << 20)) {
-      piece += "MAP" + std::to_string(++n % 100000) + "           E1M1           E2M3\r\n";
+      piece += LineNumber(++n);
     }
   } else {
     piece.assign(1u << 20, 'x');
@@ -57,9 +81,13 @@ struct Files {
   TempFolder folder;
   std::string lines = "LARGE.TXT";
   std::string oneLine = "ONELINE.TXT";
+  std::string fits = "FITS.TXT";
+  int64_t largeLines = 0;
   explicit Files(int64_t bytes) {
     WriteFile(HostPath(lines), bytes, true);
     WriteFile(HostPath(oneLine), bytes, false);
+    WriteLines(HostPath(fits), kTableLines);
+    largeLines = CountLines(HostPath(lines));
   }
   std::string HostPath(const std::string& name) const { return folder.path() + "/" + name; }
 };
@@ -143,7 +171,7 @@ bool ViewerRun(Samples& out, const Files& files, const std::string& name, const 
 }
 
 // less on the same file: first frame, G (its own key for the end), q.
-bool LessRun(Samples& out, const std::string& less, const std::string& file) {
+bool LessRun(Samples& out, const std::string& less, const std::string& file, const std::string& who = "less") {
   PtyOptions options;
   options.program = less;
   options.arguments = {file};
@@ -154,18 +182,18 @@ bool LessRun(Samples& out, const std::string& less, const std::string& file) {
     std::fprintf(stderr, "viewer_bench: less showed nothing\n%s\n", s.ScreenDump().c_str());
     return false;
   }
-  out["less first frame"].push_back(bench::SecondsBetween(begin, bench::Settle(s)) * 1e3);
+  out[who + " first frame"].push_back(bench::SecondsBetween(begin, bench::Settle(s)) * 1e3);
   const auto pressed = bench::SteadyClock::now();
   s.SendBytes("G");
   if (!s.WaitFor([&] { return LessAtEnd(s); }, limit)) {
     std::fprintf(stderr, "viewer_bench: less did not reach the end\n%s\n", s.ScreenDump().c_str());
     return false;
   }
-  out["less End"].push_back(bench::SecondsBetween(pressed, bench::Settle(s)) * 1e3);
+  out[who + " End"].push_back(bench::SecondsBetween(pressed, bench::Settle(s)) * 1e3);
   s.SendBytes("q");
   const e2e::ExitStatus status = s.WaitForExit(milliseconds(10000));
   if (!status.finished) return false;
-  out["less peak MB"].push_back(bench::Megabytes(s.usage()));
+  out[who + " peak MB"].push_back(bench::Megabytes(s.usage()));
   return true;
 }
 
@@ -193,6 +221,8 @@ int main(int argc, char** argv) {
         !ViewerRun(s, files, files.oneLine, "one line"))
       return 1;
     if (!less.empty() && !LessRun(s, less, files.HostPath(files.lines))) return 1;
+    if (!ViewerRun(s, files, files.fits, "fits")) return 1;
+    if (!less.empty() && !LessRun(s, less, files.HostPath(files.fits), "less fits")) return 1;
     if (!wc.empty()) {
       const bench::ProcessRun count = bench::RunProcess({wc, "-l", files.HostPath(files.oneLine)});
       if (count.seconds < 0) return 1;
@@ -218,8 +248,14 @@ int main(int argc, char** argv) {
       "wc -l on the same file", 2.0);
   row("End, " + large + " without line ends (ms)", "one line End", "wc", "ms",
       "wc -l on the same file", 2.0);
-  row("End, " + large + " with lines (ms)", "lines End", "less End", "ms",
+  row("End, 32766 lines, the line table's reach (ms)", "fits End", "less fits End", "ms",
       "less's G on the same file", 2.0);
+  // Not the same work: the viewer's End stops where its line table ends.
+  const std::string reach = files.largeLines > kTableLines
+                                ? "to line 32766 of " + std::to_string(files.largeLines)
+                                : "all " + std::to_string(files.largeLines) + " lines";
+  row("  End, " + large + " with lines: " + reach + " (ms)",
+      "lines End", "less End", "ms", "less's G to the real end", 0);
   row("  first frame, " + large + " with lines (ms)", "lines first frame", "less first frame",
       "ms", "less on the same file", 0);
   // A missed goal is a figure to read, not a failure of the run.
