@@ -469,16 +469,15 @@ std::string FrameWriter::Frame(const Video::Page& page, int cursorRow, int curso
   return std::move(out_);
 }
 
-std::string FrameWriter::Notice(const std::vector<std::string>& texts, const std::vector<int>& tops,
-                                const std::vector<int>& lefts) {
+std::string FrameWriter::Notice(const std::vector<NoticeLine>& notice) {
   out_.clear();
   SetPen(Pen{}, false);
   out_ += s_.clear;
   if (!cursorHidden_) out_ += s_.civis;
   cursorHidden_ = true;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    out_ += Parameterised(s_.cup, tops[i], lefts[i]);
-    out_ += texts[i];
+  for (const NoticeLine& line : notice) {
+    out_ += Parameterised(s_.cup, line.row, line.column);
+    out_ += line.text;
   }
   shown_.fill(kUnknown);
   lastKnown_ = false;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/size.h"
 #include "platform/terminal/style.h"
 #include "platform/video.h"
 
@@ -66,8 +67,8 @@ class FrameWriter {
   std::string Frame(const Video::Page& page, int cursorRow, int cursorColumn);
   // The small-terminal notice on a terminal of rows x columns: the page
   // is drawn whole again afterwards.
-  std::string Notice(const std::vector<std::string>& texts, const std::vector<int>& tops,
-                     const std::vector<int>& lefts);
+  // In the terminal's own colours, whatever the last frame left.
+  std::string Notice(const std::vector<NoticeLine>& notice);
   // Leaving: attributes off, cursor shown, keypad and alternate screen off.
   std::string Finish() const;
   // What a signal handler sends to leave in any state.

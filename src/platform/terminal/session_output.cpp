@@ -96,14 +96,7 @@ void TerminalSession::WaitUntilLargeEnough() {
   while (!PageFits(rows_, columns_)) {
     // A stop at the notice gave the terminal back: full-screen mode again.
     TakeResume();
-    std::vector<std::string> texts;
-    std::vector<int> rows, columns;
-    for (const NoticeLine& line : SizeNotice(rows_, columns_)) {
-      texts.push_back(line.text);
-      rows.push_back(line.row);
-      columns.push_back(line.column);
-    }
-    Send(request + writer_->Notice(texts, rows, columns));
+    Send(request + writer_->Notice(SizeNotice(rows_, columns_)));
     request.clear();
     // Nothing to do but wait; Ctrl+C and the other signals still end it,
     // and so does a terminal that goes away (a hang-up shows without asking).

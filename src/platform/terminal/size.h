@@ -10,8 +10,8 @@ namespace rorodir {
 inline constexpr int kPageRows = 25;
 inline constexpr int kPageColumns = 80;
 
-inline bool PageFits(int rows, int columns) {
-  return rows >= kPageRows && columns >= kPageColumns;
+inline bool PageFits(int terminalRows, int terminalColumns) {
+  return terminalRows >= kPageRows && terminalColumns >= kPageColumns;
 }
 
 // xterm's request to resize the window to 25 rows of 80 columns.
@@ -26,6 +26,6 @@ struct NoticeLine {
   int column;
   std::string text;
 };
-std::vector<NoticeLine> SizeNotice(int rows, int columns);
+std::vector<NoticeLine> SizeNotice(int terminalRows, int terminalColumns);
 
 }  // namespace rorodir

@@ -384,6 +384,32 @@ TEST_P(FrameWriterReplay, AGrownTerminalGetsAFullHeightRegion) {
             std::string::npos);
 }
 
+// The small-terminal notice is drawn in the terminal's own colours on a
+// cleared screen, whatever colours the frames before it left.
+TEST_P(FrameWriterReplay, TheSizeNoticeHasTheTerminalsOwnColours) {
+  const std::vector<Step> steps = std::get<1>(GetParam()).steps();
+  FrameWriter writer(strings_, level_, glyphs_);
+  Emulator terminal(Video::kRows, Video::kColumns, utf8_);
+  terminal.Feed(writer.Start());
+  for (const Step& step : steps) terminal.Feed(writer.Frame(step.page, step.cursorRow, step.cursorColumn));
+  const int rows = 10, columns = 40;
+  terminal.Resize(rows, columns);
+  writer.SetTerminalSize(rows, columns);
+  const std::vector<NoticeLine> notice = SizeNotice(rows, columns);
+  ASSERT_FALSE(notice.empty());
+  terminal.Feed(writer.Notice(notice));
+  std::vector<std::string> shown(rows, std::string(columns, ' '));
+  for (const NoticeLine& line : notice) shown[line.row].replace(line.column, line.text.size(), line.text);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const Seen seen = terminal.At(row, column);
+      Seen plain;
+      plain.ch = static_cast<unsigned char>(shown[row][column]);
+      ASSERT_EQ(seen, plain) << "row " << row + 1 << " column " << column + 1 << ": " << Describe(seen);
+    }
+  }
+}
+
 // The frame's corner and side are lines, whether from the locale's
 // characters or from the terminal's line-drawing set.
 TEST_P(FrameWriterReplay, FramesAreDrawnAsLines) {
