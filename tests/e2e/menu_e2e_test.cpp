@@ -72,6 +72,28 @@ TEST_F(GameMenuTest, DownMovesTheBar) {
   EXPECT_EQ(MenuShown(2), "") << session.ScreenDump();
 }
 
+// A key's sequence that arrives in two pieces, the second within the Esc
+// delay, is that key: not an Esc (which would leave) and typed letters.
+TEST(SplitKeySequence, IsOneKeyWithinTheEscDelay) {
+  TempFolder start;
+  PtyOptions options;
+  options.workingDirectory = start.path();
+  // A long delay, so that the pause between the pieces is well inside it
+  // however busy the machine is.
+  options.environment["ESCDELAY"] = "3000";
+  PtySession session(options);
+  ASSERT_EQ(WaitUntilShown(session, [](ScreenChecks& check) { GameMenu(check, 1); }), "")
+      << session.ScreenDump();
+  session.SendBytes("\x1b");
+  session.Drain(e2e::milliseconds(150));
+  session.SendBytes("OB");  // Down in the keypad mode the program sets
+  EXPECT_EQ(WaitUntilShown(session, [](ScreenChecks& check) { GameMenu(check, 2); }), "")
+      << session.ScreenDump();
+  session.SendBytes("\x1b[B");
+  EXPECT_EQ(WaitUntilShown(session, [](ScreenChecks& check) { GameMenu(check, 3); }), "")
+      << session.ScreenDump();
+}
+
 TEST_F(GameMenuTest, TypedSearchShowsOnTheBottomFrameLine) {
   ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
   session.SendText("qu");
