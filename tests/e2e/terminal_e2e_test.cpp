@@ -218,6 +218,44 @@ TEST(Terminal, AStopAtTheNoticeComesBackInFullScreen) {
   ExpectTerminalRestored(pty);
 }
 
+// Under a shell with job control, Ctrl+Z really stops the run: meanwhile
+// the terminal is the shell's again, in its normal modes with echo, on the
+// shell's own screen; fg brings the page back whole and keys act.
+TEST(Terminal, DuringAStopUnderAJobControlShellTheTerminalIsNormal) {
+  PtyOptions options;
+  options.program = "/bin/sh";  // dash: job control, no line editor of its own
+  options.arguments = {"-i"};
+  options.environment["PS1"] = "$ ";
+  options.environment["ENV"] = "";
+  PtySession pty(options);
+  ASSERT_TRUE(pty.WaitForScreenText("$ ")) << pty.ScreenDump();
+  pty.SendBytes(std::string("'") + RORODIR_TEST_BINARY + "'\r");
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  pty.SendBytes("\x1a");
+  ASSERT_TRUE(pty.WaitFor([&] { return !pty.altScreenActive() && pty.ScreenContains("Stopped"); }))
+      << pty.ScreenDump();
+  pty.Drain(e2e::milliseconds(100));
+  const termios stopped = pty.TermiosNow();
+  EXPECT_EQ(TermiosDifference(pty.termiosBefore(), stopped), "");
+  EXPECT_TRUE(stopped.c_lflag & ECHO);
+  EXPECT_TRUE(stopped.c_lflag & ICANON);
+  EXPECT_TRUE(stopped.c_lflag & ISIG);
+  EXPECT_TRUE(pty.CursorVisible());
+  ExpectKeypadModesOff(pty);
+  // What is typed now is echoed by the terminal itself.
+  pty.SendBytes("echo typed-while-stopped\r");
+  EXPECT_TRUE(pty.WaitForScreenText("echo typed-while-stopped")) << pty.ScreenDump();
+  pty.SendBytes("fg\r");
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.altScreenActive(); })) << pty.ScreenDump();
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  pty.SendBytes("\x1b");  // Esc: QUIT
+  ASSERT_TRUE(pty.WaitFor([&] { return !pty.altScreenActive(); })) << pty.ScreenDump();
+  pty.SendBytes("exit $?\r");
+  const ExitStatus status = pty.WaitForExit();
+  EXPECT_TRUE(status.exited) << status.Describe();
+  EXPECT_EQ(status.code, 0) << pty.ScreenDump();
+}
+
 TEST(Terminal, ShrinkingShowsTheNoticeAndGrowingBringsThePageBack) {
   PtySession pty;
   ASSERT_TRUE(PageShown(pty));
