@@ -1,6 +1,8 @@
 #include "app/pack_maps.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +93,21 @@ TEST_F(PackScanTest, ListsPackMapsAfterTheLooseOnesSortedAndOnce) {
   EXPECT_EQ(state.mapCount, 5u);
   EXPECT_EQ(MapsList(),
             "BASE1 BASE1\r\nZZ ZZ\r\nA_FIRST A_FIRST\r\nQ2DM1 Q2DM1\r\nQ2DM2 Q2DM2\r\n");
+}
+
+// "AB C" sorts before "ABB" but its short name ABC~1 after ABB: a packed
+// copy of either is still found among the loose maps and left out.
+TEST_F(PackScanTest, LooseMapsHidePackedCopiesWhateverOrderTheirShortNamesTake) {
+  Loose("ab c.bsp");
+  Loose("abb.bsp");
+  Loose("abd.bsp");
+  Pack("pak0.pak", PackFile({{"maps/AB C.bsp", "IBSP"}, {"maps/abb.bsp", "IBSP"},
+                             {"maps/abd.bsp", "IBSP"}, {"maps/new.bsp", "IBSP"}}));
+  Scan(true, false);
+  ASSERT_EQ(state.mapNames.size(), 4u) << ::testing::PrintToString(state.mapNames);
+  for (const char* name : {"AB C", "ABB", "ABD", "NEW"})
+    EXPECT_EQ(std::count(state.mapNames.begin(), state.mapNames.end(), name), 1) << name;
+  EXPECT_EQ(state.mapNames.back(), "NEW");
 }
 
 TEST_F(PackScanTest, WithoutTheOptionPacksAreNotRead) {

@@ -37,6 +37,17 @@ TEST(PackDirectory, ListsEveryEntryWithItsBytes) {
   EXPECT_EQ(pack.substr((*entries)[1].offset, (*entries)[1].length), "pcx");
 }
 
+// A stored name fills at most 55 bytes of its 56, the last a NUL.
+TEST(PackDirectory, ANameOfExactlyFiftyFiveCharactersIsReadWhole) {
+  const std::string name = "maps/" + std::string(46, 'n') + ".bsp";
+  ASSERT_EQ(name.size(), 55u);
+  const std::string pack = PackFile({{name, "IBSP"}});
+  MemorySource source(pack);
+  const auto entries = ReadPackDirectory(source);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(NamesOf(*entries), (std::vector<std::string>{name}));
+}
+
 TEST(PackDirectory, AnEmptyPackHasNoEntries) {
   const std::string pack = PackFile({});
   MemorySource source(pack);
