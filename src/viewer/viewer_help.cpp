@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 12> kKeys = {
     "Alt+L              go to a line",
     "Ctrl+Left/Right    ten columns sideways",
     "/  ?               search forward, back",
-    "n  N               search again: on, back",
+    "n  N               again, forward, back",
     "h  F1              these keys",
     "Esc  q  Q          leave the viewer",
 };

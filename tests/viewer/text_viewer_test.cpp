@@ -567,6 +567,14 @@ TEST_P(OddWindowTest, KeysWorkAndEscRestores) {
       .Key(13)
       .Extended(scan::kCtrlRight)
       .Extended(scan::kUp)
+      .Key('h')
+      .Key('x')
+      .Key('/')
+      .Type("line 2")
+      .Key(13)
+      .Key('N')
+      .Key('?')
+      .Key(13)
       .Key(27);
   const Page before = fake.video.page();
   EXPECT_EQ(View(8, 1), 0);
