@@ -116,6 +116,14 @@ TEST_P(BatchFailureTest, NamesEachFailedStepInHostTerms) {
   for (const char* line : c.failures) expected += WithFolder(line, cFolder) + "\n";
   EXPECT_EQ(run.state.failedSteps.Text(), expected);
   EXPECT_EQ(run.state.failedSteps.any(), !c.failures.empty());
+
+  // A run in the terminal with the same answers names the same steps.
+  AppRun terminal(std::make_unique<FakeMachine>(DriveTable{{"", "", cFolder}}, cFolder + "/WORK"));
+  terminal.fake->printer.failing = c.printerFails;
+  terminal.state.given = run.state.given;
+  EXPECT_EQ(RunMainSequence(terminal.services, terminal.state, RunKind::kTerminal),
+            SequenceEnd::kNormal);
+  EXPECT_EQ(terminal.state.failedSteps.Text(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

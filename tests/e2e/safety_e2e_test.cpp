@@ -212,6 +212,18 @@ TEST_F(SafetyRun, AnUnreadableMapFolderLeavesMapsListAsItWas) {
   EXPECT_TRUE(Temporaries(driveC.path()).empty());
 }
 
+// A report that cannot be written: the screens run on as always, and once
+// the terminal is the shell's again the step is named, status 1; the list
+// is still replaced.
+TEST_F(SafetyRun, AReportThatCannotBeWrittenIsSaidAfterTheRun) {
+  WriteBytes(maps / "m1.bsp", "IBSP");
+  fs::remove(quake2 / "RORODIR.TXT");
+  fs::create_directories(quake2 / "RORODIR.TXT");  // a folder in the way, even for root
+  RunToTheEnd(true, {"rorodir: report C:\\QUAKE2\\RORODIR.TXT ({Q}/RORODIR.TXT) not written: "
+                     "Is a directory (error 75)"});
+  EXPECT_EQ(MapsList(), "M1 M1\r\n");
+}
+
 // The report is a link to a file outside the drive, MAPS.LST one to a file
 // inside it: the outside file is refused as a write-protected file is (the
 // run goes on), the inside one is replaced behind its link.
