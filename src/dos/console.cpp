@@ -172,7 +172,11 @@ Text Console::LineInput(std::string_view prompt, bool lineBreak) {
 void Console::Tone(int frequency, int ticks) {
   if (frequency < 37 || frequency > 32767 || ticks < 0) IllegalCall();
   machine_.video.Bell();
-  for (int i = 0; i < ticks; ++i) machine_.clock.WaitForNextTick();
+  // Keys that wait are not held up: a pasted page of refused keys costs
+  // no time, and an Esc behind it acts at once.
+  for (int i = 0; i < ticks && !machine_.keyboard.KeyTypedAhead(); ++i) {
+    machine_.clock.WaitForNextTick();
+  }
 }
 
 namespace {

@@ -43,7 +43,8 @@ class Console {
   // up to 255 characters; returns the typed line as it stands. With
   // lineBreak the cursor then goes to column 1 of the next row.
   Text LineInput(std::string_view prompt, bool lineBreak);
-  // frequency 37-32767 Hz for a number of clock ticks.
+  // frequency 37-32767 Hz for a number of clock ticks; the ticks are not
+  // waited for while a key is typed ahead.
   void Tone(int frequency, int ticks);
 
   Machine& machine() { return machine_; }

@@ -58,6 +58,8 @@ class FakeKeyboard : public Keyboard {
 
   bool KeyWaiting() override;
   std::optional<KeyStroke> ReadKey() override;
+  // Only the keys typed already wait.
+  bool KeyTypedAhead() override { return typed > 0 && !script.empty(); }
   // Looks only among the keys typed already.
   std::optional<KeyStroke> TakeWaitingKey(bool (*wanted)(const KeyStroke&)) override;
 };

@@ -47,6 +47,8 @@ class Keyboard {
   virtual bool KeyWaiting() = 0;
   // The next keystroke, or nullopt when none is waiting.
   virtual std::optional<KeyStroke> ReadKey() = 0;
+  // True when a keystroke is waiting already. Never waits.
+  virtual bool KeyTypedAhead() { return false; }
   // Takes the first waiting keystroke that `wanted` accepts out of the
   // queue; the others stay waiting, in order. Never waits. A keyboard that
   // cannot look ahead has none to give.

@@ -54,6 +54,33 @@ TEST_F(WholeRunTest, RunsFromStartToEnd) {
   EXPECT_TRUE(run.RowsBlank(1, 25));
 }
 
+// A pasted page of keys the menu refuses (Tab), and Esc behind it: every
+// key is read in order, no tone waits its ticks while keys wait, and the
+// Esc ends the program at once.
+TEST_F(WholeRunTest, ARefusedPasteCostsNoTimeAndAnEscBehindItActs) {
+  run.keyboard.Type(std::string(3000, '\t')).Esc().TypedAlready();
+  EXPECT_EQ(RunMainSequence(run.services, run.state), SequenceEnd::kImmediate);
+  EXPECT_TRUE(run.keyboard.script.empty());
+  EXPECT_EQ(run.fake->video.bells, 3000);  // the terminal rings once for the burst
+  EXPECT_EQ(run.fake->clock.waits, 0);
+}
+
+// Everything typed ahead in one go: the five answers, OTHER and a path far
+// beyond 15 keys with its Enter. The keys wait in order and each question
+// takes its own.
+TEST_F(WholeRunTest, FiveAnswersAndAPathTypedAheadAtOnce) {
+  std::string typed = "C:\\QUAKE2";
+  for (int i = 0; i < 25; ++i) typed += "\\.";
+  // QUAKE2, print NO, map list YES, view NO, OTHER.
+  run.keyboard.ChooseAll({2, 2, 1, 2, 5}).Type(typed).Enter().TypedAlready();
+  EXPECT_EQ(RunMainSequence(run.services, run.state), SequenceEnd::kNormal);
+  EXPECT_TRUE(run.keyboard.script.empty());
+  EXPECT_EQ(run.state.gameDir, typed);
+  EXPECT_EQ(run.state.mapCount, 3u);
+  EXPECT_FALSE(Report().empty());
+  EXPECT_EQ(run.state.failedSteps.Text(), "");
+}
+
 TEST_F(WholeRunTest, FailingPrinterIsSkippedAndTheRunGoesOn) {
   run.fake->printer.failing = true;
   run.keyboard.ChooseAll({2, 1, 2, 2, 2});

@@ -131,6 +131,19 @@ TEST_F(ConsoleTest, ToneRingsOnceAndWaitsItsTicks) {
   EXPECT_THROW(console.Tone(36, 1), DosError);
 }
 
+// Keys typed ahead are not held up by a tone; a key still to come is no
+// reason to cut it short.
+TEST_F(ConsoleTest, ToneWaitsNoTickWhileAKeyIsTypedAhead) {
+  fake.keyboard.Key('a').TypedAlready().Key('b');
+  console.Tone(400, 2);
+  EXPECT_EQ(fake.video.bells, 1);
+  EXPECT_EQ(fake.clock.waits, 0);
+  console.ReadKey();
+  console.Tone(400, 2);
+  EXPECT_EQ(fake.video.bells, 2);
+  EXPECT_EQ(fake.clock.waits, 2);
+}
+
 TEST_F(ConsoleTest, ReadKeyGivesCharactersAndExtendedKeys) {
   fake.keyboard.Key('a').Extended(72);
   EXPECT_EQ(console.WaitForKey(), "a");

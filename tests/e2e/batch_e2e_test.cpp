@@ -109,7 +109,7 @@ TEST_P(BatchAgainstTerminal, WritesTheSameBytes) {
     }
     if (c.typeMountPath) {
       ASSERT_TRUE(pty.WaitForScreenText("WHERE IS QUAKE or QUAKE2 DIRECTORY")) << pty.ScreenDump();
-      pty.TypeText(dir);  // one key at a time: the key buffer holds 15
+      pty.SendBytes(dir);  // pasted: one write
       pty.SendKey(VTERM_KEY_ENTER);
     }
     // At once, so that both footers are likely to read the same second.

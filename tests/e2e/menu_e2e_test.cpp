@@ -220,23 +220,24 @@ TEST_F(GameMenuTest, BracketedPasteIsTypedText) {
   e2e::ExpectNormalEnd(session);
 }
 
-// A pasted page of keys that each sound the menu's tone (Tab does) must
-// not keep the program busy: 15 keys wait, the rest are dropped with one
-// more tone, and the menu answers again within a couple of seconds.
-TEST_F(GameMenuTest, ALongPasteIsCutToTheKeyBuffer) {
+// A pasted page of keys that each sound the menu's tone (Tab does), with
+// Esc behind it: every key waits and is read, the tone never holds the
+// program up, the burst rings once, and the Esc ends the menu at once (the
+// program, from the first question). Bounded waits only: how fast is the
+// benchmarks' business.
+TEST_F(GameMenuTest, AnEscBehindALongPasteEndsTheMenu) {
   ASSERT_EQ(MenuShown(1), "") << session.ScreenDump();
   // Held while the paste goes in, so that all of it waits when it reads: a
-  // busy machine would otherwise let it take some keys before the rest
-  // arrive, and each frees room for one more.
+  // busy machine would otherwise let it read part of it early, a burst of
+  // its own.
   session.SendSignal(SIGSTOP);
   session.Drain(e2e::milliseconds(20));
-  session.SendBytes(std::string(3000, '\t'));
+  std::string paste;
+  for (int i = 0; i < 3000; ++i) paste += i % 10 == 9 ? 'q' : '\t';
+  session.SendBytes(paste + "\x1b");
   session.SendSignal(SIGCONT);
-  ASSERT_TRUE(session.WaitFor([&] { return session.bells() >= 16; })) << session.bells();
-  session.Drain(e2e::milliseconds(300));
-  EXPECT_EQ(session.bells(), 16);
-  session.SendBytes("\x1b[4~\r");  // QUIT
-  e2e::ExpectNormalEnd(session);
+  e2e::ExpectNormalEnd(session, e2e::milliseconds(1000));
+  EXPECT_EQ(session.bells(), 1);
 }
 
 // Ctrl+Z (or a stop signal from outside) gives the terminal back; when

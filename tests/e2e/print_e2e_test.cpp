@@ -108,7 +108,7 @@ TEST_P(PrintEndToEndTest, QuakeRunWithAPathTypedAfterOther) {
   ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
       << session.ScreenDump();
   // No drive C: here, so Z: is "/" and a Linux path reaches the game.
-  session.TypeText(gameDir);
+  session.SendBytes(gameDir);  // pasted: one write
   session.SendKey(VTERM_KEY_ENTER);
 
   e2e::ExitStatus status = session.WaitForExit(milliseconds(30000));

@@ -127,8 +127,8 @@ class PtySession {
   // UTF-8 text, one character at a time through the terminal.
   void SendText(std::string_view utf8, VTermModifier modifiers = VTERM_MOD_NONE);
   // UTF-8 text as a person types it: each character once the program has
-  // answered the one before (its echo), so that the 15-key buffer never
-  // overflows. A character without an answer within a second goes on.
+  // answered the one before (its echo). A character without an answer
+  // within a second goes on. (Keys are never lost: a paste is SendBytes.)
   void TypeText(std::string_view utf8);
   // Closes the terminal's master side: the terminal goes away under the
   // program. Nothing is read or sent afterwards.

@@ -47,6 +47,7 @@ TEST(RendererChild, DrawAndEchoKeys) {
   TerminalSession terminal;
   DrawTestPage(terminal);
   std::string echoed;
+  int read = 0;
   while (true) {
     if (!terminal.KeyWaiting()) continue;
     KeyStroke key = *terminal.ReadKey();
@@ -54,8 +55,11 @@ TEST(RendererChild, DrawAndEchoKeys) {
     if (key == KeyStroke{'b', 0}) terminal.Bell();
     echoed += (key.extended() ? "x" + std::to_string(key.scanCode)
                               : "c" + std::to_string(key.character)) + " ";
+    // Row 22 the first 80 characters of the echo, row 23 the count of keys.
     for (size_t i = 0; i < echoed.size() && i < 80; ++i)
       terminal.page()[21 * 160 + i * 2] = uint8_t(echoed[i]);
+    const std::string count = std::to_string(++read) + " keys";
+    for (size_t i = 0; i < count.size(); ++i) terminal.page()[22 * 160 + i * 2] = uint8_t(count[i]);
   }
   terminal.Close();
   std::_Exit(0);
@@ -285,24 +289,24 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"BracketedPaste", "\x1b[200~ac\x1b[201~", "c97 c99 "}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// More keys than the PC's buffer holds arrive at once: the first 15 are
-// read, the rest dropped with one bell for the burst.
-TEST_F(Renderer, AKeyBurstKeepsFifteenKeysAndRingsOnce) {
+// Far more keys than the PC's buffer held arrive at once, each asking for
+// the bell: every one is read, in order, and the burst rings once. A key
+// typed later is a burst of its own.
+TEST_F(Renderer, AKeyBurstKeepsEveryKeyAndRingsOnce) {
   StartChild();
   // Held while the keys go in, so that all of them wait when it reads: a
-  // busy machine would otherwise let it take some before the rest arrive.
+  // busy machine would otherwise let it read some before the rest arrive.
   pty->SendSignal(SIGSTOP);
   pty->Drain(milliseconds(20));
-  pty->SendBytes(std::string(3000, 'a'));
+  pty->SendBytes("!" + std::string(2999, 'b'));
   pty->SendSignal(SIGCONT);
-  ASSERT_TRUE(pty->WaitFor([&] { return pty->bells() == 1; })) << pty->RowText(22);
-  std::string fifteen;
-  for (int i = 0; i < 15; ++i) fifteen += "c97 ";
-  ASSERT_TRUE(pty->WaitForText(22, 1, fifteen)) << pty->RowText(22);
+  ASSERT_TRUE(pty->WaitForText(23, 1, "3000 keys")) << pty->RowText(23);
+  EXPECT_TRUE(pty->WaitForText(22, 1, "c33 c98 c98 ")) << pty->RowText(22);
   pty->Drain(milliseconds(100));
-  pty->SendText("!");
-  EXPECT_TRUE(pty->WaitForText(22, 1, fifteen + "c33 ")) << pty->RowText(22);
   EXPECT_EQ(pty->bells(), 1);
+  pty->SendText("b");
+  ASSERT_TRUE(pty->WaitForText(23, 1, "3001 keys")) << pty->RowText(23);
+  EXPECT_TRUE(pty->WaitFor([&] { return pty->bells() == 2; })) << pty->bells();
 }
 
 // Only what changed goes out: one key's echo is a few cells, not a page.

@@ -259,9 +259,7 @@ TEST(LineInputKeys, UnknownKeysTypeNothing) {
   e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);  // OTHER
   const std::string prompt = "WHERE IS QUAKE or QUAKE2 DIRECTORY? ";
   ASSERT_TRUE(session.WaitForText(3, 2, prompt)) << session.ScreenDump();
-  session.TypeText("C:\\QU");
-  session.SendBytes("\x1b[I\x1b[97;5u\x1b[1;8D\x1b[23~\x1b[O");
-  session.TypeText("AKE2");
+  session.SendBytes("C:\\QU\x1b[I\x1b[97;5u\x1b[1;8D\x1b[23~\x1b[OAKE2");
   ASSERT_TRUE(session.WaitForText(3, 2, prompt + "C:\\QUAKE2 ")) << session.ScreenDump();
   EXPECT_EQ(session.bells(), 0);
   session.SendKey(VTERM_KEY_ENTER);
@@ -363,7 +361,7 @@ TEST_P(TypedDirectoryTest, ReportNamesTheDriveThatHoldsIt) {
   e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);  // OTHER
   ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
       << session.ScreenDump();
-  session.TypeText(typed);  // one key at a time: the key buffer holds 15
+  session.SendBytes(typed);  // pasted: one write
   session.SendKey(VTERM_KEY_ENTER);
   e2e::ExpectNormalEnd(session, milliseconds(15000));
 
@@ -384,6 +382,52 @@ TEST_P(TypedDirectoryTest, ReportNamesTheDriveThatHoldsIt) {
   EXPECT_GT(std::stod(number), 0.0) << *space;
   EXPECT_TRUE(fs::is_empty(start.path()));
 }
+
+// Keys are never lost. A path of 60 characters pasted after OTHER in one
+// write, and all five answers with the path typed ahead in one burst, as
+// soon as the first menu is up: each question takes its own keys.
+class PastedDirectoryTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PastedDirectoryTest, ReachesTheGameWhole) {
+  const bool allAhead = GetParam();
+  TempFolder driveC;
+  TempFolder start;
+  const std::string typed = "C:\\game\\pasted from the clipboard\\quake 2 installed in april";
+  ASSERT_EQ(typed.size(), 60u);
+  const fs::path game =
+      fs::path(driveC.path()) / "game" / "pasted from the clipboard" / "quake 2 installed in april";
+  fs::create_directories(game / "baseq2" / "maps");
+  for (const char* map : {"m1.bsp", "m2.bsp"}) std::ofstream(game / "baseq2" / "maps" / map) << "x";
+
+  PtySession session(e2e::ProgramOptions(start.path(), driveC.path()));
+  const std::string down = "\x1bOB", enter = "\r";
+  if (allAhead) {
+    ASSERT_TRUE(session.WaitFor([&] { return session.RowText(3).find("GAME") != std::string::npos; }))
+        << session.ScreenDump();
+    // QUAKE2, print NO, map list YES, view NO, OTHER, the path.
+    session.SendBytes(down + enter + down + enter + enter + down + enter + down + down + down +
+                      down + enter + typed + enter);
+  } else {
+    e2e::ChooseItem(session, "GAME", 1);                              // QUAKE2
+    e2e::ChooseItem(session, "PRINT", 1);                             // NO
+    e2e::ChooseItem(session, "CUSTOMIZE QUAKE2 MAPS.LST", 0);         // YES
+    e2e::ChooseItem(session, "VIEW MAPS ON SCREEN", 1);               // NO
+    e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);  // OTHER
+    ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
+        << session.ScreenDump();
+    session.SendBytes(typed + enter);
+  }
+  e2e::ExpectNormalEnd(session, milliseconds(15000));
+  // The files landed in the folder the path names (what the long names of
+  // so deep a folder give is the long-name lookup's business).
+  EXPECT_EQ(CrLfLines(ReadBytes(game / "baseq2" / "MAPS.LST")).size(), 2u);
+  EXPECT_NE(ReadBytes(game / "RORODIR.TXT").find("THERE ARE 2 MAPS"), std::string::npos)
+      << ReadBytes(game / "RORODIR.TXT");
+  EXPECT_EQ(session.bells(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PastedDirectoryTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AllTypedAhead" : "PastedAfterOther"; });
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TypedDirectoryTest,

@@ -115,14 +115,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<DecodedKey> keys = DecodeChecked(bursts, settings);
   FUZZ_CHECK(DecodeChecked(bursts, settings) == keys);
 
+  // Every key is kept, in order; only a refused character calls for the
+  // tone, and the burst gives it once.
   KeyBuffer buffer;
   int tones = 0;
-  int refusedBeforeFull = 0;
+  int refused = 0;
+  std::vector<KeyStroke> offered;
   for (const DecodedKey& key : keys) {
-    if (key.kind == DecodedKey::Kind::kRefused && buffer.size() < KeyBuffer::kCapacity) ++refusedBeforeFull;
+    if (key.kind == DecodedKey::Kind::kRefused) ++refused;
+    if (key.kind == DecodedKey::Kind::kKey) offered.push_back(key.key);
     tones += buffer.Offer(key);
-    FUZZ_CHECK(buffer.size() <= KeyBuffer::kCapacity);
   }
-  FUZZ_CHECK(tones <= refusedBeforeFull + 1);
+  FUZZ_CHECK(tones == refused);
+  FUZZ_CHECK(buffer.size() == offered.size());
+  if (!offered.empty()) {
+    FUZZ_CHECK(buffer.TakeTone());
+    FUZZ_CHECK(!buffer.TakeTone());
+  }
+  for (const KeyStroke& key : offered) FUZZ_CHECK(buffer.Take() == key);
+  FUZZ_CHECK(buffer.empty());
   return 0;
 }

@@ -6,11 +6,7 @@ namespace rorodir {
 
 bool KeyBuffer::Offer(const DecodedKey& decoded) {
   if (decoded.kind == DecodedKey::Kind::kIgnored) return false;
-  if (keys_.size() >= kCapacity) {
-    const bool tone = !dropping_;
-    dropping_ = true;
-    return tone;
-  }
+  if (keys_.empty()) toned_ = false;  // a new burst
   if (decoded.kind == DecodedKey::Kind::kRefused) return true;
   keys_.push_back(decoded.key);
   return false;
@@ -20,8 +16,6 @@ std::optional<KeyStroke> KeyBuffer::Take() {
   if (keys_.empty()) return std::nullopt;
   const KeyStroke key = keys_.front();
   keys_.pop_front();
-  // The burst is over once everything that was kept has been read.
-  if (keys_.empty()) dropping_ = false;
   return key;
 }
 
@@ -30,13 +24,18 @@ std::optional<KeyStroke> KeyBuffer::TakeFirst(bool (*wanted)(const KeyStroke&)) 
   if (found == keys_.end()) return std::nullopt;
   const KeyStroke key = *found;
   keys_.erase(found);
-  if (keys_.empty()) dropping_ = false;
   return key;
+}
+
+bool KeyBuffer::TakeTone() {
+  if (toned_) return false;
+  toned_ = true;
+  return true;
 }
 
 void KeyBuffer::Clear() {
   keys_.clear();
-  dropping_ = false;
+  toned_ = false;
 }
 
 }  // namespace rorodir

@@ -1,8 +1,9 @@
 #pragma once
 
-// The PC's keyboard buffer: at most 15 keys wait. Keys that arrive while it
-// is full are dropped, with one tone for the whole burst, so that a pasted
-// page cannot keep the program busy for minutes.
+// The keys that wait to be read: everything typed ahead or pasted, in
+// order, however much arrives at once. A burst (a key that arrives while
+// nothing waits, and whatever joins it before all of it has been read)
+// gives at most one tone, so a pasted page of refused keys rings once.
 
 #include <cstddef>
 #include <deque>
@@ -14,22 +15,22 @@ namespace rorodir {
 
 class KeyBuffer {
  public:
-  static constexpr size_t kCapacity = 15;
-
-  // Takes a decoded key in; true when it calls for the tone: a refused
-  // character, or the first key a full buffer drops since it last ran empty.
+  // Takes a decoded key in; true when it calls for the tone (a refused
+  // character). Nothing is ever dropped for want of room.
   bool Offer(const DecodedKey& decoded);
   std::optional<KeyStroke> Take();
   // Takes the first key that `wanted` accepts out of the queue; the others
   // keep their order.
   std::optional<KeyStroke> TakeFirst(bool (*wanted)(const KeyStroke&));
+  // True at most once a burst: whether a tone may sound now.
+  bool TakeTone();
   bool empty() const { return keys_.empty(); }
   size_t size() const { return keys_.size(); }
   void Clear();
 
  private:
   std::deque<KeyStroke> keys_;
-  bool dropping_ = false;
+  bool toned_ = false;
 };
 
 }  // namespace rorodir

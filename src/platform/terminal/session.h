@@ -55,10 +55,12 @@ class TerminalSession : public Video, public Keyboard, public IdleWait {
   // on a terminal smaller than 80 x 25 shows the size notice instead and
   // waits until it is large enough.
   void Present() override;
+  // At most one bell for a burst of keys.
   void Bell() override;
 
   bool KeyWaiting() override;
   std::optional<KeyStroke> ReadKey() override;
+  bool KeyTypedAhead() override;
   std::optional<KeyStroke> TakeWaitingKey(bool (*wanted)(const KeyStroke&)) override;
 
   void Idle(std::chrono::microseconds limit) override;

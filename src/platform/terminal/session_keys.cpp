@@ -1,5 +1,5 @@
 // The input half of the terminal session: bytes from standard input through
-// the key decoder into the PC's 15-key buffer. The terminfo entry gives the
+// the key decoder into the key buffer, which keeps all of them. The terminfo entry gives the
 // terminal's own key strings; the decoder knows the common forms besides.
 
 #include <curses.h>
@@ -69,8 +69,7 @@ std::optional<KeyStroke> TerminalSession::ReadInput(bool (*wanted)(const KeyStro
   while (!found) {
     const auto decoded = DecodeKey(input_, keySettings_);
     if (!decoded) break;
-    // A wanted key is taken even when the buffer is full; what comes after
-    // it stays undecoded until the next read.
+    // What comes after a wanted key stays undecoded until the next read.
     if (wanted && decoded->kind == DecodedKey::Kind::kKey && wanted(decoded->key))
       found = decoded->key;
     else
@@ -104,8 +103,16 @@ bool TerminalSession::KeyWaiting() {
 
 std::optional<KeyStroke> TerminalSession::ReadKey() {
   if (closed_) return std::nullopt;
-  if (keys_.empty()) ReadInput();
+  // What arrived meanwhile joins the keys waiting: a paste that comes in
+  // pieces stays one burst.
+  ReadInput();
   return keys_.Take();
+}
+
+bool TerminalSession::KeyTypedAhead() {
+  if (closed_) return false;
+  if (keys_.empty()) ReadInput();
+  return !keys_.empty();
 }
 
 std::optional<KeyStroke> TerminalSession::TakeWaitingKey(bool (*wanted)(const KeyStroke&)) {

@@ -135,7 +135,8 @@ void TerminalSession::Present() {
 }
 
 void TerminalSession::Bell() {
-  if (closed_) return;
+  // One tone for a burst of keys, however many of them are refused.
+  if (closed_ || !keys_.TakeTone()) return;
   const std::string& bell = writer_->strings().bel;
   WriteAll(output_, bell.empty() ? "\a" : bell);
 }

@@ -205,7 +205,7 @@ TEST(AltScanCode, LettersFollowThePcKeyboardRows) {
   EXPECT_EQ(AltScanCode(U'-'), 0);
 }
 
-// --- the 15-key buffer ---
+// --- the key buffer ---
 
 DecodedKey Letter(char c) { return {DecodedKey::Kind::kKey, KeyStroke{static_cast<uint8_t>(c), 0}}; }
 const DecodedKey kRefusedKey{DecodedKey::Kind::kRefused, {}};
@@ -218,45 +218,59 @@ int OfferLetters(KeyBuffer& buffer, int count) {
   return tones;
 }
 
-TEST(KeyBuffer, KeepsFifteenKeysAndTonesOnceForTheBurst) {
-  KeyBuffer buffer;
-  EXPECT_EQ(OfferLetters(buffer, 3000), 1);
-  EXPECT_EQ(buffer.size(), 15u);
+std::string TakeAll(KeyBuffer& buffer) {
   std::string kept;
   while (auto key = buffer.Take()) kept += static_cast<char>(key->character);
-  EXPECT_EQ(kept, "abcdefghijklmno");  // the first ones, in order
+  return kept;
 }
 
-TEST(KeyBuffer, ABurstEndsOnlyWhenTheBufferHasRunEmpty) {
+// A paste far beyond the PC's 15 keys and the 255 of the directory line.
+TEST(KeyBuffer, KeepsEveryKeyInOrder) {
   KeyBuffer buffer;
-  EXPECT_EQ(OfferLetters(buffer, 16), 1);
-  buffer.Take();
-  EXPECT_EQ(OfferLetters(buffer, 5), 0);  // one kept, four dropped: the same burst
-  EXPECT_EQ(buffer.size(), 15u);
-  while (buffer.Take()) {
-  }
-  EXPECT_EQ(OfferLetters(buffer, 16), 1);  // a new burst
+  EXPECT_EQ(OfferLetters(buffer, 3000), 0);
+  EXPECT_EQ(buffer.size(), 3000u);
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) expected += static_cast<char>('a' + i % 26);
+  EXPECT_EQ(TakeAll(buffer), expected);
 }
 
-TEST(KeyBuffer, RefusedCharactersToneButTakeNoPlace) {
+// The burst lasts until everything of it has been read, its last key too;
+// the next key into the empty buffer starts another.
+TEST(KeyBuffer, OneToneForABurst) {
+  KeyBuffer buffer;
+  OfferLetters(buffer, 3000);
+  EXPECT_TRUE(buffer.TakeTone());
+  EXPECT_FALSE(buffer.TakeTone());
+  while (buffer.size() > 1) buffer.Take();
+  OfferLetters(buffer, 5);  // joins the burst that still waits
+  TakeAll(buffer);
+  EXPECT_FALSE(buffer.TakeTone());  // the tone of its last key
+  OfferLetters(buffer, 1);
+  EXPECT_TRUE(buffer.TakeTone());
+  EXPECT_FALSE(buffer.TakeTone());
+  buffer.Take();
+  EXPECT_TRUE(buffer.Offer(kRefusedKey));  // a new burst, even without a key kept
+  EXPECT_TRUE(buffer.TakeTone());
+}
+
+TEST(KeyBuffer, RefusedCharactersCallForTheToneButTakeNoPlace) {
   KeyBuffer buffer;
   EXPECT_TRUE(buffer.Offer(kRefusedKey));
   EXPECT_FALSE(buffer.Offer(kPasteMarker));
   EXPECT_TRUE(buffer.empty());
-  OfferLetters(buffer, 15);
-  EXPECT_TRUE(buffer.Offer(kRefusedKey));  // dropped: the burst's one tone
-  EXPECT_FALSE(buffer.Offer(kRefusedKey));
-  EXPECT_FALSE(buffer.Offer(Letter('z')));
-  EXPECT_EQ(buffer.size(), 15u);
+  OfferLetters(buffer, 20);
+  EXPECT_TRUE(buffer.Offer(kRefusedKey));
+  EXPECT_EQ(buffer.size(), 20u);
 }
 
 TEST(KeyBuffer, ClearForgetsKeysAndBurst) {
   KeyBuffer buffer;
   OfferLetters(buffer, 20);
+  EXPECT_TRUE(buffer.TakeTone());
   buffer.Clear();
   EXPECT_TRUE(buffer.empty());
   EXPECT_EQ(buffer.Take(), std::nullopt);
-  EXPECT_EQ(OfferLetters(buffer, 16), 1);
+  EXPECT_TRUE(buffer.TakeTone());
 }
 
 TEST(KeyBuffer, TakeFirstTakesOnlyTheWantedKeyAndKeepsTheOrder) {
@@ -266,16 +280,7 @@ TEST(KeyBuffer, TakeFirstTakesOnlyTheWantedKeyAndKeepsTheOrder) {
   const auto isZ = [](const KeyStroke& k) { return k.character == 'z'; };
   EXPECT_EQ(buffer.TakeFirst(isZ), std::nullopt);
   EXPECT_EQ(buffer.TakeFirst(isX), (KeyStroke{'x', 0}));
-  std::string kept;
-  while (auto key = buffer.Take()) kept += static_cast<char>(key->character);
-  EXPECT_EQ(kept, "abxc");
-  // Taking the last key out ends a burst, as Take does.
-  OfferLetters(buffer, 15);
-  buffer.Offer(Letter('x'));  // dropped
-  while (buffer.size() > 1) buffer.Take();
-  const auto any = [](const KeyStroke&) { return true; };
-  EXPECT_TRUE(buffer.TakeFirst(any));
-  EXPECT_EQ(OfferLetters(buffer, 16), 1);
+  EXPECT_EQ(TakeAll(buffer), "abxc");
 }
 
 struct DelayCase {
