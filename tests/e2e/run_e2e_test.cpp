@@ -418,9 +418,7 @@ TEST_P(PastedDirectoryTest, ReachesTheGameWhole) {
     session.SendBytes(typed + enter);
   }
   e2e::ExpectNormalEnd(session, milliseconds(15000));
-  // The files landed in the folder the path names (what the long names of
-  // so deep a folder give is the long-name lookup's business).
-  EXPECT_EQ(CrLfLines(ReadBytes(game / "baseq2" / "MAPS.LST")).size(), 2u);
+  EXPECT_EQ(ReadBytes(game / "baseq2" / "maps.lst"), "M1 M1\r\nM2 M2\r\n");
   EXPECT_NE(ReadBytes(game / "RORODIR.TXT").find("THERE ARE 2 MAPS"), std::string::npos)
       << ReadBytes(game / "RORODIR.TXT");
   EXPECT_EQ(session.bells(), 0);
