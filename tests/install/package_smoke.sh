@@ -44,6 +44,8 @@ expect_stripped() {  # binary
 [ -x "$tmp/prefix/bin/rorodir" ] || fail "no bin/rorodir under the prefix"
 man_page_in "$tmp/prefix/share/man/man1" || fail "no share/man/man1/rorodir.1 under the prefix"
 [ -f "$tmp/prefix/share/doc/rorodir/copyright" ] || fail "no share/doc/rorodir/copyright"
+cmp -s "$tmp/prefix/share/bash-completion/completions/rorodir" "$source/completion/rorodir.bash" ||
+  fail "no share/bash-completion/completions/rorodir, or not completion/rorodir.bash"
 expect_version "$tmp/prefix/bin/rorodir"
 expect_stripped "$tmp/prefix/bin/rorodir"
 
@@ -57,6 +59,7 @@ deb="$tmp/out/rorodir_${debVersion}_$(dpkg --print-architecture).deb"
 # besides folders.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 expected="./usr/bin/rorodir
+./usr/share/bash-completion/completions/rorodir
 ./usr/share/doc/rorodir/changelog.Debian.gz
 ./usr/share/doc/rorodir/copyright
 ./usr/share/lintian/overrides/rorodir

@@ -1,0 +1,65 @@
+# bash completion for rorodir                              -*- shell-script -*-
+# Installed as share/bash-completion/completions/rorodir. Stands alone: it
+# needs nothing from the bash-completion package.
+
+_rorodir()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev= option= value
+    [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
+    local options='--game= --print= --maps-list= --view= --dir= --packs --titles
+        --batch --help --version'
+
+    # Which option the word is a value of: --opt=value in one word, split at
+    # '=' (bash splits there unless COMP_WORDBREAKS lacks it), or --opt value.
+    if [[ $cur == --*=* ]]; then
+        option=${cur%%=*} value=${cur#*=}
+    elif [[ $cur == = && $prev == --* ]]; then
+        option=$prev value=
+    elif [[ $prev == = && $COMP_CWORD -ge 2 && ${COMP_WORDS[COMP_CWORD-2]} == --* ]]; then
+        option=${COMP_WORDS[COMP_CWORD-2]} value=$cur
+    elif [[ $prev == --* && $prev != *=* ]]; then
+        option=$prev value=$cur
+    fi
+
+    # An option named by an unambiguous beginning, as the program takes it.
+    if [ -n "$option" ]; then
+        local name matches=()
+        for name in $options; do
+            [[ $name == "$option"* ]] && matches+=("${name%=}")
+        done
+        if [ ${#matches[@]} -eq 1 ] || [[ " ${matches[*]} " == *" $option "* ]]; then
+            [ ${#matches[@]} -eq 1 ] && option=${matches[0]}
+        else
+            option=
+        fi
+    fi
+
+    local words= prefix=
+    # Only the value itself is replaced where bash split the word at '='.
+    [[ $cur == --*=* ]] && prefix=${cur%%=*}=
+    case $option in
+        --game) words='quake quake2' ;;
+        --print|--maps-list|--view) words='yes no' ;;
+        --dir)
+            local IFS=$'\n'
+            COMPREPLY=($(compgen -d -- "$value"))
+            [ -n "$prefix" ] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
+            compopt -o filenames -o nospace 2>/dev/null
+            return
+            ;;
+    esac
+    if [ -n "$words" ]; then
+        COMPREPLY=($(compgen -W "$words" -- "$value"))
+        [ -n "$prefix" ] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
+        return
+    fi
+
+    case $cur in
+        -*)
+            COMPREPLY=($(compgen -W "$options -h -V" -- "$cur"))
+            # An option that wants a value is completed up to its '='.
+            [[ ${COMPREPLY[*]} == *= ]] && compopt -o nospace 2>/dev/null
+            ;;
+    esac
+} &&
+    complete -F _rorodir rorodir

@@ -1,0 +1,144 @@
+// The bash completion file: sourced into bash, asked as Tab asks it, for
+// every option and value; and once in an interactive bash in a real
+// terminal.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "e2e/process_run.h"
+#include "e2e/pty_harness.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir::e2e {
+namespace {
+
+const std::string kCompletion = std::string(RORODIR_TEST_SOURCE_DIR) + "/completion/rorodir.bash";
+
+// The words of the command line as bash splits them (the last one is the
+// word under the cursor) in, the completions bash is given out, one a line.
+std::string Complete(const std::vector<std::string>& words, const std::string& folder = "") {
+  std::string script = "source \"$0\" || exit 3\nCOMP_WORDS=(";
+  for (const std::string& word : words) script += " '" + word + "'";
+  script += " )\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
+            "\nCOMPREPLY=()\n_rorodir\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
+  ProcessOptions options;
+  options.argv = {"/bin/bash", "--norc", "--noprofile", "-c", script, kCompletion};
+  options.workingDirectory = folder;
+  const ProcessResult r = RunProcess(options);
+  EXPECT_TRUE(r.finished && r.exited && r.code == 0) << r.Describe();
+  EXPECT_EQ(r.err, "");
+  return r.out == "\n" ? "" : r.out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct CompletionCase {
+  const char* name;
+  std::vector<std::string> words;
+  const char* expected;
+};
+
+class Completion : public ::testing::TestWithParam<CompletionCase> {};
+
+TEST_P(Completion, OffersWhatTheProgramTakes) {
+  EXPECT_EQ(Complete(GetParam().words), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Completion,
+    ::testing::Values(
+        CompletionCase{"Game", {"rorodir", "--g"}, "--game=\n"},
+        CompletionCase{"TwoOptions", {"rorodir", "--v"}, "--view=\n--version\n"},
+        CompletionCase{"Short", {"rorodir", "-h"}, "-h\n"},
+        // bash splits --game=q at '=' into three words.
+        CompletionCase{"ValueAfterSplit", {"rorodir", "--game", "=", "q"}, "quake\nquake2\n"},
+        CompletionCase{"EmptyValueAfterSplit", {"rorodir", "--print", "="}, "yes\nno\n"},
+        // Without '=' among the word breaks the word stays whole.
+        CompletionCase{"ValueInOneWord", {"rorodir", "--game=quake"}, "--game=quake\n--game=quake2\n"},
+        CompletionCase{"ValueAsNextWord", {"rorodir", "--maps-list", "n"}, "no\n"},
+        CompletionCase{"AbbreviatedOption", {"rorodir", "--vi", "=", ""}, "yes\nno\n"},
+        CompletionCase{"AmbiguousOption", {"rorodir", "--v", "=", ""}, ""},
+        CompletionCase{"NoValueForAFlag", {"rorodir", "--packs", "--t"}, "--titles\n"},
+        CompletionCase{"NoOperands", {"rorodir", "--batch", ""}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every option of the program, with '=' where it takes a value; the short
+// ones too.
+TEST(Completion, OffersEveryOption) {
+  std::set<std::string> expected;
+  std::set<std::string> shorts;
+  for (const OptionSpec& o : Options()) {
+    expected.insert("--" + std::string(o.name) + (o.valueName.empty() ? "" : "="));
+    if (o.shortName) shorts.insert(std::string("-") + o.shortName);
+  }
+  const std::vector<std::string> longs = Lines(Complete({"rorodir", "--"}));
+  EXPECT_EQ(std::set<std::string>(longs.begin(), longs.end()), expected);
+  EXPECT_EQ(longs.size(), expected.size());
+  std::set<std::string> all(expected);
+  all.insert(shorts.begin(), shorts.end());
+  const std::vector<std::string> any = Lines(Complete({"rorodir", "-"}));
+  EXPECT_EQ(std::set<std::string>(any.begin(), any.end()), all);
+}
+
+// --dir takes folders, a blank in a name kept.
+TEST(Completion, DirOffersFolders) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.path() + "/quake 2/baseq2");
+  std::filesystem::create_directories(folder.path() + "/quake");
+  std::ofstream(folder.path() + "/quirk.txt") << "x";
+  // In the folder's order: bash sorts them when it shows them.
+  auto sorted = [&](const std::vector<std::string>& words) {
+    std::vector<std::string> lines = Lines(Complete(words, folder.path()));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(sorted({"rorodir", "--dir", "=", "qu"}), (Words{"quake", "quake 2"}));
+  EXPECT_EQ(sorted({"rorodir", "--dir", "quake "}), (Words{"quake 2"}));
+  EXPECT_EQ(sorted({"rorodir", "--dir=quake"}), (Words{"--dir=quake", "--dir=quake 2"}));
+}
+
+// An interactive bash in a real terminal: `rorodir --g` and Tab give
+// `rorodir --game=` on the line.
+TEST(CompletionInTerminal, TabCompletesTheOption) {
+  TempFolder home;
+  PtyOptions options;
+  options.program = "/bin/bash";
+  options.arguments = {"--norc", "--noprofile", "-i"};
+  options.workingDirectory = home.path();
+  options.environment["HOME"] = home.path();
+  options.environment["PS1"] = "$ ";
+  options.environment["INPUTRC"] = "/dev/null";
+  PtySession pty(options);
+  ASSERT_TRUE(pty.WaitForText(1, 1, "$ ")) << pty.ScreenDump();
+  pty.SendText("source '" + kCompletion + "'\r");
+  ASSERT_TRUE(pty.WaitForText(2, 1, "$ ")) << pty.ScreenDump();
+  pty.SendText("rorodir --g\t");
+  EXPECT_TRUE(pty.WaitForText(2, 1, "$ rorodir --game=")) << pty.ScreenDump();
+  // Two values begin with q: Tab gives what they share, and two more (as
+  // readline wants after a Tab that changed the line) list them.
+  pty.SendText("q\t");
+  EXPECT_TRUE(pty.WaitForText(2, 1, "$ rorodir --game=quake")) << pty.ScreenDump();
+  pty.SendText("\t\t");
+  EXPECT_TRUE(pty.WaitForScreenText("quake2")) << pty.ScreenDump();
+  pty.SendBytes("\x01\x0b");  // Ctrl+A, Ctrl+K: the line dropped
+  pty.SendText("exit\r");
+  const ExitStatus status = pty.WaitForExit();
+  EXPECT_TRUE(status.exited) << status.Describe() << pty.ScreenDump();
+}
+
+}  // namespace
+}  // namespace rorodir::e2e
