@@ -7,7 +7,7 @@ _rorodir()
     local cur=${COMP_WORDS[COMP_CWORD]} prev= option= value
     [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
     local options='--game= --print= --maps-list= --view= --dir= --packs --titles
-        --batch --help --version'
+        --mod= --batch --help --version'
 
     # Which option the word is a value of: --opt=value in one word, split at
     # '=' (bash splits there unless COMP_WORDBREAKS lacks it), or --opt value.
@@ -38,6 +38,28 @@ _rorodir()
     # Only the value itself is replaced where bash split the word at '='.
     [[ $cur == --*=* ]] && prefix=${cur%%=*}=
     case $option in
+        --mod)
+            # The folders of the game directory, when --dir names a host one.
+            local i dir=
+            for ((i = 1; i < COMP_CWORD; i++)); do
+                case ${COMP_WORDS[i]} in
+                    --dir=*) dir=${COMP_WORDS[i]#--dir=} ;;
+                    --dir)
+                        if [ "${COMP_WORDS[i+1]}" = = ]; then
+                            dir=${COMP_WORDS[i+2]}
+                        else
+                            dir=${COMP_WORDS[i+1]}
+                        fi
+                        ;;
+                esac
+            done
+            [[ -n $dir && -d $dir ]] || return
+            local IFS=$'\n' name
+            for name in $(compgen -d -- "${dir%/}/$value"); do
+                COMPREPLY+=("$prefix${name##*/}")
+            done
+            return
+            ;;
         --game) words='quake quake2' ;;
         --print|--maps-list|--view) words='yes no' ;;
         --dir)

@@ -111,6 +111,28 @@ TEST(Completion, DirOffersFolders) {
   EXPECT_EQ(sorted({"rorodir", "--dir=quake"}), (Words{"--dir=quake", "--dir=quake 2"}));
 }
 
+// --mod takes the folders of the game directory that --dir names.
+TEST(Completion, ModOffersTheGameFolders) {
+  TempFolder folder;
+  const std::string game = folder.path() + "/quake 2";
+  for (const char* mod : {"baseq2", "xatrix", "rogue"}) {
+    std::filesystem::create_directories(game + "/" + mod);
+  }
+  std::ofstream(game + "/readme.txt") << "x";
+  auto sorted = [&](const std::vector<std::string>& words) {
+    std::vector<std::string> lines = Lines(Complete(words, folder.path()));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(sorted({"rorodir", "--dir", "=", game, "--mod", "=", ""}),
+            (Words{"baseq2", "rogue", "xatrix"}));
+  EXPECT_EQ(sorted({"rorodir", "--dir", game + "/", "--mod", "x"}), (Words{"xatrix"}));
+  EXPECT_EQ(sorted({"rorodir", "--dir=" + game, "--mod=r"}), (Words{"--mod=rogue"}));
+  EXPECT_EQ(sorted({"rorodir", "--mod", "=", ""}), Words{});
+  EXPECT_EQ(sorted({"rorodir", "--dir=C:\\QUAKE2", "--mod", "=", ""}), Words{});
+}
+
 // An interactive bash in a real terminal: `rorodir --g` and Tab give
 // `rorodir --game=` on the line.
 TEST(CompletionInTerminal, TabCompletesTheOption) {
