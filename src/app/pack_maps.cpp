@@ -1,7 +1,6 @@
 #include "app/pack_maps.h"
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 
 #include "app/map_scan.h"
@@ -78,7 +77,8 @@ std::optional<Text> PackMapName(std::string_view entryName) {
   const std::optional<std::string> longName = SafeLongName(file);
   if (!longName) return std::nullopt;
   Text name = DisplayName(*longName);
-  if (name.empty()) return std::nullopt;
+  // "maps/ .bsp" names nothing the game could be asked for.
+  if (name.find_first_not_of(' ') == Text::npos) return std::nullopt;
   return name;
 }
 
@@ -98,12 +98,9 @@ PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder, bool with
   }
   std::vector<PackMap> maps;
   for (size_t p = 0; p < result.packs.size(); ++p) {
-    std::optional<std::vector<PackEntry>> entries;
-    try {
-      entries = PackDirectory(result.packs[p]);
-    } catch (const std::exception&) {
-      // Out of memory on a pack that passed every bound: skipped like a bad one.
-    }
+    // A pack that could not be read (memory, a descriptor, an I/O error)
+    // throws: the list would lack its maps.
+    std::optional<std::vector<PackEntry>> entries = PackDirectory(result.packs[p]);
     if (!entries) continue;
     for (PackEntry& entry : *entries) {
       if (withoutItemBoxes && entry.length <= kItemBoxBytes) continue;
@@ -148,28 +145,27 @@ PackTitles::PackTitles(const PackMaps& packMaps) : packMaps_(packMaps), open_(pa
 PackTitles::~PackTitles() = default;
 
 Text PackTitles::Of(const PackMap& map) {
-  try {
-    std::unique_ptr<OpenPack>& open = open_[map.pack];
-    if (!open) {
-      // Tried once: a pack that cannot be read again gives no titles.
-      open = std::make_unique<OpenPack>();
-      const PackFile& pack = packMaps_.packs[map.pack];
-      open->file = HostFileSource::Open(pack.hostPath);
-      if (open->file && pack.zip) {
-        open->zip = ZipArchive::Open(*open->file);
-        if (!open->zip) open->file.reset();
-      }
+  std::unique_ptr<OpenPack>& open = open_[map.pack];
+  if (!open) {
+    // Tried once: a pack that cannot be read again gives no titles. One
+    // that fails to open (memory, a descriptor, an I/O error) throws, and
+    // is tried again for the next map.
+    auto opening = std::make_unique<OpenPack>();
+    const PackFile& pack = packMaps_.packs[map.pack];
+    opening->file = HostFileSource::Open(pack.hostPath);
+    if (opening->file && pack.zip) {
+      opening->zip = ZipArchive::Open(*opening->file);
+      if (!opening->zip) opening->file.reset();
     }
-    if (!open->file) return {};
-    if (!open->zip) {
-      SliceSource bsp(*open->file, map.entry.offset, map.entry.length);
-      return BspTitle(bsp);
-    }
-    const std::unique_ptr<ByteSource> bsp = open->zip->EntrySource(map.entry.offset);
-    return bsp ? BspTitle(*bsp) : Text();
-  } catch (const std::exception&) {
-    return {};
+    open = std::move(opening);
   }
+  if (!open->file) return {};
+  if (!open->zip) {
+    SliceSource bsp(*open->file, map.entry.offset, map.entry.length);
+    return BspTitle(bsp);
+  }
+  const std::unique_ptr<ByteSource> bsp = open->zip->EntrySource(map.entry.offset);
+  return bsp ? BspTitle(*bsp) : Text();
 }
 
 }  // namespace rorodir

@@ -40,7 +40,8 @@ bool SearchedBefore(std::string_view a, std::string_view b);
 // The display name of a pack entry that is a map: directly under maps/ (any
 // case), ending in .bsp (any case), its name shown by the rules of a loose
 // map's long name (upper case, every trailing .BSP removed). nullopt for
-// any other entry and for a name that cannot be shown safely or is hidden.
+// any other entry and for a name that cannot be shown safely, is hidden or
+// is blank.
 std::optional<Text> PackMapName(std::string_view entryName);
 
 // Quake's own map list leaves out every packed BSP of this size or less:
@@ -52,6 +53,8 @@ inline constexpr uint64_t kItemBoxBytes = 32 * 1024;
 // those of kItemBoxBytes or less. A bad pack is skipped as a whole. Where
 // packs share a map, the copy the game loads counts: that of the pack it
 // searches last (SearchedBefore), and within a pack the first entry.
+// A pack the host could not read (no memory or descriptor, an I/O error)
+// throws DosError or std::bad_alloc instead of being skipped.
 PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder, bool withoutItemBoxes = false);
 
 // Drops the maps whose display name is in sortedNames (sorted by
@@ -65,7 +68,8 @@ class PackTitles {
   ~PackTitles();
   PackTitles(const PackTitles&) = delete;
   PackTitles& operator=(const PackTitles&) = delete;
-  // "" when the map has none or its pack cannot be read again.
+  // "" when the map has none or its pack is gone or damaged; DosError or
+  // std::bad_alloc when the host could not read it.
   Text Of(const PackMap& map);
 
  private:

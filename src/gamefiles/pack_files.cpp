@@ -8,10 +8,42 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <limits>
+#include <new>
 #include <string>
+#include <utility>
+
+#include "platform/dos_error.h"
 
 namespace rorodir {
 namespace {
+
+// The errors that say a file is not there to be read: a pack skipped like
+// a bad one. Any other is the host failing to read it.
+bool IsAbsence(int hostErrno) {
+  switch (hostErrno) {
+    case ENOENT: case ENOTDIR: case ELOOP: case EACCES: case EPERM:
+    case ENXIO: case ENODEV: case ENAMETOOLONG:
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void ThrowReadFailure(int hostErrno, const std::string& path) {
+  if (hostErrno == EIO)
+    throw DosError(error::kDeviceIoError, "Device I/O error", std::strerror(hostErrno), path);
+  throw DosError(error::kPathFileAccessError, "Path/File access error", std::strerror(hostErrno), path);
+}
+
+// What stopped libzip: the failure of our own source, kept while libzip
+// unwound in C, or libzip's own want of memory. Nothing for a damaged
+// archive.
+void ThrowZipFailure(std::exception_ptr& failure, int zipError) {
+  if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+  if (zipError == ZIP_ER_MEMORY) throw std::bad_alloc();
+}
 
 constexpr size_t kPackHeader = 12;
 constexpr size_t kPackEntry = 64;
@@ -26,6 +58,8 @@ uint32_t Le32(const char* p) {
 // the source holds.
 struct SourceState {
   ByteSource* source = nullptr;
+  // No exception may pass through libzip: the source's failure waits here.
+  std::exception_ptr* failure = nullptr;
   uint64_t position = 0;
   zip_error_t error;
   // libzip reads a central directory entry by entry, in pieces of a few
@@ -67,7 +101,13 @@ zip_int64_t SourceCallback(void* user, void* data, zip_uint64_t length, zip_sour
       const uint64_t size = source.Size();
       const uint64_t left = state->position < size ? size - state->position : 0;
       const uint64_t count = std::min<uint64_t>(length, left);
-      if (count > 0 && !ReadThroughWindow(*state, state->position, count, static_cast<char*>(data))) {
+      bool read = false;
+      try {
+        read = count == 0 || ReadThroughWindow(*state, state->position, count, static_cast<char*>(data));
+      } catch (...) {
+        *state->failure = std::current_exception();
+      }
+      if (!read) {
         zip_error_set(&state->error, ZIP_ER_READ, EIO);
         return -1;
       }
@@ -116,20 +156,29 @@ zip_int64_t SourceCallback(void* user, void* data, zip_uint64_t length, zip_sour
   }
 }
 
-// One entry's bytes, decompressed as they are read.
+// One entry's bytes, decompressed as they are read, at most `budget` of
+// them in all.
 class ZipEntrySource : public ByteSource {
  public:
-  ZipEntrySource(zip_t* archive, uint64_t index, uint64_t size)
-      : archive_(archive), index_(index), size_(size) {}
+  ZipEntrySource(zip_t* archive, std::exception_ptr& failure, uint64_t index, uint64_t size,
+                 uint64_t budget)
+      : archive_(archive), failure_(failure), index_(index), size_(size), budget_(budget) {}
   ~ZipEntrySource() override { Close(); }
   uint64_t Size() const override { return size_; }
 
   bool ReadAt(uint64_t offset, size_t length, char* out) override {
     if (offset > size_ || length > size_ - offset) return false;
-    if (file_ == nullptr || offset < position_) {
+    const bool restart = file_ == nullptr || offset < position_;
+    // Refused before any of it is unpacked: the cost is known in advance.
+    const uint64_t cost = offset + length - (restart ? 0 : position_);
+    if (cost > budget_ - std::min(spent_, budget_)) return false;
+    if (restart) {
       Close();
       file_ = zip_fopen_index(archive_, index_, 0);
-      if (file_ == nullptr) return false;
+      if (file_ == nullptr) {
+        ThrowZipFailure(failure_, zip_get_error(archive_)->zip_err);
+        return false;
+      }
     }
     char scratch[16384];
     while (position_ < offset) {
@@ -144,12 +193,15 @@ class ZipEntrySource : public ByteSource {
     while (length > 0) {
       const zip_int64_t got = zip_fread(file_, out, length);
       if (got <= 0) {
+        const int code = got < 0 ? zip_file_get_error(file_)->zip_err : ZIP_ER_OK;
         Close();
+        ThrowZipFailure(failure_, code);
         return false;
       }
       out += got;
       length -= static_cast<uint64_t>(got);
       position_ += static_cast<uint64_t>(got);
+      spent_ += static_cast<uint64_t>(got);
     }
     return true;
   }
@@ -160,8 +212,11 @@ class ZipEntrySource : public ByteSource {
   }
 
   zip_t* archive_;
+  std::exception_ptr& failure_;
   uint64_t index_;
   uint64_t size_;
+  uint64_t budget_;
+  uint64_t spent_ = 0;  // unpacked so far, over every start
   zip_file_t* file_ = nullptr;
   uint64_t position_ = 0;
 };
@@ -189,17 +244,25 @@ std::unique_ptr<HostFileSource> HostFileSource::Open(const std::string& hostPath
 std::unique_ptr<HostFileSource> HostFileSource::OpenAt(int folderFd, const std::string& name) {
   // Non-blocking, so that a FIFO in its place cannot stall the open.
   const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  return Adopt(fd);
+  if (fd < 0 && IsAbsence(errno)) return nullptr;
+  if (fd < 0) ThrowReadFailure(errno, name);
+  std::unique_ptr<HostFileSource> source = Adopt(fd);
+  if (source) source->path_ = name;
+  return source;
 }
 
 std::unique_ptr<HostFileSource> HostFileSource::Adopt(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+  if (::fstat(fd, &st) != 0) {
+    const int failure = errno;
+    ::close(fd);
+    ThrowReadFailure(failure, "");
+  }
+  if (!S_ISREG(st.st_mode) || st.st_size < 0) {
     ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<HostFileSource>(new HostFileSource(fd, static_cast<uint64_t>(st.st_size)));
+  return std::unique_ptr<HostFileSource>(new HostFileSource(fd, static_cast<uint64_t>(st.st_size), ""));
 }
 
 HostFileSource::~HostFileSource() { ::close(fd_); }
@@ -211,7 +274,8 @@ bool HostFileSource::ReadAt(uint64_t offset, size_t length, char* out) {
   while (length > 0) {
     const ssize_t got = ::pread(fd_, out, length, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    if (got < 0) ThrowReadFailure(errno, path_);
+    if (got == 0) return false;  // shrunk since it was opened
     out += got;
     offset += static_cast<uint64_t>(got);
     length -= static_cast<size_t>(got);
@@ -262,6 +326,7 @@ std::optional<std::vector<PackEntry>> ReadPackDirectory(ByteSource& pack) {
 
 struct ZipArchive::Handle {
   zip_t* archive = nullptr;
+  std::exception_ptr failure;
   ~Handle() {
     if (archive != nullptr) zip_discard(archive);
   }
@@ -271,8 +336,10 @@ ZipArchive::ZipArchive(std::unique_ptr<Handle> handle) : handle_(std::move(handl
 ZipArchive::~ZipArchive() = default;
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(ByteSource& source) {
+  auto handle = std::make_unique<Handle>();
   auto* state = new SourceState;
   state->source = &source;
+  state->failure = &handle->failure;
   zip_error_init(&state->error);
   zip_error_t error;
   zip_error_init(&error);
@@ -284,13 +351,13 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(ByteSource& source) {
     return nullptr;
   }
   zip_t* archive = zip_open_from_source(zipSource, ZIP_RDONLY, &error);
+  const int openError = error.zip_err;
   zip_error_fini(&error);
-  if (archive == nullptr) {
-    zip_source_free(zipSource);  // frees state too
-    return nullptr;
-  }
-  auto handle = std::make_unique<Handle>();
+  if (archive == nullptr) zip_source_free(zipSource);  // frees state too
   handle->archive = archive;
+  // A read that failed under libzip fails the pack, even where libzip went on.
+  ThrowZipFailure(handle->failure, openError);
+  if (archive == nullptr) return nullptr;
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0 || static_cast<uint64_t>(count) > kMaxPackEntries) return nullptr;
   return std::unique_ptr<ZipArchive>(new ZipArchive(std::move(handle)));
@@ -303,13 +370,22 @@ std::optional<std::vector<PackEntry>> ZipArchive::Entries() {
   std::vector<PackEntry> entries;
   entries.reserve(static_cast<size_t>(count));
   for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
-        (st.valid & ZIP_STAT_NAME) == 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+    if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0 ||
+        (st.valid & ZIP_STAT_SIZE) == 0) {
+      ThrowZipFailure(handle_->failure, zip_get_error(archive)->zip_err);
       return std::nullopt;
     }
-    entries.push_back(PackEntry{st.name, static_cast<uint64_t>(i), st.size});
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) continue;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
+        (system == ZIP_OPSYS_UNIX || system == ZIP_OPSYS_OS_X) && S_ISLNK(attributes >> 16)) {
+      continue;
+    }
+    entries.push_back(PackEntry{st.name, index, st.size});
   }
   return entries;
 }
@@ -318,9 +394,16 @@ std::unique_ptr<ByteSource> ZipArchive::EntrySource(uint64_t index) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(handle_->archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+    ThrowZipFailure(handle_->failure, zip_get_error(handle_->archive)->zip_err);
     return nullptr;
   }
-  return std::make_unique<ZipEntrySource>(handle_->archive, index, st.size);
+  // Stored bytes cost what they are; packed ones are bounded by their size.
+  uint64_t budget = std::numeric_limits<uint64_t>::max();
+  if (!(st.valid & ZIP_STAT_COMP_METHOD) || st.comp_method != ZIP_CM_STORE) {
+    const uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : kMaxUnpacked;
+    budget = packed > kMaxUnpacked / kMaxUnpackRatio ? kMaxUnpacked : packed * kMaxUnpackRatio;
+  }
+  return std::make_unique<ZipEntrySource>(handle_->archive, handle_->failure, index, st.size, budget);
 }
 
 }  // namespace rorodir

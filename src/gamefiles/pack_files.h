@@ -5,12 +5,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Pack files (PACK directories and ZIP archives) and the bytes they hold.
 // Every reader takes what it reads from a ByteSource, which never reads past
 // its end, and refuses a pack as a whole at the first thing that does not
-// fit: a bad pack gives nullopt, never a partial directory.
+// fit: a bad pack gives nullopt, never a partial directory. A pack that
+// cannot be read at all (an I/O error, no descriptor or memory left) is no
+// bad pack: that throws, DosError or std::bad_alloc, from every reader.
 namespace rorodir {
 
 // Bytes read at offsets, never past the end.
@@ -18,8 +21,9 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   virtual uint64_t Size() const = 0;
-  // Exactly length bytes at offset into out, or false (past the end, a
-  // read error).
+  // Exactly length bytes at offset into out, or false (past the end, bytes
+  // that are not there any more or do not decode). DosError when the
+  // bytes could not be read.
   virtual bool ReadAt(uint64_t offset, size_t length, char* out) = 0;
   // length bytes at offset, or nullopt.
   std::optional<std::string> Read(uint64_t offset, size_t length);
@@ -38,8 +42,10 @@ class MemorySource : public ByteSource {
 // A regular host file, its size fixed when opened.
 class HostFileSource : public ByteSource {
  public:
-  // nullptr when the path is no regular file that can be read (a FIFO or a
-  // device is never opened for reading).
+  // nullptr when the path is no regular file that can be read (missing,
+  // closed to us, a FIFO or a device, which is never opened for reading);
+  // DosError when the host could not open it (no descriptor left, no
+  // memory, an I/O error).
   static std::unique_ptr<HostFileSource> Open(const std::string& hostPath);
   // The same for a name in the folder open as folderFd (AT_FDCWD: the
   // working directory), without walking the folder's path again.
@@ -54,9 +60,10 @@ class HostFileSource : public ByteSource {
   bool ReadAt(uint64_t offset, size_t length, char* out) override;
 
  private:
-  HostFileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  HostFileSource(int fd, uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
   int fd_;
   uint64_t size_;
+  std::string path_;  // for messages
 };
 
 // length bytes of base from offset on (clipped to base's end).
@@ -82,6 +89,12 @@ struct PackEntry {
 // More entries than this make a pack hostile, not large.
 inline constexpr uint64_t kMaxPackEntries = 65536;
 
+// A ZIP entry's bytes are unpacked no further than this many times its
+// packed size, nor past kMaxUnpacked: real maps pack far less than 100 to
+// 1, and an entry that would cost more gives up its bytes beyond that.
+inline constexpr uint64_t kMaxUnpackRatio = 100;
+inline constexpr uint64_t kMaxUnpacked = 64 << 20;
+
 // "PACK", the directory's offset and length (little-endian 32-bit), 64-byte
 // entries of a 56-byte NUL-padded name, offset and length. nullopt for a
 // truncated or inconsistent pack: a directory or an entry past the end,
@@ -102,11 +115,14 @@ class ZipArchive {
 
   // The entries with their names in UTF-8 (libzip turns code page 437
   // names into UTF-8), offset holding the index; nullopt when an entry
-  // cannot be read.
+  // cannot be read. Symbolic links and encrypted entries are left out:
+  // their bytes are no file's.
   std::optional<std::vector<PackEntry>> Entries();
   // The bytes of the entry at index, read through its compression, as a
-  // source that reads forward cheaply (reading backward starts over).
-  // nullptr when the entry cannot be opened.
+  // source that reads forward cheaply (reading backward starts over); all
+  // its reads together unpack at most kMaxUnpackRatio times the packed
+  // size and kMaxUnpacked, and a read past that fails at once. nullptr when
+  // the entry cannot be opened.
   std::unique_ptr<ByteSource> EntrySource(uint64_t index);
 
  private:

@@ -25,6 +25,9 @@ struct ZipLibrary {
   int (*fclose)(zip_file_t*);
   zip_file_t* (*fopenIndex)(zip_t*, zip_uint64_t, zip_flags_t);
   zip_int64_t (*fread)(zip_file_t*, void*, zip_uint64_t);
+  zip_error_t* (*fileGetError)(zip_file_t*);
+  int (*fileGetExternalAttributes)(zip_t*, zip_uint64_t, zip_flags_t, zip_uint8_t*, zip_uint32_t*);
+  zip_error_t* (*getError)(zip_t*);
   zip_int64_t (*getNumEntries)(zip_t*, zip_flags_t);
   zip_t* (*openFromSource)(zip_source_t*, int, zip_error_t*);
   void (*sourceFree)(zip_source_t*);
@@ -49,6 +52,9 @@ ZipLibrary* Load() {
       Find(handle, "zip_error_init", z.errorInit) && Find(handle, "zip_error_set", z.errorSet) &&
       Find(handle, "zip_error_to_data", z.errorToData) && Find(handle, "zip_fclose", z.fclose) &&
       Find(handle, "zip_fopen_index", z.fopenIndex) && Find(handle, "zip_fread", z.fread) &&
+      Find(handle, "zip_file_get_error", z.fileGetError) &&
+      Find(handle, "zip_file_get_external_attributes", z.fileGetExternalAttributes) &&
+      Find(handle, "zip_get_error", z.getError) &&
       Find(handle, "zip_get_num_entries", z.getNumEntries) &&
       Find(handle, "zip_open_from_source", z.openFromSource) &&
       Find(handle, "zip_source_free", z.sourceFree) &&
@@ -119,6 +125,12 @@ zip_file_t* zip_fopen_index(zip_t* archive, zip_uint64_t index, zip_flags_t flag
   return Loaded().fopenIndex(archive, index, flags);
 }
 zip_int64_t zip_fread(zip_file_t* file, void* out, zip_uint64_t length) { return Loaded().fread(file, out, length); }
+zip_error_t* zip_file_get_error(zip_file_t* file) { return Loaded().fileGetError(file); }
+int zip_file_get_external_attributes(zip_t* archive, zip_uint64_t index, zip_flags_t flags, zip_uint8_t* system,
+                                     zip_uint32_t* attributes) {
+  return Loaded().fileGetExternalAttributes(archive, index, flags, system, attributes);
+}
+zip_error_t* zip_get_error(zip_t* archive) { return Loaded().getError(archive); }
 zip_int64_t zip_get_num_entries(zip_t* archive, zip_flags_t flags) { return Loaded().getNumEntries(archive, flags); }
 zip_t* zip_open_from_source(zip_source_t* source, int flags, zip_error_t* error) {
   return Loaded().openFromSource(source, flags, error);

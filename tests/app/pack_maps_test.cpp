@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"maps/", std::nullopt}, NameCase{"maps/a.ent", std::nullopt},
                       NameCase{"maps/.hidden.bsp", std::nullopt},
                       NameCase{"maps/.bsp", std::nullopt},
+                      NameCase{"maps/ .bsp", std::nullopt}, NameCase{"maps/   .bsp.bsp", std::nullopt},
                       NameCase{"maps/bad\"name.bsp", std::nullopt},
                       NameCase{"maps/line\nend.bsp", std::nullopt},
                       NameCase{"maps/\xff\xfe.bsp", std::nullopt},

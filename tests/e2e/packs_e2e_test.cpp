@@ -269,5 +269,29 @@ TEST_F(PacksRunTest, TheDemoTreeShowsTheOptions) {
             std::string::npos);
 }
 
+// A 2 MB .pk3 whose 60 entries share one stream of 2 GiB: each would
+// unpack it all to reach its entity lump. The run gives those maps no
+// title and ends in its ordinary time (the figure is in bench/).
+TEST_F(PacksRunTest, ASharedStreamPackCostsNoMoreThanItsSize) {
+  const fs::path quake2 = BuildTree(driveC.path());
+  Write(quake2 / "baseq2" / "shared.pk3", testing::SharedStreamPk3(60));
+  e2e::ProcessOptions batch;
+  batch.argv = {"", "--batch", "--packs", "--titles", "--game=quake2", "--print=no",
+                "--maps-list=yes", "--dir=C:\\QUAKE2"};
+  batch.environment["RORODIR_DRIVE_C"] = driveC.path();
+  batch.workingDirectory = start.path();
+  batch.limit = milliseconds(60000);  // unbounded, the run took minutes
+  const e2e::ProcessResult r = e2e::RunProcess(batch);
+  ASSERT_TRUE(r.finished) << r.Describe();
+  EXPECT_TRUE(r.exited && r.code == 0) << r.Describe();
+  const std::string list = ReadBytes(quake2 / "baseq2" / "maps.lst");
+  EXPECT_NE(list.find("Q2DM1 \"The Edge\"\r\n"), std::string::npos) << list;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "M" + std::to_string(i);
+    EXPECT_NE(list.find("\r\n" + name + " " + name + "\r\n"), std::string::npos) << name << "\n" << list;
+  }
+  EXPECT_EQ(list.find("Far"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace rorodir

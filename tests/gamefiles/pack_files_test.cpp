@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
+
+#include "platform/dos_error.h"
 
 #include "common/pack_fixtures.h"
 #include "gamefiles/bsp_file.h"
@@ -17,8 +23,11 @@ namespace {
 
 using testing::BspFile;
 using testing::BspFormat;
+using testing::DeflateWithZeros;
 using testing::PackFile;
+using testing::Quake2BspHeader;
 using testing::SetLe32;
+using testing::SharedStreamZip;
 using testing::ZipFile;
 
 std::vector<std::string> NamesOf(const std::vector<PackEntry>& entries) {
@@ -117,7 +126,12 @@ TEST(PackDirectory, AMillionEntriesThatAreThereAreStillTooMany) {
 }
 
 TEST(ZipArchive, ListsNamesAndReadsStoredAndDeflatedEntries) {
-  const std::string big(100000, 'q');
+  // Bytes that pack as real maps do (a thousand to one would be refused).
+  std::string big = "qq";
+  for (uint32_t noise = 1; big.size() < 100000;) {
+    noise = noise * 69069u + 1u;
+    big += static_cast<char>('a' + (noise >> 16) % 26);
+  }
   for (bool compressed : {false, true}) {
     const std::string zip = ZipFile({{"maps/q2dm1.bsp", big + "END"}, {"maps/", ""}}, compressed);
     MemorySource source(zip);
@@ -280,6 +294,179 @@ TEST(EntityLump, ReadsMapFilesInAnOpenFolder) {
     EXPECT_FALSE(ReadEntityLumpAt(folder, name)) << name;
   }
   ::close(folder);
+}
+
+// What was asked of a source: how many bytes, and a read error at the
+// nth read when asked for (thrown as the host's source throws it).
+class WatchedSource : public ByteSource {
+ public:
+  explicit WatchedSource(std::string_view bytes, int failAt = -1) : inner_(bytes), failAt_(failAt) {}
+  uint64_t Size() const override { return inner_.Size(); }
+  bool ReadAt(uint64_t offset, size_t length, char* out) override {
+    if (reads_++ == failAt_) throw DosError(error::kDeviceIoError, "Device I/O error", "Input/output error");
+    bytesRead_ += length;
+    return inner_.ReadAt(offset, length, out);
+  }
+  uint64_t bytesRead() const { return bytesRead_; }
+  int reads() const { return reads_; }
+
+ private:
+  MemorySource inner_;
+  int failAt_;
+  int reads_ = 0;
+  uint64_t bytesRead_ = 0;
+};
+
+constexpr uint64_t kMiB = 1 << 20;
+
+std::string Noise(size_t size) {
+  std::string bytes;
+  for (uint32_t noise = 7; bytes.size() < size;) {
+    noise = noise * 1103515245u + 12345u;
+    bytes += static_cast<char>(noise >> 24);
+  }
+  return bytes;
+}
+
+// A packed map whose entity lump lies after `noiseMiB` MiB of bytes that do
+// not pack and `zeroMiB` MiB that pack a thousand to one.
+struct UnpackCase {
+  const char* name;
+  uint64_t noiseMiB;
+  uint64_t zeroMiB;
+  bool titled;  // the lump is within what the entry may cost
+};
+
+class UnpackBound : public ::testing::TestWithParam<UnpackCase> {};
+
+TEST_P(UnpackBound, StopsAtAHundredTimesThePackedSizeAnd64MiB) {
+  const UnpackCase& c = GetParam();
+  const std::string entities = "{ \"message\" \"Deep\" }";
+  const std::string noise = Noise(static_cast<size_t>(c.noiseMiB * kMiB));
+  const uint32_t lumpAt = static_cast<uint32_t>(160 + noise.size() + c.zeroMiB * kMiB);
+  const auto stream =
+      DeflateWithZeros(Quake2BspHeader(lumpAt, static_cast<uint32_t>(entities.size())) + noise, c.zeroMiB, entities);
+  const std::string zip = SharedStreamZip({"maps/deep.bsp"}, stream);
+  WatchedSource source(zip);
+  const auto archive = ZipArchive::Open(source);
+  ASSERT_TRUE(archive);
+  const auto entry = archive->EntrySource(0);
+  ASSERT_TRUE(entry);
+  ASSERT_EQ(entry->Size(), stream.size);
+  const uint64_t before = source.bytesRead();
+  const auto lump = ReadEntityLump(*entry);
+  if (c.titled) {
+    EXPECT_EQ(lump, entities);
+  } else {
+    EXPECT_FALSE(lump);
+    // Refused up front: not a piece of the stream past its first kilobytes.
+    EXPECT_LT(source.bytesRead() - before, 256 * 1024u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnpackBound,
+    ::testing::Values(UnpackCase{"PacksAsMapsDo", 2, 0, true},
+                      UnpackCase{"PastAHundredTimesThePackedSize", 0, 8, false},
+                      // 1.2 MiB packed may unpack to 120 MiB: the 64 MiB cap stops it.
+                      UnpackCase{"PastSixtyFourMiB", 1, 70, false},
+                      UnpackCase{"JustWithinSixtyFourMiB", 1, 62, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sixty entries over one stream that unpacks to 2 GiB, its lump at the end:
+// every entry gives up at once instead of unpacking all of it.
+TEST(UnpackBound, EntriesSharingOneStreamCostLittleEach) {
+  const std::string zip = testing::SharedStreamPk3(60);
+  ASSERT_LT(zip.size(), 3 * kMiB);
+  WatchedSource source(zip);
+  const auto archive = ZipArchive::Open(source);
+  ASSERT_TRUE(archive);
+  const auto entries = archive->Entries();
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 60u);
+  const uint64_t before = source.bytesRead();
+  for (const PackEntry& e : *entries) {
+    const auto entry = archive->EntrySource(e.offset);
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(ReadEntityLump(*entry)) << e.name;
+  }
+  EXPECT_LT(source.bytesRead() - before, 60 * 256 * 1024u);
+}
+
+// A symbolic link's bytes are its target's path, an encrypted entry's are
+// no map to us: neither is an entry.
+TEST(ZipArchive, LeavesOutLinksAndEncryptedEntries) {
+  const std::string bsp = BspFile("{ \"message\" \"x\" }");
+  const std::string zip = ZipFile(
+      {{"maps/plain.bsp", bsp}, {"maps/link.bsp", "/etc/passwd"}, {"maps/locked.bsp", bsp}}, true,
+      [](zip_t* archive, zip_uint64_t index) {
+        if (index == 1) zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
+        if (index == 2) zip_file_set_encryption(archive, index, ZIP_EM_AES_256, "secret");
+      });
+  MemorySource source(zip);
+  const auto archive = ZipArchive::Open(source);
+  ASSERT_TRUE(archive);
+  const auto entries = archive->Entries();
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(NamesOf(*entries), (std::vector<std::string>{"maps/plain.bsp"}));
+}
+
+// A pack whose bytes could not be read is no damaged pack: each reader
+// throws, at whichever read the failure comes, and never answers "bad".
+TEST(ReadFailure, IsNeverABadPack) {
+  const std::string zip = ZipFile({{"maps/a.bsp", BspFile("{ \"message\" \"a\" }", BspFormat::kQuake2, 300000)}});
+  const int reads = [&] {
+    WatchedSource counting(zip);
+    const auto archive = ZipArchive::Open(counting);
+    const auto entry = archive ? archive->EntrySource(0) : nullptr;
+    if (entry) ReadEntityLump(*entry);
+    return counting.reads();
+  }();
+  ASSERT_GT(reads, 2);
+  for (int failAt = 0; failAt < reads; ++failAt) {
+    WatchedSource source(zip, failAt);
+    EXPECT_THROW(
+        {
+          const auto archive = ZipArchive::Open(source);
+          ASSERT_TRUE(archive) << "refused as bad at read " << failAt;
+          const auto entries = archive->Entries();
+          ASSERT_TRUE(entries);
+          const auto entry = archive->EntrySource((*entries)[0].offset);
+          ASSERT_TRUE(entry);
+          ReadEntityLump(*entry);
+        },
+        DosError)
+        << "read " << failAt;
+  }
+  const std::string pack = PackFile({{"maps/a.bsp", "IBSP"}});
+  for (int failAt : {0, 1}) {
+    WatchedSource source(pack, failAt);
+    EXPECT_THROW(ReadPackDirectory(source), DosError) << "read " << failAt;
+  }
+}
+
+// No descriptor left: the host could not open the pack, which is there.
+TEST(ReadFailure, NoDescriptorLeftIsNoMissingFile) {
+  TempFolder folder;
+  const std::string path = folder.WriteFile("pak0.pak", PackFile({}));
+  const int next = ::dup(0);
+  ASSERT_GE(next, 0);
+  ::close(next);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const rlimit none{static_cast<rlim_t>(next), saved.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  bool threw = false;
+  try {
+    HostFileSource::Open(path);
+  } catch (const DosError& e) {
+    threw = true;
+    EXPECT_EQ(e.hostPath(), path);
+    EXPECT_EQ(e.reason(), std::strerror(EMFILE));
+  }
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_TRUE(threw);
+  EXPECT_FALSE(HostFileSource::Open(folder.path() + "/missing.pak"));
 }
 
 }  // namespace
