@@ -7,6 +7,7 @@
 #include "app/failed_steps.h"
 #include "app/tolerant_step.h"
 #include "dos/text.h"
+#include "platform/disk/host_file.h"
 #include "platform/disk/disk.h"
 #include "windows/window_record.h"
 
@@ -83,6 +84,8 @@ struct AppState {
   StepFailure mapFolderFailure;
   StepFailure scanFailure;
   StepFailure reportFailure;
+  // The report this run put in place; printing and the viewer read no other.
+  std::optional<FileIdentity> writtenReport;
   StepFailure mapsListFailure;
   StepFailure printFailure;
   FailedSteps failedSteps;

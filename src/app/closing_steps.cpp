@@ -11,7 +11,13 @@ void RunPrinting(Services& services, AppState& state) {
   if (state.printAnswer != "YES") return;
   Printer& printer = services.machine.printer;
   StepFailure* failure = &state.printFailure;
-  RunTolerantStep([&] { services.files.TypeToPrinter("RORODIR.TXT"); }, failure);
+  // Without the report this run wrote there is nothing to print: whatever
+  // else bears its name (an old report, a link's target) is not read.
+  if (!state.writtenReport) {
+    failure->Note(DosError(error::kFileNotFound, "File not found", "no report was written"));
+    return;
+  }
+  RunTolerantStep([&] { services.files.TypeToPrinter("RORODIR.TXT", state.writtenReport); }, failure);
   RunTolerantStep([&] { printer.PrintBytes("\f\r\n"); }, failure);
   // Whatever the two items printed leaves as one job.
   RunTolerantStep([&] { printer.EndJob(); }, failure);
@@ -31,6 +37,8 @@ void RunClosingScreen(Services& services, AppState& state) {
     PrintCentered(console, "PRESS ESC TO EXIT", 80);
   });
   RunTolerantStep([&] {
+    // The viewer shows the report this run wrote, or nothing.
+    if (!state.writtenReport || !services.files.IsFile("RORODIR.TXT", *state.writtenReport)) return;
     state.menuChoice = ViewTextFile(services, "RORODIR.TXT", state.menuBox, 8, state.showScrollBar,
                                     state.highlightAttr);
   });

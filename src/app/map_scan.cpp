@@ -193,7 +193,8 @@ void RunMapScan(Services& services, AppState& state) {
           const bool looseMaps =
               state.mapCount > 0 && files.FileExists(mapFolder + Text(kPattern));
           if (!looseMaps && (!state.listPacks || packMaps.maps.empty())) return;
-          files.CreateForWriting(MapsListPath(disk, BaseFolderOf(state)), kListFile);
+          files.CreateForWriting(MapsListPath(disk, BaseFolderOf(state)), kListFile,
+                                 state.gameDir + "\\");
           listOpen = true;
         },
         &state.mapsListFailure);

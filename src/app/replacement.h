@@ -8,15 +8,16 @@ namespace rorodir {
 // Closes a file that replaces an old one. The new file takes the old one's
 // place only when every step that wrote it, and every step it is made from
 // (`source`), completed; otherwise its temporary goes, the old file stays,
-// and the reason is noted in `own`.
-inline void FinishReplacement(FileServices& files, int number, const StepFailure& source,
-                              StepFailure& own) {
+// and the reason is noted in `own`. The new file's identity when it was
+// put in place.
+inline std::optional<FileIdentity> FinishReplacement(FileServices& files, int number,
+                                                     const StepFailure& source, StepFailure& own) {
   own.Note(source);
   if (own.failed) {
     files.Discard(number);
-    return;
+    return std::nullopt;
   }
-  files.Close(number);
+  return files.Close(number);
 }
 
 }  // namespace rorodir

@@ -33,7 +33,10 @@ void WriteReport(Services& services, AppState& state) {
   // Any of these failing, or a failure in what the report is made from,
   // leaves the old report in place, or none.
   auto reportStep = [&](auto&& body) { RunTolerantStep(body, &state.reportFailure); };
-  reportStep([&] { files.CreateForWriting(ReportFolderOf(state) + "\\RORODIR.TXT", kReportFile); });
+  // Through a link the report goes nowhere outside the game folder.
+  reportStep([&] {
+    files.CreateForWriting(ReportFolderOf(state) + "\\RORODIR.TXT", kReportFile, state.gameDir + "\\");
+  });
   reportStep([&] {
     WriteLine(files, kReportTitle);
     WriteLine(files, "");
@@ -64,7 +67,9 @@ void WriteReport(Services& services, AppState& state) {
                          NumberText(FreeMegabytes(state.freeBytes), kMegabyteDigits) +
                          "MEGABYTES LEFT");
   });
-  reportStep([&] { FinishReplacement(files, kReportFile, state.scanFailure, state.reportFailure); });
+  reportStep([&] {
+    state.writtenReport = FinishReplacement(files, kReportFile, state.scanFailure, state.reportFailure);
+  });
   RunTolerantStep([&] { files.ChangeDirectory(ReportFolderOf(state)); });
 }
 

@@ -1,5 +1,6 @@
 #include "dos/files.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -158,7 +159,7 @@ bool FileServices::FileExists(std::string_view name) {
   }
 }
 
-void FileServices::CreateForWriting(std::string_view name, int number) {
+void FileServices::CreateForWriting(std::string_view name, int number, std::string_view within) {
   state_->CheckFree(number);
   const ResolvedPath r = machine_.disk.Resolve(name);
   if (!r.exists && !IsShowableName(LastComponent(name))) {
@@ -167,8 +168,16 @@ void FileServices::CreateForWriting(std::string_view name, int number) {
   if (r.exists && r.kind == EntryKind::kFolder) {
     throw DosError(error::kPathFileAccessError, "Path/File access error", std::strerror(EISDIR));
   }
+  std::string boundary;
+  if (!within.empty()) {
+    const ResolvedPath folder = machine_.disk.Resolve(within);
+    if (!folder.exists || folder.kind != EntryKind::kFolder) {
+      throw DosError(error::kPathNotFound, "Path not found", "no such folder", folder.hostPath);
+    }
+    boundary = folder.hostPath;
+  }
   auto file = std::make_unique<OpenFile>();
-  file->writer = machine_.disk.OpenReplacing(r.hostPath, r.drive);
+  file->writer = machine_.disk.OpenReplacing(r.hostPath, r.drive, boundary);
   state_->files[number] = std::move(file);
 }
 
@@ -231,14 +240,20 @@ void FileServices::SetPosition(int number, int64_t position) {
   }
 }
 
-void FileServices::Close(int number) {
+std::optional<FileIdentity> FileServices::Close(int number) {
   OpenFile& f = state_->Get(number);
   std::unique_ptr<OpenFile> file = std::move(state_->files[number]);
   // A file whose write failed keeps the old one in place; that failure was
   // reported by the write itself. Bytes that fail only now fail the close.
-  if (f.writer) {
-    file->writer->Commit();
-  }
+  if (f.writer && file->writer->Commit()) return file->writer->committed();
+  return std::nullopt;
+}
+
+bool FileServices::IsFile(std::string_view name, const FileIdentity& identity) {
+  const ResolvedPath r = machine_.disk.Resolve(name);
+  struct stat st {};
+  return r.exists && r.kind == EntryKind::kFile && ::stat(r.hostPath.c_str(), &st) == 0 &&
+         FileIdentity{st.st_dev, st.st_ino, nullptr} == identity;
 }
 
 void FileServices::Discard(int number) {
@@ -262,10 +277,13 @@ int FileServices::LowestFreeNumber() {
   throw DosError(error::kBadFileNumber, "Too many files");
 }
 
-void FileServices::TypeToPrinter(std::string_view name) {
+void FileServices::TypeToPrinter(std::string_view name, const std::optional<FileIdentity>& only) {
   const ResolvedPath r = machine_.disk.Resolve(name);
   if (!r.exists || r.kind != EntryKind::kFile) throw DosError(error::kFileNotFound, "File not found");
   HostReader reader(r.hostPath);
+  if (only && reader.Identity() != *only) {
+    throw DosError(error::kFileNotFound, "File not found", "not the file this run wrote", r.hostPath);
+  }
   for (std::string chunk = reader.ReadChunk(kPrintChunk); !chunk.empty();
        chunk = reader.ReadChunk(kPrintChunk)) {
     machine_.printer.PrintBytes(chunk);

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "dos/text.h"
+#include "platform/disk/host_file.h"
 #include "platform/machine.h"
 
 namespace rorodir {
@@ -36,7 +38,10 @@ class FileServices {
   bool FileExists(std::string_view name);
 
   // Text files under small file numbers.
-  void CreateForWriting(std::string_view name, int number);
+  // within: a DOS folder the file finally written must lie in, whatever
+  // links lead there ("" for the drive's folder alone); a denied access
+  // otherwise.
+  void CreateForWriting(std::string_view name, int number, std::string_view within = {});
   void WriteText(int number, std::string_view text);
   void EndLine(int number);
   void PadToZone(int number);
@@ -48,7 +53,10 @@ class FileServices {
   int64_t Length(int number);
   int64_t Position(int number);
   void SetPosition(int number, int64_t position);
-  void Close(int number);
+  // A file written replaces the old one; the new file's identity then.
+  std::optional<FileIdentity> Close(int number);
+  // True when the name is that very file.
+  bool IsFile(std::string_view name, const FileIdentity& identity);
   // Closes a file; one being written leaves the old file as it was.
   void Discard(int number);
   // Discards every open file.
@@ -56,7 +64,8 @@ class FileServices {
   int LowestFreeNumber();
 
   // The file's bytes, unchanged, to the printer (TYPE name > PRN).
-  void TypeToPrinter(std::string_view name);
+  // With `only`, a file that is not that one is not read.
+  void TypeToPrinter(std::string_view name, const std::optional<FileIdentity>& only = std::nullopt);
 
  private:
   struct State;

@@ -1,6 +1,10 @@
 #include "app/closing_steps.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "app_fixture.h"
 
@@ -13,9 +17,24 @@ using testing::AppRun;
 // change: CR LF, a lone LF, a high code page 437 byte.
 const std::string kReport = "MAP1           MAP2\r\n\r\nQUAKE2 \x84\n   12 MAPS\r\n";
 
+// The identity of a file on the host, held open, as the report step
+// records the report it wrote.
+FileIdentity IdentityOf(const std::string& hostPath) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << hostPath;
+  struct stat st {};
+  EXPECT_EQ(::fstat(fd, &st), 0) << hostPath;
+  return FileIdentity{st.st_dev, st.st_ino, PinDescriptor(fd)};
+}
+
+// The report as this run's report step wrote it.
+void WriteTheReport(AppRun& run, const std::string& bytes = kReport) {
+  run.state.writtenReport = IdentityOf(run.fake->driveC->WriteFile("RORODIR.TXT", bytes));
+}
+
 class PrintingTest : public ::testing::Test {
  protected:
-  PrintingTest() { run.fake->driveC->WriteFile("RORODIR.TXT", kReport); }
+  PrintingTest() { WriteTheReport(run); }
   FakePrinter& printer() { return run.fake->printer; }
   AppRun run;
 };
@@ -48,12 +67,33 @@ TEST_F(PrintingTest, FailingPrinterIsSkippedSilently) {
   EXPECT_EQ(run.video().page(), before);
 }
 
-TEST(Printing, MissingReportStillFeedsThePage) {
-  AppRun run;
+// Only the report this run wrote is printed: without it (none written, or
+// its write refused while an old one or a link stands under its name) the
+// step fails and not even a blank page goes out.
+TEST(Printing, NoReportWrittenPrintsNothingAndFails) {
+  for (const bool fileThere : {false, true}) {
+    AppRun run;
+    if (fileThere) run.fake->driveC->WriteFile("RORODIR.TXT", "AN OLD REPORT\r\n");
+    run.state.printAnswer = "YES";
+    RunPrinting(run.services, run.state);
+    EXPECT_TRUE(run.fake->printer.jobs.empty()) << fileThere;
+    EXPECT_TRUE(run.fake->printer.pending.empty()) << fileThere;
+    EXPECT_TRUE(run.state.printFailure.failed) << fileThere;
+  }
+}
+
+// Another file put in the report's place after it was written (a link, as
+// someone who may write the game folder can plant) is not read either.
+TEST_F(PrintingTest, AFileSwappedInAfterTheWriteIsNotPrinted) {
+  const std::string report = run.fake->driveC->path() + "/RORODIR.TXT";
+  const std::string secret = run.fake->driveC->WriteFile("secret", "PRIVATE\n");
+  std::filesystem::remove(report);
+  std::filesystem::create_symlink(secret, report);
   run.state.printAnswer = "YES";
   RunPrinting(run.services, run.state);
-  ASSERT_EQ(run.fake->printer.jobs.size(), 1u);
-  EXPECT_EQ(run.fake->printer.jobs[0], "\f\r\n");
+  for (const std::string& job : printer().jobs) EXPECT_EQ(job.find("PRIVATE"), std::string::npos);
+  EXPECT_EQ(printer().pending.find("PRIVATE"), std::string::npos);
+  EXPECT_TRUE(run.state.printFailure.failed);
 }
 
 class ClosingScreenTest : public ::testing::Test {
@@ -78,7 +118,7 @@ TEST_F(ClosingScreenTest, WithoutViewerOnlyTheTitleRowsStay) {
 }
 
 TEST_F(ClosingScreenTest, ViewerShowsTheReportAboveTheHint) {
-  run.fake->driveC->WriteFile("RORODIR.TXT", kReport);
+  WriteTheReport(run);
   run.state.viewAnswer = "YES";
   run.keyboard.Esc();
   RunClosingScreen(run.services, run.state);
@@ -106,6 +146,21 @@ TEST_F(ClosingScreenTest, MissingReportLeavesTheHintAndReturns) {
   RunClosingScreen(run.services, run.state);  // no window, no key read
   EXPECT_EQ(run.video().Text(24, 31, 47), "PRESS ESC TO EXIT");
   EXPECT_TRUE(run.RowsBlank(3, 23));
+}
+
+// A file under the report's name that this run did not write (an old
+// report, a link whose write was refused, one swapped in after the write)
+// is not shown: the viewer opens no window and reads no key.
+TEST_F(ClosingScreenTest, AReportThisRunDidNotWriteIsNotShown) {
+  for (const bool writtenThenSwapped : {false, true}) {
+    if (writtenThenSwapped) WriteTheReport(run, "THE RUN'S REPORT\r\n");
+    std::filesystem::remove(run.fake->driveC->path() + "/RORODIR.TXT");
+    run.fake->driveC->WriteFile("RORODIR.TXT", "NOT THIS RUN'S\r\n");
+    run.state.viewAnswer = "YES";
+    RunClosingScreen(run.services, run.state);
+    EXPECT_TRUE(run.keyboard.pages.empty()) << writtenThenSwapped;
+    EXPECT_TRUE(run.RowsBlank(3, 23)) << writtenThenSwapped;
+  }
 }
 
 }  // namespace

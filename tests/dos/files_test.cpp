@@ -340,6 +340,53 @@ INSTANTIATE_TEST_SUITE_P(
         LinkedCase{"ToAFolder", {{"MAPS.LST", "sub"}}, "", error::kPathFileAccessError}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// With the default drive table Z: is "/", which holds every file: a link
+// planted in the game folder is followed only to a file inside the game
+// folder itself, whatever the drive holds.
+struct BoundCase {
+  const char* name;
+  const char* link;     // at the game folder's RORODIR.TXT; "@" the test's root
+  const char* written;  // below the root; "" when refused
+};
+
+class GameFolderBound : public testing::TestWithParam<BoundCase> {};
+
+TEST_P(GameFolderBound, LinksLeadOnlyIntoTheGameFolder) {
+  TempFolder root;
+  root.WriteFile("game/maps/real.txt", "old");
+  root.WriteFile("elsewhere/victim", "precious");
+  DriveTable drives;
+  drives[25] = "/";
+  FakeMachine fake(drives, root.path());
+  FileServices files(fake.machine);
+  std::string target = GetParam().link;
+  if (target.starts_with("@")) target = root.path() + target.substr(1);
+  ASSERT_EQ(::symlink(target.c_str(), (root.path() + "/game/RORODIR.TXT").c_str()), 0);
+  const Text game = *fake.disk->DosPathOfHostPath(root.path() + "/game");
+  const int error = ErrorOf([&] {
+    files.CreateForWriting(game + "\\RORODIR.TXT", 1, game + "\\");
+    files.WriteText(1, "new");
+    files.Close(1);
+  });
+  EXPECT_EQ(root.ReadFile("elsewhere/victim"), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(root.path() + "/game/RORODIR.TXT"));
+  if (*GetParam().written) {
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(root.ReadFile(GetParam().written), "new");
+  } else {
+    EXPECT_EQ(error, error::kPermissionDenied);
+    EXPECT_EQ(root.ReadFile("game/maps/real.txt"), "old");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, GameFolderBound,
+    testing::Values(BoundCase{"IntoTheGameFolder", "maps/real.txt", "game/maps/real.txt"},
+                    BoundCase{"OutOfItOnTheSameDrive", "../elsewhere/victim", ""},
+                    BoundCase{"AbsoluteOutOfIt", "@/elsewhere/victim", ""},
+                    BoundCase{"DanglingOutOfIt", "@/elsewhere/new", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A linked folder is a folder for reading; a file written in it must still
 // lie inside the drive.
 TEST_F(FilesTest, AFolderLinkedOutOfTheDriveTakesNoNewFile) {

@@ -1,6 +1,7 @@
 // Printing through a real CUPS scheduler of the test's own.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
@@ -74,6 +75,10 @@ TEST_P(PrintSpoolerStepTest, PrintingStepPrintsOnlyOnYes) {
   PrintingMachine m;
   AppState state;
   state.printAnswer = GetParam();
+  // The report as this run's report step wrote it.
+  struct stat st {};
+  ASSERT_EQ(::stat((m.fake.driveC->path() + "/RORODIR.TXT").c_str(), &st), 0);
+  state.writtenReport = FileIdentity{st.st_dev, st.st_ino, nullptr};
   const size_t before = spooler.CompletedJobs().size();
   RunPrinting(m.services, state);
   const bool yes = state.printAnswer == "YES";

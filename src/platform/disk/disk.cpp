@@ -289,11 +289,11 @@ std::string Disk::CurrentDriveAndDirectory() const {
   return std::string(1, currentDrive_) + ":" + CurrentDirectory();
 }
 
-std::unique_ptr<ReplacingWriter> Disk::OpenReplacing(const std::string& hostPath,
-                                                     char drive) const {
+std::unique_ptr<ReplacingWriter> Disk::OpenReplacing(const std::string& hostPath, char drive,
+                                                     const std::string& boundary) const {
   const std::string& folder = DriveFolder(drive);
   if (folder.empty()) NoDrive(drive);
-  return std::make_unique<ReplacingWriter>(hostPath, writeFault, folder);
+  return std::make_unique<ReplacingWriter>(hostPath, writeFault, folder, boundary);
 }
 
 std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,

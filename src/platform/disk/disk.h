@@ -111,7 +111,9 @@ class Disk {
   WriteFault writeFault;
   // A writer that replaces hostPath, a file of the drive. Through a link it
   // writes only inside the drive's folder.
-  std::unique_ptr<ReplacingWriter> OpenReplacing(const std::string& hostPath, char drive) const;
+  // With a boundary (a host folder) it writes only inside that one too.
+  std::unique_ptr<ReplacingWriter> OpenReplacing(const std::string& hostPath, char drive,
+                                                 const std::string& boundary = {}) const;
 
  private:
   static int Index(char letter);

@@ -144,6 +144,13 @@ bool IsHostAbsence(int hostErrno) {
          hostErrno == EPERM;
 }
 
+std::shared_ptr<const int> PinDescriptor(int fd) {
+  return std::shared_ptr<const int>(new int(fd), [](const int* held) {
+    ::close(*held);
+    delete held;
+  });
+}
+
 bool IsOwnTemporaryName(std::string_view name) {
   // prefix, at least one character of name, '-', six random characters
   if (name.size() < kTemporaryPrefix.size() + 8) return false;
@@ -184,20 +191,24 @@ int RemoveStaleTemporaries(const std::string& hostFolder, std::chrono::seconds m
 }
 
 ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault& fault,
-                                 const std::string& driveFolder)
+                                 const std::string& driveFolder, const std::string& boundary)
     : target_(targetPath), fault_(fault) {
   struct stat st {};
-  // Never a file outside the drive, reached through a linked file or
-  // folder: as root that could be any file of the system.
+  // Never a file outside the drive or the boundary, reached through a
+  // linked file or folder: as root that could be any file of the system,
+  // and a drive of "/" holds them all.
+  const auto allowed = [&](const std::string& path) {
+    return Inside(path, driveFolder) && (boundary.empty() || Inside(path, boundary));
+  };
   if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     // Replace the file the link names, not the link.
     const std::optional<std::string> final = FinalTarget(target_);
-    if (!final || !Inside(*final, driveFolder)) Refuse();
+    if (!final || !allowed(*final)) Refuse();
     target_ = *final;
   } else if (char* real = ::realpath(FolderOf(target_).c_str(), nullptr)) {
     const std::string folder = real;
     std::free(real);
-    if (!Inside(folder, driveFolder)) Refuse();
+    if (!allowed(folder)) Refuse();
   }
   if (::stat(target_.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
@@ -307,13 +318,34 @@ bool ReplacingWriter::Commit() {
   }
   if (::fchmod(fd_, keepMode_ ? mode_ : CreationMode()) != 0) problem = errno;
   if (!problem && ::fdatasync(fd_) != 0 && errno != EINVAL) problem = errno;
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && !problem) problem = errno;
+  struct stat st {};
+  if (!problem && ::fstat(fd_, &st) != 0) problem = errno;
+  // Renamed while still locked: an unlocked temporary is a dead writer's,
+  // which the next writer in the folder removes at once.
   if (!problem && ::rename(temporary_.c_str(), target_.c_str()) != 0) problem = errno;
   if (problem) ::unlink(temporary_.c_str());
+  const int fd = fd_;
+  fd_ = -1;
   removal_.reset();
-  if (problem) ThrowHostError(problem);
+  if (problem) {
+    ::close(fd);
+    ThrowHostError(problem);
+  }
+  // The new file stays open with its identity: those who read it later
+  // know it is this very file.
+  // Above the standard streams: with one of them closed at the start the
+  // file could otherwise stand in for it, and a message would go into it.
+  ::flock(fd, LOCK_UN);
+  const int pin = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  committed_ = FileIdentity{st.st_dev, st.st_ino, nullptr};
+  if (pin >= 0) {
+    try {
+      committed_.pin = PinDescriptor(pin);
+    } catch (const std::bad_alloc&) {
+      ::close(pin);
+    }
+  }
   return true;
 }
 
@@ -339,6 +371,12 @@ HostReader::HostReader(const std::string& hostPath) {
     throw DosError(error::kFileNotFound, "File not found");
   }
   buffer_.resize(kBufferBytes);
+}
+
+FileIdentity HostReader::Identity() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowHostError(errno);
+  return FileIdentity{st.st_dev, st.st_ino, nullptr};
 }
 
 HostReader::~HostReader() {

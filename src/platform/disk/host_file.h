@@ -35,6 +35,21 @@ struct WriteFault {
   int hostError = ENOSPC;
 };
 
+// Which file a path named when it was written or read.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  // The file held open with its identity (where one is), so that no other
+  // file can be given its inode while the identity stands.
+  std::shared_ptr<const int> pin;
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+// A pin that closes the descriptor when the last identity holding it goes.
+std::shared_ptr<const int> PinDescriptor(int fd);
+
 // The prefix of this program's temporary files.
 inline constexpr std::string_view kTemporaryPrefix = ".rorodir-";
 
@@ -64,8 +79,10 @@ int RemoveStaleTemporaries(const std::string& hostFolder,
 // next writer in the folder removes it once it is old.
 class ReplacingWriter {
  public:
+  // boundary: a folder the file finally written must lie in as well
+  // (empty: the drive's folder alone bounds it).
   ReplacingWriter(const std::string& targetPath, const WriteFault& fault,
-                  const std::string& driveFolder = "/");
+                  const std::string& driveFolder = "/", const std::string& boundary = {});
   ~ReplacingWriter();
   ReplacingWriter(const ReplacingWriter&) = delete;
   ReplacingWriter& operator=(const ReplacingWriter&) = delete;
@@ -81,6 +98,8 @@ class ReplacingWriter {
   int64_t Length() const;
   void SetPosition(int64_t position);
   const std::string& temporaryPath() const { return temporary_; }
+  // The file Commit put in the target's place.
+  const FileIdentity& committed() const { return committed_; }
 
  private:
   std::string target_;
@@ -98,6 +117,7 @@ class ReplacingWriter {
   int64_t at_ = 0;      // where the host's next write goes
   int64_t end_ = 0;     // the length on the host
   std::string pending_;  // bytes due at at_
+  FileIdentity committed_;
   void Flush();
   void WriteThrough(std::string_view bytes);
 };
@@ -121,6 +141,7 @@ class HostReader {
   int64_t Position() const { return bufferStart_ + static_cast<int64_t>(pos_); }
   int64_t Length() const;
   void SetPosition(int64_t position);
+  FileIdentity Identity() const;
 
  private:
   bool Fill();
