@@ -99,9 +99,9 @@ TEST_F(ProgressSkipTest, OtherKeysKeepItRunningAndReachTheViewer) {
   ExpectNormalEnd(session, milliseconds(10000));
 }
 
-// Far more keys than the 15-key buffer holds: the Esc after them still ends
-// the display.
-TEST_F(ProgressSkipTest, EscEndsItAfterTheBufferHasFilled) {
+// Far more keys than the PC's buffer held, waiting for the viewer: the Esc
+// after them still ends the display.
+TEST_F(ProgressSkipTest, EscEndsItBehindManyWaitingKeys) {
   PtySession session(Options("no"));
   WaitForBar(session);
   session.SendText(std::string(40, 'x'));

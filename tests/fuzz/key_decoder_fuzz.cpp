@@ -2,7 +2,8 @@
 // terminfo entries: every byte is taken, each key from at least one byte;
 // a sequence is never an Esc with text behind it, and never typed text
 // unless the table says so; a character outside a sequence is itself; the
-// same bytes always give the same keys; the 15-key buffer never holds more.
+// same bytes always give the same keys; the key buffer keeps every key, in
+// order, and rings once for the burst.
 #include <cstddef>
 #include <cstdint>
 #include <string>
