@@ -10,10 +10,38 @@
 namespace rorodir {
 namespace {
 
-bool IsReservedInLongName(uint8_t c) {
+constexpr uint8_t UpperOf(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
+  switch (c) {
+    case 0x84: return 0x8E;
+    case 0x94: return 0x99;
+    case 0x81: return 0x9A;
+    case 0x82: return 0x90;
+    case 0xA4: return 0xA5;
+    case 0x86: return 0x8F;
+    case 0x87: return 0x80;
+    default: return c;
+  }
+}
+
+constexpr std::array<uint8_t, 256> kUpper = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = UpperOf(static_cast<uint8_t>(c));
+  return table;
+}();
+
+constexpr bool IsReservedSlow(uint8_t c) {
   return c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':' || c == '*' ||
          c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
 }
+
+constexpr std::array<bool, 256> kReserved = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = IsReservedSlow(static_cast<uint8_t>(c));
+  return table;
+}();
+
+bool IsReservedInLongName(uint8_t c) { return kReserved[c]; }
 
 // Characters a short name may hold (besides its one point).
 constexpr bool IsShortNameCharSlow(uint8_t c) {
@@ -90,46 +118,25 @@ Basis AliasBasis(std::string_view hostName) {
 std::array<char, 11> FcbLayout(std::string_view text) {
   std::array<char, 11> out;
   out.fill(' ');
+  const char* p = text.data();
+  const size_t n = text.size();
   size_t i = 0;
-  auto field = [&](size_t first, size_t width) {
+  // One field: up to the point; * fills the rest of it with ?.
+  auto field = [&](size_t first, size_t end) {
     size_t at = first;
-    for (; i < text.size() && text[i] != '.'; ++i) {
-      if (text[i] == '*') {
-        while (at < first + width) out[at++] = '?';
-      } else if (at < first + width) {
-        out[at++] = static_cast<char>(DosUpperChar(static_cast<uint8_t>(text[i])));
+    for (; i < n && p[i] != '.'; ++i) {
+      if (p[i] == '*') {
+        while (at < end) out[at++] = '?';
+      } else if (at < end) {
+        out[at++] = static_cast<char>(kUpper[static_cast<uint8_t>(p[i])]);
       }
     }
   };
   field(0, 8);
-  if (i < text.size()) ++i;  // the point
-  field(8, 3);
+  if (i < n) ++i;  // the point
+  field(8, 11);
   return out;
 }
-
-}  // namespace
-
-namespace {
-
-constexpr uint8_t UpperOf(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-  switch (c) {
-    case 0x84: return 0x8E;
-    case 0x94: return 0x99;
-    case 0x81: return 0x9A;
-    case 0x82: return 0x90;
-    case 0xA4: return 0xA5;
-    case 0x86: return 0x8F;
-    case 0x87: return 0x80;
-    default: return c;
-  }
-}
-
-constexpr std::array<uint8_t, 256> kUpper = [] {
-  std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = UpperOf(static_cast<uint8_t>(c));
-  return table;
-}();
 
 }  // namespace
 
@@ -278,6 +285,13 @@ class TakenNames {
     slots_.assign(size, kFree);
   }
   bool Contains(std::string_view name) const { return slots_[SlotOf(name)] != kFree; }
+  // Places names_[index] unless its name is taken; false when it is.
+  bool TakeIfFree(size_t index) {
+    uint32_t& slot = slots_[SlotOf(names_[index])];
+    if (slot != kFree) return false;
+    slot = static_cast<uint32_t>(index);
+    return true;
+  }
   // Places names_[index], which is not yet taken.
   void Take(size_t index) { slots_[SlotOf(names_[index])] = static_cast<uint32_t>(index); }
 
@@ -306,12 +320,8 @@ std::vector<ShortName> AssignShortNames(size_t count,
     if (!AsciiShortName(hostName, own)) {
       if (std::optional<std::string> name = ValidShortName(hostName)) own.emplace(*name);
     }
-    if (own && !taken.Contains(own->view())) {
-      result[i] = *own;
-      taken.Take(i);
-    } else {
-      needAlias.push_back(static_cast<uint32_t>(i));
-    }
+    if (own) result[i] = *own;
+    if (!own || !taken.TakeIfFree(i)) needAlias.push_back(static_cast<uint32_t>(i));
   }
   std::unordered_map<std::string, uint32_t> lastNumber;
   for (size_t i : needAlias) {
