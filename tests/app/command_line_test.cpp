@@ -1,5 +1,6 @@
 #include "common/dotted_version.h"
 #include "app/command_line.h"
+#include "common/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "YES", "NO", "NO", "C:\\Q2", true},
         // A value is taken whole, even one that looks like an option or "--".
         AnswerCase{{"--dir", "--"}, "-", "-", "-", "-", "--"},
-        AnswerCase{{"--di", "--game=quake"}, "-", "-", "-", "-", "--game=quake"}));
+        AnswerCase{{"--di", "--game=quake"}, "-", "-", "-", "-", "--game=quake"}), CaseName{});
 
 struct ErrorCase {
   std::vector<std::string> arguments;
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--mod=\xE2\x82\xAC"},
                   "invalid value '\xE2\x82\xAC' for --mod (not UTF-8, or a character outside code page 437)"},
         // The first fault is the one named.
-        ErrorCase{{"--game=doom", "--bogus"}, "invalid value 'doom' for --game (quake|quake2)"}));
+        ErrorCase{{"--game=doom", "--bogus"}, "invalid value 'doom' for --game (quake|quake2)"}), CaseName{});
 
 TEST(PackAndTitleOptions, SetTheirFlagsAndNothingElse) {
   const ParsedCommandLine none = Parse({"--game=quake2"});
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionCase{{"-Vh"}, CommandLine::Action::kVersion},
                       ActionCase{{"-hx"}, CommandLine::Action::kHelp},
                       ActionCase{{"--he"}, CommandLine::Action::kHelp},
-                      ActionCase{{"--vers"}, CommandLine::Action::kVersion}));
+                      ActionCase{{"--vers"}, CommandLine::Action::kVersion}), CaseName{});
 
 // The first line is the name and the project version; the licence and the
 // warranty follow, as GNU programs give them.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "common/case_name.h"
 
 namespace rorodir {
 namespace {
@@ -28,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DriveNumberTest,
                                            NumberCase{"c:", 3}, NumberCase{"@", 0},
                                            NumberCase{"/", -17}, NumberCase{"A", 1},
                                            NumberCase{"z:\\", 26}, NumberCase{"[", 27},
-                                           NumberCase{"1:\\", -15}));
+                                           NumberCase{"1:\\", -15}), CaseName{});
 
 // Drives C: and D: on temporary folders; the program starts in C:'s root.
 class DriveStepsTest : public ::testing::Test {
@@ -304,7 +305,7 @@ TEST_P(MissingDriveSpaceTest, GivesZeros) {
 INSTANTIATE_TEST_SUITE_P(Cases, MissingDriveSpaceTest,
                          ::testing::Values(MissingCase{"Q:\\"}, MissingCase{"q"},
                                            MissingCase{"/"}, MissingCase{"["},
-                                           MissingCase{"\x84:\\"}));
+                                           MissingCase{"\x84:\\"}), CaseName{});
 
 }  // namespace
 }  // namespace rorodir

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/report.h"
+#include "common/case_name.h"
 #include "common/game_maps_list.h"
 #include "platform/fake_machine.h"
 
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayCase{"base.bsp.txt", "BASE.BSP.TXT"}, DisplayCase{".bsp", ""},
                       DisplayCase{"bsp", "BSP"}, DisplayCase{"", ""},
                       DisplayCase{"*Error*", "*ERROR*"},
-                      DisplayCase{"caf\x82.bsp", "CAF\x90"}));  // é -> É in code page 437
+                      DisplayCase{"caf\x82.bsp", "CAF\x90"}), CaseName{});  // é -> É in code page 437
 
 TEST_F(MapScanTest, WritesOneLinePerMapWithTheNameTwice) {
   AddFiles("QUAKE2/BASEQ2/MAPS", {"x.bsp.bsp", "my map.bsp", "base1.bsp"});
@@ -160,7 +161,7 @@ TEST_P(MapsListUntouchedTest, LeavesTheOldListAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MapsListUntouchedTest,
     ::testing::Values(UntouchedCase{"QUAKE", "N", "C:\\QUAKE2", "C:\\QUAKE2\\ID1\\MAPS"},
-                      UntouchedCase{"QUAKE2", "NO", "C:\\QUAKE2", "C:\\QUAKE2\\BASEQ2\\MAPS"}));
+                      UntouchedCase{"QUAKE2", "NO", "C:\\QUAKE2", "C:\\QUAKE2\\BASEQ2\\MAPS"}), CaseName{});
 
 // Nothing to write: the user's own list stays, and so does the game's
 // start menu, which an empty list would leave with no map at all.

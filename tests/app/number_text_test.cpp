@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/case_name.h"
 #include "common/private_locale.h"
 
 namespace rorodir {
@@ -28,7 +29,7 @@ const NumberCase kNumberCases[] = {
     // Rounded to the significant digits, carrying into the point.
     {123.456, 4, " 123.5 "}, {9.99996, 5, " 10 "}, {0.000123456, 3, " .000123 "}};
 
-INSTANTIATE_TEST_SUITE_P(Cases, NumberTextTest, ::testing::ValuesIn(kNumberCases));
+INSTANTIATE_TEST_SUITE_P(Cases, NumberTextTest, ::testing::ValuesIn(kNumberCases), CaseName{});
 
 // A decimal comma in the locale changes nothing: every case as above.
 TEST(NumberTextInACommaLocale, EveryCaseKeepsItsPoint) {
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MegabyteCase{5'000, 0}, MegabyteCase{15'000, 0.02},
                       MegabyteCase{25'000, 0.02}, MegabyteCase{4'999, 0},
                       MegabyteCase{5'001, 0.01}, MegabyteCase{1'048'576, 1.05},
-                      MegabyteCase{9'223'372'036'854'775'807, 9223372036854.78}));
+                      MegabyteCase{9'223'372'036'854'775'807, 9223372036854.78}), CaseName{});
 
 }  // namespace
 }  // namespace rorodir

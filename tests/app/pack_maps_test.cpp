@@ -11,6 +11,7 @@
 #include "app/batch_run.h"
 #include "app/map_scan.h"
 #include "app/report.h"
+#include "common/case_name.h"
 #include "common/pack_fixtures.h"
 #include "platform/fake_machine.h"
 
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"maps/bad\"name.bsp", std::nullopt},
                       NameCase{"maps/line\nend.bsp", std::nullopt},
                       NameCase{"maps/\xff\xfe.bsp", std::nullopt},
-                      NameCase{"maps/euro\xe2\x82\xac.bsp", std::nullopt}));
+                      NameCase{"maps/euro\xe2\x82\xac.bsp", std::nullopt}), CaseName{});
 
 // A Quake 2 tree on drive C: with loose maps and packs in BASEQ2.
 class PackScanTest : public ::testing::Test {
@@ -325,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"PAK2.PAK", "pak10.pak"}, OrderCase{"pak10.pak", "a.pk3"},
                       OrderCase{"pak99.pak", "pak.pak"}, OrderCase{"pak3.pak", "pak01.pak"},
                       OrderCase{"pak01.pak", "pak1x.pak"}, OrderCase{"mod.pak", "mod.pk3"},
-                      OrderCase{"Z.pk3", "a.pk3"}, OrderCase{"pak4.pak", "pak4.pk3"}));
+                      OrderCase{"Z.pk3", "a.pk3"}, OrderCase{"pak4.pak", "pak4.pk3"}), CaseName{});
 
 TEST_F(PackScanTest, TitlesAreForQuake2sListOnly) {
   Loose("base1.bsp", BspFile(Worldspawn("Outer Base")));

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/case_name.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir {
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawProgressBarTest,
                                            BarCase{-3, 4, 20}, BarCase{1, 2, 40},
                                            // w * quotient just above a whole number: the
                                            // single-precision offset takes it below.
-                                           BarCase{21, 820, 20}, BarCase{1, 20, 21}));
+                                           BarCase{21, 820, 20}, BarCase{1, 20, 21}), CaseName{});
 
 TEST(DrawProgressBar, UsesItsOwnAttributesForTrackAndMark) {
   FakeMachine fake;
@@ -164,7 +165,7 @@ TEST_P(ShortDisplayTest, DrawsAtLeastOnceAtTheLeftEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShortDisplayTest,
                          ::testing::Values(ShortCase{0, 0}, ShortCase{22, 0}, ShortCase{22, 10},
-                                           ShortCase{0, 9}, ShortCase{1, 1000000}));
+                                           ShortCase{0, 9}, ShortCase{1, 1000000}), CaseName{});
 
 TEST(ProgressDisplay, EndsAfterItsLengthAcrossMidnight) {
   // About 1.1 s before midnight.

@@ -6,6 +6,7 @@
 
 #include "app/main_sequence.h"
 #include "app_fixture.h"
+#include "common/case_name.h"
 
 namespace rorodir {
 namespace {
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{{2, 1, 2, 1, 2}, "QUAKE2", "YES", "NO", "YES", "C:\\QUAKE2"},
                       // Quake has no map list: the answer becomes "N" whatever it was.
                       AnswerCase{{1, 1, 1, 1, 1}, "QUAKE", "YES", "N", "YES", "C:\\QUAKE"},
-                      AnswerCase{{1, 2, 2, 2, 3}, "QUAKE", "NO", "N", "NO", "D:\\QUAKE"}));
+                      AnswerCase{{1, 2, 2, 2, 3}, "QUAKE", "NO", "N", "NO", "D:\\QUAKE"}), CaseName{});
 
 // Each question's window, seen while its first key is read.
 TEST(Questions, EachQuestionHasItsTitleItemsAndEdges) {
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         GivenCase{{"QUAKE2", {}, "YES", {}, "QUIT"},
                   {2, 1},
                   {"PRINT", "VIEW MAPS ON SCREEN"},
-                  "QUAKE2", "YES", "YES", "QUIT"}));
+                  "QUAKE2", "YES", "YES", "QUIT"}), CaseName{});
 
 struct QuitCase {
   const char* name;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/case_name.h"
 #include "common/private_locale.h"
 #include "platform/fake_machine.h"
 
@@ -142,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FreeCase{15'000, "C:\\", "C:\\ HAS .02 MEGABYTES LEFT"},   // half to even
                       FreeCase{4'000'000'000'000, "C:\\", "C:\\ HAS 4000000 MEGABYTES LEFT"},
                       FreeCase{2'000'000, "", " HAS 2 MEGABYTES LEFT"},
-                      FreeCase{2'000'000, "c:\\", "c:\\ HAS 2 MEGABYTES LEFT"}));
+                      FreeCase{2'000'000, "c:\\", "c:\\ HAS 2 MEGABYTES LEFT"}),
+    CaseName{});
 
 // The numbers keep their point under a locale whose decimal separator is
 // a comma (the count once read "9.," and the space "8,443.836").

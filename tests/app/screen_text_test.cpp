@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/case_name.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir {
@@ -37,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrintCenteredTest,
                          ::testing::Values(CentredCase{37, 80, 21}, CentredCase{19, 80, 30},
                                            CentredCase{17, 80, 31}, CentredCase{80, 80, 1},
                                            CentredCase{37, 0, 21}, CentredCase{37, -5, 21},
-                                           CentredCase{10, 6, 1}, CentredCase{4, 10, 3}));
+                                           CentredCase{10, 6, 1}, CentredCase{4, 10, 3}), CaseName{});
 
 TEST(PrintAt, WritesAtThePlaceInTheCurrentColour) {
   FakeMachine fake;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/case_name.h"
 #include "common/private_locale.h"
 #include "platform/dos_error.h"
 #include "platform/fake_machine.h"
@@ -90,7 +91,7 @@ TEST_P(ColourTest, GivesTheAttributeOrFails) {
 INSTANTIATE_TEST_SUITE_P(Cases, ColourTest,
                          ::testing::Values(ColourCase{16, 1, 0x90}, ColourCase{15, 9, 0x1F},
                                            ColourCase{7, 0, 0x07}, ColourCase{32, 0, -1},
-                                           ColourCase{7, 16, -1}, ColourCase{-1, 0, -1}));
+                                           ColourCase{7, 16, -1}, ColourCase{-1, 0, -1}), CaseName{});
 
 TEST_F(ConsoleTest, ForegroundAloneKeepsTheBackground) {
   console.SetColour(7, 1);
@@ -254,7 +255,7 @@ const AnswerCase kAnswerCases[] = {
     {"1e400", "1e400", HUGE_VAL}, {"-1e400", "-1e400", -HUGE_VAL}, {"1e-400", "1e-400", 0},
     {"0.00001e-320", "0.00001e-320", 0}, {"1e99999999999999999999", "1e99999999999999999999", HUGE_VAL}};
 
-INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest, ::testing::ValuesIn(kAnswerCases));
+INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest, ::testing::ValuesIn(kAnswerCases), CaseName{});
 
 // A decimal comma in the locale changes nothing: the point is the point
 // (Alt+L with 2.7 once went to line 2), the comma ends the number.

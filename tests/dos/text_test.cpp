@@ -1,3 +1,4 @@
+#include "common/case_name.h"
 #include "dos/text.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimeTextTest,
                                            TimeCase{{14, 59, 59, 50}, "15:00:00"},
                                            TimeCase{{23, 59, 59, 49}, "23:59:59"},
                                            TimeCase{{23, 59, 59, 50}, "00:00:00"},
-                                           TimeCase{{0, 0, 0, 0}, "00:00:00"}));
+                                           TimeCase{{0, 0, 0, 0}, "00:00:00"}), CaseName{});
 
 TEST(DateText, MonthDayYear) {
   EXPECT_EQ(DateText({2026, 12, 21}), "12-21-2026");

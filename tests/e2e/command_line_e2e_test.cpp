@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/command_line.h"
+#include "common/case_name.h"
 #include "e2e/process_run.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InfoTest,
                                            InfoCase{{"-hV"}, HelpText()},
                                            InfoCase{{"-Vh"}, VersionText()},
                                            InfoCase{{"--vers"}, VersionText()},
-                                           InfoCase{{"--di", "/x", "--he"}, HelpText()}));
+                                           InfoCase{{"--di", "/x", "--he"}, HelpText()}), CaseName{});
 
 TEST(Version, IsTheProjectVersion) {
   const std::string out = RunProgram({"--version"}).out;
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--batch needs --print, --maps-list"},
                       UsageCase{{"--batch", "--game=quake2", "--print=no", "--maps-list=no",
                                  "--dir=C:\\Q2", "--view=yes"},
-                                "--view=yes"}));
+                                "--view=yes"}), CaseName{});
 
 // Standard output that cannot be written (a full disk, a closed file):
 // the status is 1 and standard error says why; a batch run still writes

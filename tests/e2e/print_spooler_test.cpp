@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
+#include "common/case_name.h"
 #include "common/scoped_env.h"
 #include "app/closing_steps.h"
 #include "dos/services.h"
@@ -86,7 +87,7 @@ TEST_P(PrintSpoolerStepTest, PrintingStepPrintsOnlyOnYes) {
   EXPECT_EQ(spooler.CompletedJobs().size(), before + (yes ? 1 : 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, PrintSpoolerStepTest, ::testing::Values("YES", "NO"));
+INSTANTIATE_TEST_SUITE_P(Answers, PrintSpoolerStepTest, ::testing::Values("YES", "NO"), CaseName{});
 
 TEST_F(PrintSpoolerTest, EveryByteValueArrivesUnchanged) {
   std::string bytes;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "e2e/page_lines.h"
+#include "common/case_name.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
 #include "platform/fake_machine.h"
@@ -411,7 +412,7 @@ TEST_P(NoAlternateScreen, TheNormalEndLeavesTheScreenCleared) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terms, NoAlternateScreen, ::testing::Values("vt100", "linux", "ansi"));
+INSTANTIATE_TEST_SUITE_P(Terms, NoAlternateScreen, ::testing::Values("vt100", "linux", "ansi"), CaseName{});
 
 }  // namespace
 }  // namespace rorodir::e2e

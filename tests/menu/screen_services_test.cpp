@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/busy_screen.h"
+#include "common/case_name.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir {
@@ -40,7 +41,7 @@ TEST_P(SplitAttributeTest, GivesTheColourNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitAttributeTest,
                          ::testing::Values(SplitCase{0x17, 7, 1}, SplitCase{0x8F, 31, 0},
-                                           SplitCase{0xF0, 16, 7}, SplitCase{0x07, 7, 0}));
+                                           SplitCase{0xF0, 16, 7}, SplitCase{0x07, 7, 0}), CaseName{});
 
 TEST_F(ScreenServicesTest, SetAttributeGivesBackEveryByteBlinkIncluded) {
   for (int attr = 0; attr < 256; ++attr) {
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawScrollBarTest,
                                            // below 1: the thumb stays on the first row.
                                            ScrollCase{3, 23, 20, 1, 1, 3},
                                            // A total of 0 keeps the thumb on the first row.
-                                           ScrollCase{5, 7, 0, 0, 3, 5}));
+                                           ScrollCase{5, 7, 0, 0, 3, 5}), CaseName{});
 
 TEST_F(ScreenServicesTest, ScrollBarBelowThePageDrawsOnlyWhatFits) {
   DrawScrollBar(services, 80, 24, 30, 7, 7, 0x17, 0x70);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "common/case_name.h"
 #include "viewer/viewer_search.h"
 #include "viewer_fixture.h"
 
@@ -139,7 +140,7 @@ TEST_P(LeaveKeyTest, LeavesAsEscDoes) {
   EXPECT_EQ(fake.video.bells, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, LeaveKeyTest, ::testing::Values('q', 'Q'));
+INSTANTIATE_TEST_SUITE_P(Keys, LeaveKeyTest, ::testing::Values('q', 'Q'), CaseName{});
 
 // A file with a word on a few lines only.
 struct SearchTest : ViewerTest {

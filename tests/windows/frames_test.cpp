@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/case_name.h"
 #include "menu/screen_services.h"
 #include "platform/fake_machine.h"
 
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCharsCase{18, Bytes({0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0xCD, 0xCD})},
         FrameCharsCase{19, Bytes({0xBA, 0xBA, 0xBA, 0xBA, 0xBA, 0xBA, 0x20, 0x20})},
         FrameCharsCase{20, kBlanks}, FrameCharsCase{254, kBlanks}, FrameCharsCase{255, kBlanks}),
-    [](const auto& info) { return std::to_string(info.param.style); });
+    [](const auto& info) { return "Style" + std::to_string(info.param.style); });
 
 constexpr uint8_t kFrameAttr = 0x1F;
 constexpr uint8_t kTitleAttr = 0x03;
@@ -283,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Places, CloseBoxTitleTest,
                                            CloseBoxTitleCase{2, "AB", 13, " AB "},
                                            CloseBoxTitleCase{3, "ABCDEFGHIJKL", 12, " ABCDEFGHIJ "},
                                            // Bottom places keep their full room.
-                                           CloseBoxTitleCase{4, "AB", 6, "[\xFE]\xC4"}));
+                                           CloseBoxTitleCase{4, "AB", 6, "[\xFE]\xC4"}), CaseName{});
 
 TEST_F(DrawFrameTest, TitlePlacesBeyond8DrawNoTitle) {
   for (int place : {9, 100, 255}) {

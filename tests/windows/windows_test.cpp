@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/busy_screen.h"
+#include "common/case_name.h"
 #include "menu/screen_services.h"
 #include "platform/fake_machine.h"
 
@@ -54,7 +55,7 @@ TEST_P(OpenCloseTest, OpenThenCloseLeavesEveryByteAsBefore) {
   EXPECT_EQ(services.console.CurrentAttribute(), 0x5B);
 }
 
-INSTANTIATE_TEST_SUITE_P(ShadowTypes, OpenCloseTest, ::testing::Range(0, 10));
+INSTANTIATE_TEST_SUITE_P(ShadowTypes, OpenCloseTest, ::testing::Range(0, 10), CaseName{});
 
 TEST_F(WindowsTest, OpenWindowFramesBlanksTheInteriorAndKeepsTheColour) {
   ScreenImage saved;
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShadowCase{7, 9, 19, 14, 29, true}, ShadowCase{8, 9, 21, 14, 31, true},
                       // Types 9-255 cast nothing.
                       ShadowCase{9, 0, 0, -1, -1, false}, ShadowCase{200, 0, 0, -1, -1, false},
-                      ShadowCase{255, 0, 0, -1, -1, false}));
+                      ShadowCase{255, 0, 0, -1, -1, false}), CaseName{});
 
 struct BlockCase {
   int type;
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Types, BlockShadowTest,
                          ::testing::Values(BlockCase{5, 10, 19, 0xDC, 11, 14, 19, 15, 19, 0xDF},
                                            BlockCase{6, 10, 31, 0xDC, 11, 14, 31, 15, 21, 0xDF},
                                            BlockCase{7, 14, 19, 0xDF, 10, 13, 19, 9, 19, 0xDC},
-                                           BlockCase{8, 14, 31, 0xDF, 10, 13, 31, 9, 21, 0xDC}));
+                                           BlockCase{8, 14, 31, 0xDF, 10, 13, 31, 9, 21, 0xDC}), CaseName{});
 
 TEST_F(WindowsTest, AttributeShadowKeepsTextBlockShadowReplacesIt) {
   services.console.SetCursor(11, 31);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/case_name.h"
 #include "platform/disk/dos_names.h"
 
 namespace rorodir {
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Wildcards,
                                          PatternCase{"E*X.BSP", "E1M1.BSP", true},
                                          PatternCase{"MAPS.LST", "MAPS.LST", true},
                                          PatternCase{"MAPS.LST", "MAPS.LS", false},
-                                         PatternCase{"?????????.BSP", "E1M10.BSP", true}));
+                                         PatternCase{"?????????.BSP", "E1M10.BSP", true}), CaseName{});
 
 TEST(DosUpper, UpperCasesTheSevenAccentedLetters) {
   EXPECT_EQ(DosUpper("e1m1.bsp\x84\x94\x81\x82\xa4\x86\x87\x85"),

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "common/case_name.h"
 #include "platform/cp437.h"
 
 namespace rorodir {
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{0x70, ColourLevel::kMonochrome, {kNone, kNone, false, false, false, true}},
         StyleCase{0x17, ColourLevel::kMonochrome, {kNone, kNone, false, false, false, true}},
         StyleCase{0x00, ColourLevel::kMonochrome, {kNone, kNone, false, false, false, false, true}},
-        StyleCase{0x87, ColourLevel::kMonochrome, {kNone, kNone, false, true}}));
+        StyleCase{0x87, ColourLevel::kMonochrome, {kNone, kNone, false, true}}), CaseName{});
 
 TEST(ColourLevelFor, DecidesFromColoursAndPairs) {
   EXPECT_EQ(ColourLevelFor(true, 256, 65536), ColourLevel::kSixteen);
