@@ -187,6 +187,7 @@ void RunMapScan(Services& services, AppState& state) {
     RunFeedingStep([&] { keptTitles = ReadKeptTitles(disk, MapsListOf(state)); }, state.mapsListFailure);
   }
   bool listOpen = false;
+  size_t listLines = 0;
   if (writeList) {
     RunTolerantStep(
         [&] {
@@ -241,6 +242,7 @@ void RunMapScan(Services& services, AppState& state) {
       if (!GameReadsWhole(entry)) return;
       files.WriteText(kListFile, MapsListLine(entry, title));
       files.EndLine(kListFile);
+      ++listLines;
     }, &state.mapsListFailure);
   }
 
@@ -270,11 +272,15 @@ void RunMapScan(Services& services, AppState& state) {
         }
         files.WriteText(kListFile, MapsListLine(map.displayName, title));
         files.EndLine(kListFile);
+        ++listLines;
       }, &state.mapsListFailure);
     }
   }
 
-  if (listOpen) {
+  // Maps the game could read none of would leave it an empty list.
+  if (listOpen && listLines == 0 && !spoiled.failed && !state.mapsListFailure.failed) {
+    RunTolerantStep([&] { files.Discard(kListFile); });
+  } else if (listOpen) {
     RunTolerantStep([&] { FinishReplacement(files, kListFile, spoiled, state.mapsListFailure); },
                     &state.mapsListFailure);
   }

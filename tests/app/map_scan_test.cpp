@@ -261,6 +261,23 @@ INSTANTIATE_TEST_SUITE_P(Lists, MapsListNameTest, ::testing::Values("", "MAPS.LS
                            return name;
                          });
 
+// Maps whose names the game could read none of leave the old list as it
+// was, not an empty one.
+TEST_F(MapScanTest, OnlyNamesTheGameCannotReadLeaveTheOldList) {
+  AddFiles("QUAKE2/BASEQ2/MAPS", {std::string(64, 'x') + ".bsp", std::string(80, 'y') + ".bsp"});
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/maps.lst", "old old\r\n");
+  ScanQuake2("YES");
+  EXPECT_EQ(state.mapCount, 2u);
+  EXPECT_EQ(MapsList(), "old old\r\n");
+  EXPECT_FALSE(state.mapsListFailure.failed);
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(fake.driveC->path() + "/QUAKE2/BASEQ2")) {
+    files.push_back(e.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"MAPS", "maps.lst"}));  // no temporary left
+}
+
 // The 66 characters of the DOS call are no limit: a game folder deep in a
 // home directory, as Steam installs one, gives every map its long name.
 TEST_F(MapScanTest, APathPastTheSixtySixCharactersOfDosKeepsItsLongNames) {
