@@ -14,11 +14,11 @@ int16_t DriveNumber(std::string_view drive) {
 }
 
 void DiskFreeSpace(Machine& machine, std::string_view drive, uint16_t& clusterBytes,
-                   int64_t& totalBytes, int64_t& freeBytes) {
+                   int64_t& totalBytes, int64_t& freeBytes, const std::string& hostFolder) {
   // Only the low byte reaches DOS; past Z it names no drive.
   const int number = DriveNumber(drive) & 0xFF;
   FreeSpace space;
-  if (number <= 26) space = DriveFreeSpace(machine, number);
+  if (number <= 26) space = DriveFreeSpace(machine, number, hostFolder);
   // The field keeps its 16 bits; the sizes come from the host's own 64-bit
   // products, so a cluster of 64 KB or more no longer zeroes them.
   clusterBytes = static_cast<uint16_t>(space.clusterBytes);
@@ -68,8 +68,18 @@ void RunDriveSteps(Services& services, AppState& state) {
     }
   }, spoiled);
   RunFeedingStep([&] {
+    // The free space of the file system the game folder is on.
+    std::string gameFolder;
+    if (!state.gameDir.empty()) {
+      try {
+        const ResolvedPath game = services.machine.disk.Resolve(state.gameDir);
+        if (game.exists && game.kind == EntryKind::kFolder) gameFolder = game.hostPath;
+      } catch (const DosError& e) {
+        if (!IsAbsence(e)) throw;
+      }
+    }
     DiskFreeSpace(services.machine, state.gameDrive, state.clusterBytes, state.totalBytes,
-                  state.freeBytes);
+                  state.freeBytes, gameFolder);
   }, spoiled);
   // The mod folder is found as any DOS name is; without it there is
   // nothing to list.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "app/app_state.h"
@@ -13,9 +14,10 @@ namespace rorodir {
 int16_t DriveNumber(std::string_view drive);
 
 // The host's figures for the drive, 64-bit; zeros for a drive that does not
-// exist. Never fails.
+// exist. With hostFolder (a folder of that drive), those of the file system
+// that folder is on. Never fails.
 void DiskFreeSpace(Machine& machine, std::string_view drive, uint16_t& clusterBytes,
-                   int64_t& totalBytes, int64_t& freeBytes);
+                   int64_t& totalBytes, int64_t& freeBytes, const std::string& hostFolder = {});
 
 // Step 16, each item a tolerant step: a host path in gameDir made the DOS
 // path of the drive that holds it (a relative one made whole from the

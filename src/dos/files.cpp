@@ -290,12 +290,17 @@ void FileServices::TypeToPrinter(std::string_view name, const std::optional<File
   }
 }
 
-FreeSpace DriveFreeSpace(Machine& machine, int driveNumber) {
+FreeSpace DriveFreeSpace(Machine& machine, int driveNumber, const std::string& hostFolder) {
   const char letter = driveNumber == 0 ? machine.disk.CurrentDrive()
                                        : static_cast<char>('A' + driveNumber - 1);
   if (driveNumber < 0 || driveNumber > 26 || !machine.disk.DriveExists(letter)) return {};
   struct statvfs vfs {};
-  if (::statvfs(machine.disk.DriveFolder(letter).c_str(), &vfs) != 0) return {};
+  // The drive's folder may lie on another file system than the game's
+  // (a drive of "/" holds them all).
+  if ((hostFolder.empty() || ::statvfs(hostFolder.c_str(), &vfs) != 0) &&
+      ::statvfs(machine.disk.DriveFolder(letter).c_str(), &vfs) != 0) {
+    return {};
+  }
   FreeSpace space;
   space.clusterBytes = static_cast<uint32_t>(vfs.f_frsize);
   space.totalBytes = static_cast<int64_t>(vfs.f_frsize) * static_cast<int64_t>(vfs.f_blocks);

@@ -82,7 +82,9 @@ struct FreeSpace {
 };
 
 // driveNumber: 0 for the current drive, 1 for A, 2 for B, ...
-FreeSpace DriveFreeSpace(Machine& machine, int driveNumber);
+// hostFolder: a folder of that drive whose own file system counts (the
+// drive's folder when it is "" or cannot be examined).
+FreeSpace DriveFreeSpace(Machine& machine, int driveNumber, const std::string& hostFolder = {});
 
 // The long-name lookup: a short path in, the stored long path (or, with bit
 // 1 of options, its last component) out, for a path of any length; ""

@@ -1,6 +1,7 @@
 #include "app/drive_steps.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/statvfs.h>
 
 #include <filesystem>
@@ -121,6 +122,31 @@ TEST_F(DriveStepsTest, ExistingDriveReportsItsSpace) {
   EXPECT_GT(totalBytes, 0);
   EXPECT_GE(freeBytes, 0);
   EXPECT_LE(freeBytes, totalBytes);
+}
+
+// With the default drive table Z: is "/", but the game folder may lie on
+// a file system of its own: the report gives that one's space.
+TEST(FreeSpace, IsThatOfTheFileSystemHoldingTheGameFolder) {
+  char folder[] = "/dev/shm/rdXXXXXX";
+  if (::mkdtemp(folder) == nullptr) GTEST_SKIP() << "no /dev/shm here";
+  struct statvfs game {};
+  struct statvfs root {};
+  ASSERT_EQ(::statvfs(folder, &game), 0);
+  ASSERT_EQ(::statvfs("/", &root), 0);
+  if (game.f_fsid == root.f_fsid) {
+    std::filesystem::remove_all(folder);
+    GTEST_SKIP() << "/dev/shm is on the file system of /";
+  }
+  std::filesystem::create_directories(std::string(folder) + "/baseq2/maps");
+  DriveTable drives;
+  drives[25] = "/";
+  AppRun run(std::make_unique<FakeMachine>(drives, "/"));
+  run.state.gameName = "QUAKE2";
+  run.state.gameDir = folder;
+  RunDriveSteps(run.services, run.state);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(run.state.gameDrive, "Z:\\");
+  EXPECT_EQ(run.state.totalBytes, static_cast<int64_t>(game.f_frsize) * static_cast<int64_t>(game.f_blocks));
 }
 
 // Paths typed after OTHER that name no drive letter. Drives C: and D: on

@@ -46,13 +46,6 @@ void RemoveHiddenEntries(const std::string& folder) {
   for (const std::string& name : HiddenEntries(folder)) fs::remove(folder + "/" + name);
 }
 
-// The leftover of a run killed long ago: old enough for the next run to
-// clear it.
-void MakeOld(const std::string& path) {
-  const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
 // The state the questions and the drive steps leave for the scan.
 AppState ScanState() {
   AppState state;
@@ -229,19 +222,13 @@ TEST_P(KilledOrLimited, AFileSizeLimitLeavesTheOldFileAndNoTemporary) {
 }
 
 // The leftover of a killed run goes with the next run that writes the same
-// folder, once it is old enough that no live writer can own it.
+// folder, however fresh: its writer's lock went with the process.
 TEST_P(KilledOrLimited, TheNextRunClearsTheLeftoverOfAKilledOne) {
   const FileCase& c = GetParam();
   const std::string folder = Host(c.hostFolder);
   const int status = InChildWithSizeLimit(Temp().path(), 5, true, c.write);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  const std::vector<std::string> left = HiddenEntries(folder);
-  ASSERT_EQ(left.size(), 1u);
-  // A fresh leftover may still be a live writer's: it stays.
-  c.write(services);
-  EXPECT_EQ(Current(), c.expected());
-  ASSERT_EQ(HiddenEntries(folder), left);
-  MakeOld(folder + "/" + left[0]);
+  ASSERT_EQ(HiddenEntries(folder).size(), 1u);
   c.write(services);
   EXPECT_EQ(Current(), c.expected());
   EXPECT_TRUE(HiddenEntries(folder).empty());

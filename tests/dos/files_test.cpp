@@ -557,11 +557,10 @@ TEST_F(FilesTest, AKilledWriterLeavesTheOldFileAndOneTemporaryForTheNextRun) {
   ASSERT_EQ(left.size(), 1u);
   EXPECT_TRUE(IsOwnTemporaryName(left[0])) << left[0];
 
-  // A fresh leftover stays; a live writer's temporary is locked and stays.
-  EXPECT_EQ(RemoveStaleTemporaries(folder), 0);
+  // The dead writer's leftover goes with the next writer in the folder, at
+  // once; a live writer's temporary is locked and stays.
   files.CreateForWriting("OTHER.TXT", 1);
-  EXPECT_EQ(HiddenEntries(folder).size(), 2u);
-  EXPECT_EQ(RemoveStaleTemporaries(folder, std::chrono::seconds(0)), 1);
+  EXPECT_EQ(RemoveStaleTemporaries(folder), 0);
   const std::vector<std::string> live = HiddenEntries(folder);
   ASSERT_EQ(live.size(), 1u);
   EXPECT_NE(live[0], left[0]);

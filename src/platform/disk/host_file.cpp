@@ -236,12 +236,25 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
       if (fd_ >= 0) removal->Arm();
     }
     if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) ThrowHostError(errno, false);
-    if (fd_ >= 0) {
-      temporary_ = std::move(path);
-      removal_ = std::move(removal);
+    if (fd_ < 0) continue;
+    // Between the open and the lock the file looks like a dead writer's to
+    // another run, which may take it away: then it is made again.
+    ::flock(fd_, LOCK_EX);
+    struct stat mine {};
+    struct stat named {};
+    if (::fstat(fd_, &mine) != 0 || ::stat(path.c_str(), &named) != 0 ||
+        mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) {
+      {
+        BlockEndingSignals block;
+        ::close(fd_);
+        fd_ = -1;
+        removal->Disarm();
+      }
+      continue;
     }
+    temporary_ = std::move(path);
+    removal_ = std::move(removal);
   }
-  ::flock(fd_, LOCK_EX);
 }
 
 ReplacingWriter::~ReplacingWriter() { Abandon(); }

@@ -59,9 +59,11 @@ bool IsOwnTemporaryName(std::string_view name);
 
 // Removes this program's leftover temporary files in a folder: only regular
 // files of the own naming pattern, owned by this user, not locked by a live
-// writer and older than minAge. Returns how many went. Never fails.
+// writer (a writer holds its lock from the moment the name is its own
+// until the rename) and at least minAge old. Returns how many went. Never
+// fails.
 int RemoveStaleTemporaries(const std::string& hostFolder,
-                           std::chrono::seconds minAge = std::chrono::minutes(2));
+                           std::chrono::seconds minAge = std::chrono::seconds(0));
 
 // Writes a file as a hidden temporary beside the target, locked while it is
 // written, and renames it over the target on Commit, keeping the old file's
@@ -76,7 +78,7 @@ int RemoveStaleTemporaries(const std::string& hostFolder,
 // Commit. After a failed write every further write fails and Commit leaves
 // the old file alone. Destroying an uncommitted writer removes the
 // temporary, and so does a signal that ends the program; after SIGKILL the
-// next writer in the folder removes it once it is old.
+// next writer in the folder removes it.
 class ReplacingWriter {
  public:
   // boundary: a folder the file finally written must lie in as well
