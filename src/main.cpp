@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/batch_json.h"
 #include "app/batch_run.h"
 #include "app/command_line.h"
 #include "app/main_sequence.h"
@@ -98,6 +99,7 @@ rorodir::AppState StateFor(const rorodir::CommandLine& commandLine) {
   state.listPacks = commandLine.listPacks;
   state.listTitles = commandLine.listTitles;
   state.modName = commandLine.modName;
+  state.recordMaps = commandLine.json;
   return state;
 }
 
@@ -107,7 +109,14 @@ int RunBatch(const rorodir::CommandLine& commandLine) {
   if (const int status = BuildHost(host)) return status;
   AppState state = StateFor(commandLine);
   if (const int status = RunGuarded(host->machine(), state, RunKind::kBatch, [] {})) return status;
-  const int printed = Print(BatchSummary(state));
+  // --quiet: a run that went well prints nothing, as cron wants it.
+  std::string out;
+  if (commandLine.json) {
+    out = BatchJson(state, host->machine().disk);
+  } else if (!commandLine.quiet || state.failedSteps.any()) {
+    out = BatchSummary(state);
+  }
+  const int printed = out.empty() ? 0 : Print(out);
   return SayFailedSteps(state) || printed != 0 ? kFailed : 0;
 }
 

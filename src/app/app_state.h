@@ -30,6 +30,15 @@ struct ReportPlace {
   std::string hostPath;
 };
 
+// Where a listed map came from: a loose file, or an entry of a pack file
+// (host paths, as the host names them), and the title MAPS.LST gave it.
+struct MapRecord {
+  std::string hostFile;   // "" for a pack map, or an entry the scan never reached
+  std::string packFile;   // "" for a loose map
+  std::string packEntry;  // as stored in the pack: "maps/base1.bsp"
+  Text title;             // "" when the list gave it none
+};
+
 // Everything the main sequence knows, filled in step by step.
 struct AppState {
   GivenAnswers given;
@@ -89,6 +98,10 @@ struct AppState {
   StepFailure mapsListFailure;
   StepFailure printFailure;
   FailedSteps failedSteps;
+  // Kept only when recordMaps is set (--json): for each entry of mapNames,
+  // where it came from and its MAPS.LST title.
+  bool recordMaps = false;
+  std::vector<MapRecord> mapRecords;
 };
 
 inline constexpr const char* kTitleLine = "MERIDANE'S QUAKE & QUAKE2 MAP PRINTER";

@@ -122,6 +122,16 @@ constexpr std::array kOptions{
                  c.batch = true;
                  return std::nullopt;
                }},
+    OptionSpec{"quiet", 0, "", "with --batch: no summary when all went well",
+               [](CommandLine& c, std::string_view) -> Applied {
+                 c.quiet = true;
+                 return std::nullopt;
+               }},
+    OptionSpec{"json", 0, "", "with --batch: the catalogue as JSON instead",
+               [](CommandLine& c, std::string_view) -> Applied {
+                 c.json = true;
+                 return std::nullopt;
+               }},
     OptionSpec{"help", 'h', "", "show this help and exit",
                [](CommandLine& c, std::string_view) -> Applied {
                  c.action = CommandLine::Action::kHelp;
@@ -234,6 +244,11 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
   }
   if (optind < argc) {
     return fail("unexpected argument '" + Printable(words[static_cast<size_t>(optind)]) + "'");
+  }
+  // Both change what a batch run prints, and say opposite things.
+  if (c.quiet && c.json) return fail("--quiet cannot go with --json");
+  if (!c.batch && (c.quiet || c.json)) {
+    return fail(std::string(c.quiet ? "--quiet" : "--json") + " needs --batch");
   }
   if (c.batch) {
     if (std::optional<std::string> error = CheckBatch(c)) return fail(std::move(*error));

@@ -20,6 +20,8 @@ struct CommandLine {
   bool listPacks = false;   // --packs
   bool listTitles = false;  // --titles
   Text modName;             // --mod, code page 437; "" for none
+  bool quiet = false;       // --quiet: no summary when every step succeeded
+  bool json = false;        // --json: the catalogue as JSON instead of the summary
   GivenAnswers answers;
 };
 

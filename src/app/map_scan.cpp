@@ -77,6 +77,16 @@ KeptTitles ReadKeptTitles(const Disk& disk, const Text& listPath) {
   return bytes ? KeptTitles(*bytes) : KeptTitles();
 }
 
+// Notes the host file of loose map i, found by its short name in the
+// listing its long name came from.
+void RecordLooseMap(AppState& state, uint32_t i, const FolderLongNames& folder,
+                    const Text& shortName) {
+  if (state.mapRecords.size() < state.mapCount) state.mapRecords.resize(state.mapCount);
+  const std::shared_ptr<const FolderListing>& listing = folder.listing();
+  const DosEntry* entry = listing ? listing->ByShortName(shortName) : nullptr;
+  if (entry != nullptr) state.mapRecords[i].hostFile = folder.hostFolder() + "/" + entry->hostName;
+}
+
 }  // namespace
 
 Text MapsListPath(const Disk& disk, const Text& baseFolder) {
@@ -223,6 +233,7 @@ void RunMapScan(Services& services, AppState& state) {
       if (entry.empty() || !longNames) return;
       shortName = entry;
       entry = DisplayName(longNames->Of(entry, 2));
+      if (state.recordMaps) RecordLooseMap(state, i, *longNames, shortName);
     }, &spoiled);
     if (!listOpen || spoiled.failed || state.mapsListFailure.failed) continue;
     RunTolerantStep([&] {
@@ -240,6 +251,7 @@ void RunMapScan(Services& services, AppState& state) {
       // A line the game cannot read whole would shift every later entry;
       // the report still lists the map.
       if (!GameReadsWhole(entry)) return;
+      if (state.recordMaps && i < state.mapRecords.size()) state.mapRecords[i].title = title;
       files.WriteText(kListFile, MapsListLine(entry, title));
       files.EndLine(kListFile);
       ++listLines;
@@ -257,6 +269,12 @@ void RunMapScan(Services& services, AppState& state) {
     DropListedMaps(packMaps, looseNames);
     state.mapNames.resize(state.mapCount);
     for (const PackMap& map : packMaps.maps) state.mapNames.push_back(map.displayName);
+    if (state.recordMaps) {
+      state.mapRecords.resize(state.mapCount);
+      for (const PackMap& map : packMaps.maps) {
+        state.mapRecords.push_back({"", packMaps.packs[map.pack].hostPath, map.entry.name, {}});
+      }
+    }
     state.mapCount = static_cast<uint32_t>(state.mapNames.size());
     state.mapNamesMade = state.mapCount > 0;
   }, &spoiled);
@@ -270,6 +288,8 @@ void RunMapScan(Services& services, AppState& state) {
           const Text* kept = keptTitles.Of(map.displayName);
           title = kept ? *kept : packTitles ? packTitles->Of(map) : Text();
         }
+        const size_t at = state.mapCount - packMaps.maps.size() + i;
+        if (state.recordMaps && at < state.mapRecords.size()) state.mapRecords[at].title = title;
         files.WriteText(kListFile, MapsListLine(map.displayName, title));
         files.EndLine(kListFile);
         ++listLines;

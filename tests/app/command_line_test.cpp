@@ -111,6 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--ga=doom"}, "invalid value 'doom' for --game (quake|quake2)"},
         ErrorCase{{"--game", "quake", "quake2"}, "unexpected argument 'quake2'"},
         ErrorCase{{"--", "--game=quake"}, "unexpected argument '--game=quake'"},
+        ErrorCase{{"--quiet"}, "--quiet needs --batch"},
+        ErrorCase{{"--json", "--game=quake"}, "--json needs --batch"},
+        ErrorCase{{"--batch", "--game=quake", "--print=no", "--maps-list=no", "--dir=C:\\Q",
+                   "--quiet", "--json"},
+                  "--quiet cannot go with --json"},
+        ErrorCase{{"--quiet=yes"}, "--quiet takes no value"},
         ErrorCase{{"quake2"}, "unexpected argument 'quake2'"},
         ErrorCase{{"--", "quake2"}, "unexpected argument 'quake2'"},
         ErrorCase{{"--game=doom"}, "invalid value 'doom' for --game (quake|quake2)"},
@@ -152,6 +158,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid value '\xE2\x82\xAC' for --mod (not UTF-8, or a character outside code page 437)"},
         // The first fault is the one named.
         ErrorCase{{"--game=doom", "--bogus"}, "invalid value 'doom' for --game (quake|quake2)"}), CaseName{});
+
+TEST(BatchOutputOptions, SetTheirFlags) {
+  const std::vector<std::string> batch = {"--batch", "--game=quake", "--print=no",
+                                          "--maps-list=no", "--dir=C:\\Q"};
+  std::vector<std::string> quiet = batch, json = batch;
+  quiet.push_back("--qu");
+  json.push_back("--json");
+  EXPECT_FALSE(Parse(batch).commandLine.quiet);
+  EXPECT_FALSE(Parse(batch).commandLine.json);
+  EXPECT_TRUE(Parse(quiet).commandLine.quiet);
+  EXPECT_FALSE(Parse(quiet).commandLine.json);
+  EXPECT_TRUE(Parse(json).commandLine.json);
+  EXPECT_FALSE(Parse(json).commandLine.quiet);
+}
 
 TEST(PackAndTitleOptions, SetTheirFlagsAndNothingElse) {
   const ParsedCommandLine none = Parse({"--game=quake2"});

@@ -1,0 +1,201 @@
+// What a batch run prints for another program: --quiet, nothing when all
+// went well; --json, the catalogue as JSON, read back here and compared
+// with the report and the map list the same run wrote. On a copy of the
+// bundled demo tree.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "e2e/process_run.h"
+#include "platform/fake_machine.h"
+
+namespace rorodir::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Blanks, tabs and line ends run together into one blank.
+std::string Collapsed(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\r' || c == '\n' || c == '\t';
+    if (!blank) out += c;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+class BatchOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(fs::path(RORODIR_TEST_SOURCE_DIR) / "demo" / "drive-c", driveC.path(),
+             fs::copy_options::recursive);
+    quake2 = fs::path(driveC.path()) / "quake2";
+  }
+  ProcessResult Run(std::vector<std::string> extra, const std::string& dir = "C:\\QUAKE2") {
+    ProcessOptions options;
+    options.argv = {"", "--batch", "--game=quake2", "--print=no", "--maps-list=yes", "--dir=" + dir};
+    options.argv.insert(options.argv.end(), extra.begin(), extra.end());
+    options.environment["RORODIR_DRIVE_C"] = driveC.path();
+    options.workingDirectory = start.path();
+    return RunProcess(options);
+  }
+  TempFolder driveC, start;
+  fs::path quake2;
+};
+
+TEST_F(BatchOutput, QuietPrintsNothingWhenEveryStepSucceeds) {
+  const ProcessResult r = Run({"--quiet", "--packs"});
+  ASSERT_TRUE(r.finished && r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 0) << r.Describe();
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fs::exists(quake2 / "RORODIR.TXT"));
+  EXPECT_TRUE(fs::exists(quake2 / "baseq2" / "maps.lst"));
+}
+
+// A failure still goes to standard error with status 1, and the summary
+// comes with it, so that the mail cron sends tells the whole story.
+TEST_F(BatchOutput, QuietStillSaysAFailure) {
+  fs::create_directories(quake2 / "RORODIR.TXT");  // the report cannot replace a folder
+  const ProcessResult r = Run({"--quiet"});
+  ASSERT_TRUE(r.finished && r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 1) << r.Describe();
+  EXPECT_NE(r.out.find("no report written"), std::string::npos) << r.Describe();
+  EXPECT_NE(r.err.find("rorodir: report C:\\QUAKE2\\RORODIR.TXT"), std::string::npos)
+      << r.Describe();
+}
+
+// The document read back: every field, and the maps in the report's order
+// with the titles MAPS.LST gave them.
+TEST_F(BatchOutput, JsonIsTheCatalogueTheReportShows) {
+  const ProcessResult r = Run({"--json", "--packs", "--titles"});
+  ASSERT_TRUE(r.finished && r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 0) << r.Describe();
+  EXPECT_EQ(r.err, "");
+  const json doc = json::parse(r.out);  // throws, and fails the test, if it is no JSON
+
+  EXPECT_EQ(doc.at("game"), "QUAKE2");
+  EXPECT_TRUE(doc.at("mod").is_null());
+  EXPECT_EQ(doc.at("gameDir").at("dos"), "C:\\QUAKE2");
+  EXPECT_EQ(fs::path(doc.at("gameDir").at("host").get<std::string>()), quake2);
+  EXPECT_GT(doc.at("freeBytes").get<int64_t>(), 0);
+  EXPECT_GE(doc.at("totalBytes").get<int64_t>(), doc.at("freeBytes").get<int64_t>());
+  EXPECT_EQ(doc.at("report").at("dos"), "C:\\QUAKE2\\RORODIR.TXT");
+  EXPECT_EQ(fs::path(doc.at("report").at("host").get<std::string>()), quake2 / "RORODIR.TXT");
+  EXPECT_EQ(doc.at("report").at("written"), true);
+
+  const json& maps = doc.at("maps");
+  ASSERT_TRUE(maps.is_array());
+  EXPECT_EQ(doc.at("mapCount").get<size_t>(), maps.size());
+  const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
+  const std::string list = ReadBytes(quake2 / "baseq2" / "maps.lst");
+  EXPECT_NE(report.find("THERE ARE " + std::to_string(maps.size()) + " MAPS"), std::string::npos)
+      << report;
+
+  // The report's table, read as the names one after another.
+  const size_t tableStart = report.find("\r\n\r\n") + 4;
+  const size_t tableEnd = report.find("\r\n\r\nQUAKE2 MAPS");
+  ASSERT_LT(tableStart, tableEnd) << report;
+  std::string names;
+  int loose = 0, packed = 0, titled = 0;
+  for (const json& map : maps) {
+    const std::string name = map.at("name");
+    names += (names.empty() ? "" : " ") + name;
+    if (map.contains("file")) {
+      ++loose;
+      EXPECT_FALSE(map.contains("pack")) << map;
+      EXPECT_TRUE(fs::is_regular_file(map.at("file").get<std::string>())) << map;
+      EXPECT_EQ(fs::path(map.at("file").get<std::string>()).parent_path(),
+                quake2 / "baseq2" / "maps")
+          << map;
+    } else {
+      ++packed;
+      EXPECT_TRUE(fs::is_regular_file(map.at("pack").get<std::string>())) << map;
+      EXPECT_EQ(map.at("entry").get<std::string>().rfind("maps/", 0), 0u) << map;
+    }
+    // A plain name stands in MAPS.LST with the title it was given, or twice.
+    if (name.find(' ') != std::string::npos) continue;
+    const std::string line = map.contains("title")
+                                 ? name + " \"" + map.at("title").get<std::string>() + "\"\r\n"
+                                 : name + " " + name + "\r\n";
+    titled += map.contains("title");
+    EXPECT_NE(list.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(Collapsed(names), Collapsed(report.substr(tableStart, tableEnd - tableStart)));
+  EXPECT_GT(loose, 0);
+  EXPECT_GT(packed, 0);
+  EXPECT_GT(titled, 0);
+
+  // A pack map from the demo, with its pack, entry and title.
+  bool base1 = false;
+  for (const json& map : maps) {
+    if (map.at("name") != "BASE1") continue;
+    base1 = true;
+    EXPECT_EQ(fs::path(map.at("pack").get<std::string>()), quake2 / "baseq2" / "pak0.pak");
+    EXPECT_EQ(map.at("entry"), "maps/base1.bsp");
+    EXPECT_EQ(map.at("title"), "Outer Base (demo)");
+  }
+  EXPECT_TRUE(base1) << r.out;
+}
+
+// Without --titles no map has one; a mod is named; the report's place is
+// the mod's.
+TEST_F(BatchOutput, JsonOfAModWithoutTitles) {
+  const ProcessResult r = Run({"--json", "--mod=dusk"});
+  ASSERT_TRUE(r.finished && r.exited && r.code == 0) << r.Describe();
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc.at("mod"), "dusk");
+  EXPECT_EQ(fs::path(doc.at("report").at("host").get<std::string>()),
+            quake2 / "dusk" / "RORODIR.TXT");
+  ASSERT_FALSE(doc.at("maps").empty());
+  for (const json& map : doc.at("maps")) EXPECT_FALSE(map.contains("title")) << map;
+}
+
+// A failed step: the document still comes, the report marked not written,
+// the failure on standard error and status 1.
+TEST_F(BatchOutput, JsonWithAFailedReport) {
+  fs::create_directories(quake2 / "RORODIR.TXT");
+  const ProcessResult r = Run({"--json"});
+  ASSERT_TRUE(r.finished && r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 1) << r.Describe();
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc.at("report").at("written"), false);
+  EXPECT_NE(r.err.find("rorodir: report"), std::string::npos) << r.Describe();
+}
+
+// A host name that is not UTF-8 cannot stand in JSON as it is: its bad
+// byte becomes U+FFFD and the document stays valid.
+TEST(BatchJsonNames, HostNameNotUtf8) {
+  TempFolder driveC, start;
+  driveC.WriteFile("q2/baseq2/maps/caf\xE9.bsp", "x");
+  ProcessOptions options;
+  options.argv = {"", "--batch", "--game=quake2", "--print=no", "--maps-list=no", "--dir=C:\\Q2",
+                  "--json"};
+  options.environment["RORODIR_DRIVE_C"] = driveC.path();
+  options.workingDirectory = start.path();
+  const ProcessResult r = RunProcess(options);
+  ASSERT_TRUE(r.finished && r.exited && r.code == 0) << r.Describe();
+  const json doc = json::parse(r.out);
+  ASSERT_EQ(doc.at("maps").size(), 1u) << r.out;
+  const std::string file = doc.at("maps")[0].at("file");
+  EXPECT_EQ(file.substr(file.size() - 10), "caf\xEF\xBF\xBD.bsp") << file;
+}
+
+}  // namespace
+}  // namespace rorodir::e2e
