@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main_sequence.h"
+#include "common/sanitizer_build.h"
 #include "platform/dos_error.h"
 #include "app_fixture.h"
 #include "common/pack_fixtures.h"
@@ -102,6 +103,7 @@ class DescriptorShortage : public ::testing::Test {
 };
 
 TEST_F(DescriptorShortage, LeavesTheOldFilesOrWritesWholeNewOnes) {
+  RORODIR_SKIP_WITHOUT_SPARE_DESCRIPTORS();
   ASSERT_EQ(RunInChild(0), 0);
   const std::string newList = List();
   const std::string newReport = WithoutFreeSpace(Report());

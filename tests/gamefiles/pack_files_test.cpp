@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sanitizer_build.h"
 #include "platform/dos_error.h"
 
 #include "common/pack_fixtures.h"
@@ -447,6 +448,7 @@ TEST(ReadFailure, IsNeverABadPack) {
 
 // No descriptor left: the host could not open the pack, which is there.
 TEST(ReadFailure, NoDescriptorLeftIsNoMissingFile) {
+  RORODIR_SKIP_WITHOUT_SPARE_DESCRIPTORS();
   TempFolder folder;
   const std::string path = folder.WriteFile("pak0.pak", PackFile({}));
   const int next = ::dup(0);
