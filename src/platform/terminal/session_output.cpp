@@ -102,8 +102,10 @@ void TerminalSession::WaitUntilLargeEnough() {
     // and so does a terminal that goes away (a hang-up shows without asking).
     // Keys are read only for a Ctrl+C that comes as a byte (no controlling
     // terminal); the rest were typed blind and go below.
+    // A bounded wait: a stop that comes just before the poll sends nothing
+    // to wake it, and must still bring full-screen mode back.
     pollfd fds[2] = {{resizeFd_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    poll(fds, 2, resizeFd_ >= 0 ? -1 : 100);
+    poll(fds, 2, 100);
     if (fds[1].revents & POLLIN) input_.ReadArrived();
     if (input_.interrupted()) EndAsInterrupt();
     input_.Clear();
