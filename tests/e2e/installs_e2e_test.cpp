@@ -110,11 +110,7 @@ TEST_P(RelativeGameFolderTest, TheReportAndTheListLandInTheFolderNamed) {
   if (!c.typed) options.arguments.push_back(std::string("--dir=") + c.dir);
   PtySession session(options);
   if (c.typed) {
-    e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);  // OTHER
-    ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
-        << session.ScreenDump();
-    session.TypeText(c.dir);
-    session.SendKey(VTERM_KEY_ENTER);
+    e2e::GiveOtherDirectory(session, c.dir);
   }
   e2e::ExpectNormalEnd(session, milliseconds(15000));
 

@@ -104,12 +104,8 @@ TEST_P(PrintEndToEndTest, QuakeRunWithAPathTypedAfterOther) {
   e2e::ChooseItem(session, "PRINT", c.print ? 0 : 1);                // YES / NO
   e2e::ChooseItem(session, "CUSTOMIZE QUAKE2 MAPS.LST", 1);          // NO
   e2e::ChooseItem(session, "VIEW MAPS ON SCREEN", 1);                // NO
-  e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);   // OTHER
-  ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
-      << session.ScreenDump();
   // No drive C: here, so Z: is "/" and a Linux path reaches the game.
-  session.SendBytes(gameDir);  // pasted: one write
-  session.SendKey(VTERM_KEY_ENTER);
+  e2e::GiveOtherDirectory(session, gameDir);
 
   e2e::ExitStatus status = session.WaitForExit(milliseconds(30000));
   ASSERT_TRUE(status.finished) << session.ScreenDump();

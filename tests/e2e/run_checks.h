@@ -40,6 +40,16 @@ inline void ChooseItem(PtySession& session, const std::string& title, int downs)
   session.SendKey(VTERM_KEY_ENTER);
 }
 
+// Chooses OTHER in the directory menu and pastes the path (one write), as a
+// user pastes it after the prompt, then Enter.
+inline void GiveOtherDirectory(PtySession& session, const std::string& path) {
+  ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);  // OTHER
+  ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
+      << session.ScreenDump();
+  session.SendBytes(path);
+  session.SendKey(VTERM_KEY_ENTER);
+}
+
 // The progress bar as it runs: the track on row 23 with one mark.
 inline bool ProgressBarShown(const PtySession& session) {
   int marks = 0;

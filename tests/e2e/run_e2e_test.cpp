@@ -358,11 +358,7 @@ TEST_P(TypedDirectoryTest, ReportNamesTheDriveThatHoldsIt) {
   e2e::ChooseItem(session, "PRINT", 1);                             // NO
   e2e::ChooseItem(session, "CUSTOMIZE QUAKE2 MAPS.LST", 0);         // YES
   e2e::ChooseItem(session, "VIEW MAPS ON SCREEN", 1);               // NO
-  e2e::ChooseItem(session, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);  // OTHER
-  ASSERT_TRUE(session.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? "))
-      << session.ScreenDump();
-  session.SendBytes(typed);  // pasted: one write
-  session.SendKey(VTERM_KEY_ENTER);
+  e2e::GiveOtherDirectory(session, typed);
   e2e::ExpectNormalEnd(session, milliseconds(15000));
 
   const fs::path game = fs::path(driveC.path()) / "quake2";
