@@ -22,14 +22,7 @@ std::string Normalise(std::string folder) {
   return s;
 }
 
-std::string RealOrSame(const std::string& path) {
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    std::string out = real;
-    std::free(real);
-    return out;
-  }
-  return path;
-}
+std::string RealOrSame(const std::string& path) { return RealPath(path).value_or(path); }
 
 std::vector<std::string> SplitDosPath(std::string_view path) {
   std::vector<std::string> parts;

@@ -41,11 +41,7 @@ std::string NameOf(const std::string& path) {
 // real path of an existing target, or of the folder that would hold a
 // missing one. nullopt for a loop or a target in no folder.
 std::optional<std::string> FinalTarget(const std::string& link) {
-  if (char* real = ::realpath(link.c_str(), nullptr)) {
-    std::string out = real;
-    std::free(real);
-    return out;
-  }
+  if (std::optional<std::string> real = RealPath(link)) return real;
   if (errno != ENOENT) return std::nullopt;
   // A dangling link: the file it names would be created.
   std::string at = link;
@@ -53,14 +49,11 @@ std::optional<std::string> FinalTarget(const std::string& link) {
     struct stat st {};
     if (::lstat(at.c_str(), &st) != 0) {
       if (errno != ENOENT) return std::nullopt;
-      const std::string folder = FolderOf(at);
-      char* real = ::realpath(folder.c_str(), nullptr);
-      if (!real) return std::nullopt;
-      std::string out = real;
-      std::free(real);
-      return (out == "/" ? "" : out) + "/" + NameOf(at);
+      const std::optional<std::string> folder = RealPath(FolderOf(at));
+      if (!folder) return std::nullopt;
+      return (*folder == "/" ? "" : *folder) + "/" + NameOf(at);
     }
-    if (!S_ISLNK(st.st_mode)) return std::nullopt;  // realpath would have found it
+    if (!S_ISLNK(st.st_mode)) return std::nullopt;  // RealPath would have found it
     std::string next(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     const ssize_t n = ::readlink(at.c_str(), next.data(), next.size());
     if (n <= 0 || static_cast<size_t>(n) >= next.size()) return std::nullopt;
@@ -71,10 +64,9 @@ std::optional<std::string> FinalTarget(const std::string& link) {
 }
 
 bool Inside(const std::string& path, const std::string& folder) {
-  char* real = ::realpath(folder.c_str(), nullptr);
+  const std::optional<std::string> real = RealPath(folder);
   if (!real) return false;
-  std::string root = real;
-  std::free(real);
+  const std::string& root = *real;
   if (root == "/") return true;
   return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
                           path[root.size()] == '/');
@@ -112,6 +104,14 @@ unsigned CreationMode() {
 }
 
 }  // namespace
+
+std::optional<std::string> RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
 
 void ThrowHostError(int hostErrno, bool fileMissing) {
   switch (hostErrno) {
@@ -205,10 +205,8 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
     const std::optional<std::string> final = FinalTarget(target_);
     if (!final || !allowed(*final)) Refuse();
     target_ = *final;
-  } else if (char* real = ::realpath(FolderOf(target_).c_str(), nullptr)) {
-    const std::string folder = real;
-    std::free(real);
-    if (!allowed(folder)) Refuse();
+  } else if (const std::optional<std::string> folder = RealPath(FolderOf(target_))) {
+    if (!allowed(*folder)) Refuse();
   }
   if (::stat(target_.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,10 @@
 namespace rorodir {
 
 class TemporaryRemoval;
+
+// The path of an existing file or folder with every link followed (the
+// file's own and its folders'); nullopt, errno set, when there is none.
+std::optional<std::string> RealPath(const std::string& path);
 
 // The DosError a host errno stands for; fileMissing chooses between "file
 // not found" and "path not found" for ENOENT.
