@@ -168,73 +168,67 @@ std::optional<std::string> SafeLongName(std::string_view hostName) {
   return cp;
 }
 
-std::optional<std::string> ValidShortName(std::string_view hostName) {
-  // ASCII, as most names are: checked and upper-cased in one pass.
-  if (std::all_of(hostName.begin(), hostName.end(), [](char c) { return (c & 0x80) == 0; })) {
-    const size_t dot = hostName.find('.');
-    const size_t baseLength = dot == std::string_view::npos ? hostName.size() : dot;
-    if (baseLength < 1 || baseLength > 8) return std::nullopt;
-    if (dot != std::string_view::npos) {
-      const size_t extLength = hostName.size() - dot - 1;
-      if (extLength < 1 || extLength > 3) return std::nullopt;
+namespace {
+
+// Whether a code page 437 name is a valid 8.3 name: one to eight short-name
+// characters, then perhaps a point and one to three more. Upper-cased in
+// place on the way.
+bool UpperShortName(char* name, size_t size) {
+  if (size > ShortName::kMaxBytes) return false;
+  size_t dot = std::string_view::npos;
+  bool valid = true;
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t c = static_cast<uint8_t>(name[i]);
+    if (c == '.' && dot == std::string_view::npos) {
+      dot = i;
+    } else if (!IsShortNameChar(c)) {
+      valid = false;
     }
-    std::string upper(hostName);
-    for (size_t i = 0; i < upper.size(); ++i) {
-      const uint8_t c = static_cast<uint8_t>(upper[i]);
-      if (i != dot && !IsShortNameChar(c)) return std::nullopt;
-      upper[i] = static_cast<char>(DosUpperChar(c));
-    }
-    return upper;
+    name[i] = static_cast<char>(DosUpperChar(c));
   }
-  std::optional<std::string> cp = Cp437FromUtf8(hostName);
-  if (!cp) return std::nullopt;
-  const size_t dot = cp->find('.');
-  const size_t baseLength = dot == std::string::npos ? cp->size() : dot;
-  if (baseLength < 1 || baseLength > 8) return std::nullopt;
-  if (dot != std::string::npos) {
-    const size_t extLength = cp->size() - dot - 1;
-    if (extLength < 1 || extLength > 3) return std::nullopt;
+  const size_t baseLength = dot == std::string_view::npos ? size : dot;
+  if (baseLength < 1 || baseLength > 8) return false;
+  if (dot != std::string_view::npos) {
+    const size_t extLength = size - dot - 1;
+    if (extLength < 1 || extLength > 3) return false;
   }
-  for (size_t i = 0; i < cp->size(); ++i) {
-    if (i != dot && !IsShortNameChar(static_cast<uint8_t>((*cp)[i]))) return std::nullopt;
-  }
-  return DosUpper(*cp);
+  return valid;
 }
 
-namespace {
+bool IsAscii(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+}
 
 // ValidShortName for an ASCII name, without a string: false when the name
 // is not ASCII (ValidShortName decides) or not a valid 8.3 name (own stays
 // empty).
 bool AsciiShortName(std::string_view hostName, std::optional<ShortName>& own) {
   own.reset();
-  if (hostName.size() > ShortName::kMaxBytes) {
-    return std::all_of(hostName.begin(), hostName.end(), [](char c) { return (c & 0x80) == 0; });
-  }
+  if (!IsAscii(hostName)) return false;
+  if (hostName.size() > ShortName::kMaxBytes) return true;
   char upper[ShortName::kMaxBytes];
-  size_t dot = std::string_view::npos;
-  bool valid = true;
-  for (size_t i = 0; i < hostName.size(); ++i) {
-    const uint8_t c = static_cast<uint8_t>(hostName[i]);
-    if (c & 0x80) return false;
-    if (c == '.' && dot == std::string_view::npos) {
-      dot = i;
-    } else if (!IsShortNameChar(c)) {
-      valid = false;
-    }
-    upper[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  }
-  const size_t baseLength = dot == std::string_view::npos ? hostName.size() : dot;
-  if (baseLength < 1 || baseLength > 8) valid = false;
-  if (dot != std::string_view::npos) {
-    const size_t extLength = hostName.size() - dot - 1;
-    if (extLength < 1 || extLength > 3) valid = false;
-  }
-  if (valid) own.emplace(std::string_view(upper, hostName.size()));
+  std::copy(hostName.begin(), hostName.end(), upper);
+  if (UpperShortName(upper, hostName.size())) own.emplace(std::string_view(upper, hostName.size()));
   return true;
 }
 
 }  // namespace
+
+std::optional<std::string> ValidShortName(std::string_view hostName) {
+  std::string cp;
+  if (IsAscii(hostName)) {
+    // As most names are: its own code page 437 text, copied only when
+    // it could be a short name.
+    if (hostName.size() > ShortName::kMaxBytes) return std::nullopt;
+    cp = hostName;
+  } else if (std::optional<std::string> converted = Cp437FromUtf8(hostName)) {
+    cp = std::move(*converted);
+  } else {
+    return std::nullopt;
+  }
+  if (!UpperShortName(cp.data(), cp.size())) return std::nullopt;
+  return cp;
+}
 
 size_t NameHash(std::string_view name) {
   if (name.size() > 16) return std::hash<std::string_view>{}(name);

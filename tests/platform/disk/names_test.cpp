@@ -44,6 +44,52 @@ INSTANTIATE_TEST_SUITE_P(
                     "BASISN~7", "BASISN~8", "BASISN~9", "BASIS~10"}}),
     [](const auto& info) { return std::string(info.param.title); });
 
+struct OwnNameCase {
+  const char* title;
+  std::string hostName;
+  std::string shortName;  // empty: the name needs an alias
+};
+
+class OwnShortNames : public testing::TestWithParam<OwnNameCase> {};
+
+// The name on its own and in a folder of its own: the folder listing takes
+// ASCII names its own way.
+TEST_P(OwnShortNames, AreTheNameUpperCasedWhenItIsAValid83Name) {
+  const OwnNameCase& c = GetParam();
+  EXPECT_EQ(ValidShortName(c.hostName).value_or(""), c.shortName);
+  const std::string given = AssignShortNames(std::vector<std::string>{c.hostName}).front();
+  if (!c.shortName.empty()) {
+    EXPECT_EQ(given, c.shortName);
+  } else {
+    EXPECT_NE(given.find('~'), std::string::npos) << given;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OwnShortNames,
+    testing::Values(OwnNameCase{"lower_case", "e1m1.bsp", "E1M1.BSP"},
+                    OwnNameCase{"no_extension", "readme", "README"},
+                    OwnNameCase{"eight_and_three", "abcdefgh.bsp", "ABCDEFGH.BSP"},
+                    OwnNameCase{"one_and_one", "a.b", "A.B"},
+                    OwnNameCase{"marks_allowed", "$a-b_c!~.{}", "$A-B_C!~.{}"},
+                    OwnNameCase{"nine_before_the_point", "abcdefghi.bsp", ""},
+                    OwnNameCase{"four_after_the_point", "a.bspx", ""},
+                    OwnNameCase{"point_last", "abc.", ""},
+                    OwnNameCase{"point_first", ".abc", ""},
+                    OwnNameCase{"two_points", "a.b.c", ""},
+                    OwnNameCase{"space", "a b.bsp", ""},
+                    OwnNameCase{"plus", "a+b.bsp", ""},
+                    OwnNameCase{"accented", "caf\xc3\xa9.bsp", "CAF\x90.BSP"},
+                    // Twelve characters in twenty bytes of UTF-8.
+                    OwnNameCase{"accented_eight_and_three",
+                                "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.\xc3\xa4xy",
+                                "\x90\x90\x90\x90\x90\x90\x90\x90.\x8eXY"},
+                    OwnNameCase{"accented_nine", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+                                ""},
+                    OwnNameCase{"invalid_utf8", "bad\xff.bsp", ""},
+                    OwnNameCase{"outside_code_page", "\xe6\x97\xa5.bsp", ""}),
+    CaseName{});
+
 TEST(ShortNames, StayTheSameForTheSameFolderContent) {
   const std::vector<std::string> names = {"a map.bsp", "a mapx.bsp", "e1m1.bsp", "zz top.bsp"};
   EXPECT_EQ(AssignShortNames(names), AssignShortNames(names));
