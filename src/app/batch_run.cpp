@@ -11,8 +11,6 @@
 namespace rorodir {
 namespace {
 
-constexpr std::string_view kReportName = "RORODIR.TXT";
-
 std::string Shown(std::string_view cp437) { return Cp437ToUtf8(cp437); }
 
 std::string_view LastName(std::string_view dosPath) {

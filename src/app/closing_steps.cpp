@@ -1,5 +1,6 @@
 #include "app/closing_steps.h"
 
+#include "app/game_folders.h"
 #include "app/screen_text.h"
 #include "app/tolerant_step.h"
 #include "viewer/text_viewer.h"
@@ -17,7 +18,7 @@ void RunPrinting(Services& services, AppState& state) {
     failure->Note(DosError(error::kFileNotFound, "File not found", "no report was written"));
     return;
   }
-  RunTolerantStep([&] { services.files.TypeToPrinter("RORODIR.TXT", state.writtenReport); }, failure);
+  RunTolerantStep([&] { services.files.TypeToPrinter(kReportName, state.writtenReport); }, failure);
   RunTolerantStep([&] { printer.PrintBytes("\f\r\n"); }, failure);
   // Whatever the two items printed leaves as one job.
   RunTolerantStep([&] { printer.EndJob(); }, failure);
@@ -38,8 +39,8 @@ void RunClosingScreen(Services& services, AppState& state) {
   });
   RunTolerantStep([&] {
     // The viewer shows the report this run wrote, or nothing.
-    if (!state.writtenReport || !services.files.IsFile("RORODIR.TXT", *state.writtenReport)) return;
-    state.menuChoice = ViewTextFile(services, "RORODIR.TXT", state.menuBox, 8, state.showScrollBar,
+    if (!state.writtenReport || !services.files.IsFile(kReportName, *state.writtenReport)) return;
+    state.menuChoice = ViewTextFile(services, kReportName, state.menuBox, 8, state.showScrollBar,
                                     state.highlightAttr);
   });
 }

@@ -15,7 +15,7 @@ Text MapFolderOf(const AppState& state) {
 
 Text MapsListOf(const AppState& state) {
   const Text base = BaseFolderOf(state);
-  return base.empty() ? base : base + "\\MAPS.LST";
+  return base.empty() ? base : base + "\\" + Text(kMapsListName);
 }
 
 Text ReportFolderOf(const AppState& state) {

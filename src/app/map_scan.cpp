@@ -91,13 +91,13 @@ void RecordLooseMap(AppState& state, uint32_t i, const FolderLongNames& folder,
 
 Text MapsListPath(const Disk& disk, const Text& baseFolder) {
   if (baseFolder.empty()) return {};
-  const Text existing = baseFolder + "\\MAPS.LST";
+  const Text existing = baseFolder + "\\" + Text(kMapsListName);
   try {
     if (disk.Resolve(existing).exists) return existing;
   } catch (const DosError&) {
     // No such drive or folder: creating the list fails the same way.
   }
-  return baseFolder + "\\maps.lst";
+  return baseFolder + "\\" + Text(kNewMapsListName);
 }
 
 Text DisplayName(std::string_view longName) {

@@ -35,7 +35,7 @@ void WriteReport(Services& services, AppState& state) {
   auto reportStep = [&](auto&& body) { RunTolerantStep(body, &state.reportFailure); };
   // Through a link the report goes nowhere outside the game folder.
   reportStep([&] {
-    files.CreateForWriting(ReportFolderOf(state) + "\\RORODIR.TXT", kReportFile, state.gameDir + "\\");
+    files.CreateForWriting(ReportFolderOf(state) + "\\" + Text(kReportName), kReportFile, state.gameDir + "\\");
   });
   reportStep([&] {
     WriteLine(files, kReportTitle);
