@@ -131,7 +131,11 @@ void TerminalSession::Present() {
   TakeResume();
   if (TakeResizeNotice(resizeFd_)) ApplySize();
   if (!PageFits(rows_, columns_)) WaitUntilLargeEnough();
-  Send(writer_->Frame(page(), cursorRow(), cursorColumn()));
+  const std::string frame = writer_->Frame(page(), cursorRow(), cursorColumn());
+  // Most frames send nothing (a wait for a key): nothing to learn then of
+  // the terminal, and the key wait's own read sees a hang-up.
+  if (frame.empty() && pendingStart_.empty()) return;
+  Send(frame);
   // A write to a terminal that has gone need not fail.
   if (TerminalHungUp(STDOUT_FILENO)) EndAsHangUp();
 }
