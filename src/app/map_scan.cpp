@@ -303,6 +303,9 @@ void RunMapScan(Services& services, AppState& state) {
   } else if (listOpen) {
     RunTolerantStep([&] { FinishReplacement(files, kListFile, spoiled, state.mapsListFailure); },
                     &state.mapsListFailure);
+  } else if (writeList) {
+    // A scan that failed before the list was begun leaves it, and says so.
+    state.mapsListFailure.Note(spoiled);
   }
 }
 

@@ -1,0 +1,259 @@
+// Whole runs as a user meets them when the machine is short of memory or of
+// file descriptors, when the game folder holds a planted link, and when a
+// stock install has no map folder: the old files stay byte for byte (or
+// the complete new ones come), a failure is said with status 1, and
+// nothing outside the game folder is read or written.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/ci_rule.h"
+#include "e2e/process_run.h"
+#include "e2e/pty_harness.h"
+#include "e2e/run_checks.h"
+#include "platform/fake_machine.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RORODIR_E2E_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RORODIR_E2E_ASAN 1
+#endif
+#endif
+
+namespace rorodir::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOldList = "old1 old1\r\nold2 old2\r\n";
+constexpr const char* kOldReport = "AN OLD REPORT\r\n";
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Binary() { return ::getenv("RORODIR_BINARY"); }
+
+// The report without what moves between two runs: the time in the count
+// line and the free space in the last.
+std::string Steady(const std::string& report) {
+  std::string out;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (const size_t at = line.find(" MAPS ON RECORD AS OF: "); at != std::string::npos) line.resize(at);
+    if (line.find("MEGABYTES LEFT") != std::string::npos) line = "(free space)";
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::vector<std::string> Temporaries(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.path().filename().string().starts_with(".rorodir-")) found.push_back(e.path().string());
+  }
+  return found;
+}
+
+// A Quake 2 folder on drive C: with many maps (a few with titles) and an
+// old list and report.
+class Shortage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    quake2 = fs::path(driveC.path()) / "quake2";
+    WriteQuake2Maps(driveC.path(), kMaps);
+    WriteBytes(quake2 / "baseq2" / "maps" / "big hall.bsp", "IBSP");
+    PutOldFilesBack();
+  }
+  void PutOldFilesBack() const {
+    WriteBytes(quake2 / "baseq2" / "maps.lst", kOldList);
+    WriteBytes(quake2 / "RORODIR.TXT", kOldReport);
+  }
+  std::string List() const { return ReadBytes(quake2 / "baseq2" / "maps.lst"); }
+  std::string Report() const { return ReadBytes(quake2 / "RORODIR.TXT"); }
+
+  // The batch run under `limit` (a ulimit option and value; "" for none).
+  ProcessResult Batch(const std::string& limit, const std::string& dir = "C:\\QUAKE2") const {
+    ProcessOptions o;
+    o.argv = {"/bin/sh", "-c", limit.empty() ? "exec \"$@\"" : "ulimit " + limit + " && exec \"$@\"",
+              "sh", Binary(), "--batch", "--game=quake2", "--print=no", "--maps-list=yes",
+              "--titles", "--dir=" + dir};
+    o.workingDirectory = driveC.path();
+    o.environment["RORODIR_DRIVE_C"] = driveC.path();
+    return RunProcess(o);
+  }
+
+  // After a run: either the old files and a failure said with status 1, or
+  // the whole new ones and status 0. True for a failed run.
+  bool ExpectOldOrWhole(int code, const std::string& said) {
+    EXPECT_TRUE(Temporaries(driveC.path()).empty());
+    if (code == 0) {
+      EXPECT_EQ(List(), newList);
+      EXPECT_EQ(Steady(Report()), newReport);
+      return false;
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(said.find("rorodir: "), std::string::npos) << said;
+    // Each file is the old one or the whole new one; a file not replaced
+    // is named.
+    const std::string list = List();
+    if (list != newList) {
+      EXPECT_EQ(list, kOldList);
+      EXPECT_NE(said.find("map list"), std::string::npos) << said;
+    }
+    const std::string report = Report();
+    if (Steady(report) != newReport) {
+      EXPECT_EQ(report, kOldReport);
+      EXPECT_NE(said.find("report"), std::string::npos) << said;
+    }
+    return true;
+  }
+
+  void TakeTheWholeRun() {
+    const ProcessResult whole = Batch("");
+    ASSERT_TRUE(whole.exited && whole.code == 0) << whole.Describe();
+    newList = List();
+    newReport = Steady(Report());
+    ASSERT_NE(newList.find("M9 M9"), std::string::npos);
+    PutOldFilesBack();
+  }
+
+  static constexpr int kMaps = 20000;
+  TempFolder driveC;
+  fs::path quake2;
+  std::string newList;
+  std::string newReport;
+};
+
+// From one descriptor up: every run ends with the old files or the whole
+// new ones, and a failing one says so with status 1.
+TEST_F(Shortage, OfDescriptorsInTheBatchRun) {
+  TakeTheWholeRun();
+  if (HasFatalFailure()) return;
+  int failed = 0;
+  bool whole = false;
+  for (int n = 3; n <= 40 && !whole; ++n) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(n));
+    PutOldFilesBack();
+    const ProcessResult r = Batch("-n " + std::to_string(n));
+    // With too few the loader cannot open the program's libraries: that is
+    // no run of it.
+    if (r.exited && r.code == 127) {
+      EXPECT_EQ(List(), kOldList);
+      continue;
+    }
+    ASSERT_TRUE(r.exited) << r.Describe();
+    if (ExpectOldOrWhole(r.code, r.err)) ++failed;
+    whole = r.code == 0;
+  }
+  EXPECT_TRUE(whole);
+  EXPECT_GT(failed, 0);
+}
+
+// Memory from the least the program starts with up to what the whole run
+// takes: the same. (Not under AddressSanitizer, which reserves far more
+// address space than any such limit.)
+TEST_F(Shortage, OfMemoryInTheBatchRun) {
+#ifdef RORODIR_E2E_ASAN
+  GTEST_SKIP() << "address space limits and AddressSanitizer do not mix";
+#endif
+  TakeTheWholeRun();
+  if (HasFatalFailure()) return;
+  int failed = 0;
+  int started = 0;
+  bool whole = false;
+  for (int kb = 2048; kb <= 96 * 1024 && !whole; kb += 256) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+    PutOldFilesBack();
+    // Below some limit the loader cannot map the program, or the C++
+    // run-time cannot set aside the memory it throws its errors with: no
+    // program starts there. A run on a missing folder (a few kilobytes and
+    // a failure) shows where the program stands.
+    const ProcessResult probe = Batch("-v " + std::to_string(kb), "C:\\NOWHERE");
+    if (!probe.exited || (probe.code != 0 && probe.code != 1)) {
+      EXPECT_EQ(started, 0) << probe.Describe();
+      continue;
+    }
+    ++started;
+    const ProcessResult r = Batch("-v " + std::to_string(kb));
+    ASSERT_TRUE(r.exited) << r.Describe();
+    if (ExpectOldOrWhole(r.code, r.err)) ++failed;
+    whole = r.code == 0;
+  }
+  EXPECT_TRUE(whole);
+  EXPECT_GT(failed, 0);
+}
+
+// The same in the real terminal: the screens run, the terminal comes back,
+// and the failure is said after it (a few maps, so that the progress
+// display is short; Esc typed ahead ends it).
+TEST_F(Shortage, OfDescriptorsInTheTerminal) {
+  TakeTheWholeRun();
+  if (HasFatalFailure()) return;
+  int failed = 0;
+  bool whole = false;
+  for (int n = 3; n <= 40 && !whole; ++n) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(n));
+    PutOldFilesBack();
+    PtyOptions options = ProgramOptions(driveC.path(), driveC.path());
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "ulimit -n " + std::to_string(n) + " && exec \"$@\"", "sh", Binary(),
+                         "--game=quake2", "--print=no", "--maps-list=yes", "--view=no", "--titles",
+                         "--dir=C:\\QUAKE2"};
+    PtySession pty(options);
+    pty.SendBytes("\033");
+    const ExitStatus status = pty.WaitForExit(milliseconds(60000));
+    ASSERT_TRUE(status.finished) << pty.ScreenDump();
+    ASSERT_TRUE(status.exited) << status.Describe();
+    if (status.code == 127) {
+      EXPECT_EQ(List(), kOldList);
+      continue;
+    }
+    EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+    if (ExpectOldOrWhole(status.code, ScreenAsText(pty))) ++failed;
+    whole = status.code == 0;
+  }
+  EXPECT_TRUE(whole);
+  EXPECT_GT(failed, 0);
+}
+
+// A stock install keeps its maps in a pack and has no map folder; run from
+// a folder that holds map files of its own, it lists none of those.
+TEST(StockInstall, WithoutAMapFolderListsNoMapOfTheCurrentFolder) {
+  TempFolder root;
+  const fs::path quake2 = fs::path(root.path()) / "quake2";
+  fs::create_directories(quake2 / "baseq2");
+  WriteBytes(quake2 / "baseq2" / "maps.lst", kOldList);
+  const fs::path work = fs::path(root.path()) / "work";
+  for (const char* map : {"a.bsp", "b.bsp", "c.bsp"}) WriteBytes(work / map, "IBSP");
+  ProcessOptions o;
+  o.argv = {Binary(), "--batch", "--game=quake2", "--print=no", "--maps-list=yes",
+            "--dir=" + quake2.string()};
+  o.workingDirectory = work.string();
+  const ProcessResult r = RunProcess(o);
+  ASSERT_TRUE(r.finished) << r.Describe();
+  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "maps.lst"), kOldList);
+  const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
+  EXPECT_NE(report.find("THERE ARE 0 MAPS"), std::string::npos) << report << r.Describe();
+  EXPECT_NE(r.err.find("map folder"), std::string::npos) << r.Describe();
+}
+
+}  // namespace
+}  // namespace rorodir::e2e
