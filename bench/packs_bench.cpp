@@ -6,7 +6,10 @@
 //   --packs, a PACK file and a ZIP file of 10,000 maps each, beside
 //     `find DIR -iname '*.bsp' | LC_ALL=C sort` over 10,000 files;
 //   --titles, 32,767 loose maps with entity lumps, beside
-//     `head -c 4096` over each of them in one process.
+//     `head -c 4096` over each of them in one process;
+//   --packs --titles over a hostile 2 MB .pk3 whose 60 entries share one
+//     stream of 2 GiB, beside `unzip -p ENTRY | head -c 4096` for each
+//     entry, and the whole run against its goal of 2 seconds.
 //
 // packs_bench [--smoke]
 
@@ -52,9 +55,10 @@ struct GameTree {
   TempFolder start;
   std::string maps;
 
-  GameTree(int loose, int packed, bool zip)
+  GameTree(int loose, int packed, bool zip, bool sharedStream = false)
       : maps(driveC.MakeFolder("quake2/baseq2/maps")) {
     for (int i = 0; i < loose; ++i) Write(maps + "/" + MapName(i), SmallMap(i));
+    if (sharedStream) Write(pk3(), testing::SharedStreamPk3(60));
     if (packed == 0) return;
     std::vector<testing::NamedFile> files;
     for (int i = 0; i < packed; ++i) files.push_back({"maps/p" + MapName(i), SmallMap(i)});
@@ -65,6 +69,7 @@ struct GameTree {
       Write(base + "pak0.pak", testing::PackFile(files));
     }
   }
+  std::string pk3() const { return driveC.path() + "/quake2/baseq2/shared.pk3"; }
 };
 
 // A folder of n empty files for find | sort.
@@ -101,6 +106,7 @@ double RunProgram(const GameTree& tree, const std::vector<std::string>& extra) {
 struct Added {
   double ours = -1;  // with the option minus without, ms
   double peer = -1;  // ms
+  double whole = -1;  // the whole run with the option, ms
 };
 
 // Rounds alternate: without, with, the peer; one unmeasured first.
@@ -119,7 +125,8 @@ Added Measure(const GameTree& tree, const std::vector<std::string>& option,
   }
   // A run with the option as fast as one without adds nothing; noise can make
   // the difference negative.
-  return {std::max(0.0, bench::Median(with) - bench::Median(without)), bench::Median(base)};
+  return {std::max(0.0, bench::Median(with) - bench::Median(without)), bench::Median(base),
+          bench::Median(with)};
 }
 
 }  // namespace
@@ -136,6 +143,7 @@ int main(int argc, char** argv) {
   const GameTree pk3(100, packed, true);
   const PlainFolder plain(packed);
   const GameTree titles(loose, 0, false);
+  const GameTree shared(100, 0, false, true);
   // A real installation's folders are older than a clock tick or so.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
@@ -157,6 +165,17 @@ int main(int argc, char** argv) {
   failed |= added.peer < 0;
   bench::PrintRow({"--titles, " + std::to_string(loose) + " loose maps (ms)", added.ours,
                    added.peer, "ms", "head -c 4096 over each, one process", 1.0});
+  std::string unzip;
+  for (int i = 0; i < 60; ++i) {
+    unzip += "unzip -p " + bench::ShellQuoted(shared.pk3()) + " maps/m" + std::to_string(i) +
+             ".bsp | head -c 4096 >/dev/null; ";
+  }
+  const Added hostile = Measure(shared, {"--packs", "--titles"}, unzip, runs);
+  failed |= hostile.peer < 0;
+  bench::PrintRow({"--packs --titles, the shared-stream 2 MB pk3 (ms)", hostile.ours,
+                   hostile.peer, "ms", "unzip -p | head -c 4096 for each entry", 0});
+  bench::PrintRow({"that whole run, to the progress display (ms)", hostile.whole, 2000, "ms",
+                   "the goal: 2 seconds", 1.0});
   if (failed) {
     std::fprintf(stderr, "packs_bench: a run failed\n");
     return 1;
