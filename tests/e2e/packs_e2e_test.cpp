@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -291,6 +293,51 @@ TEST_F(PacksRunTest, ASharedStreamPackCostsNoMoreThanItsSize) {
     EXPECT_NE(list.find("\r\n" + name + " " + name + "\r\n"), std::string::npos) << name << "\n" << list;
   }
   EXPECT_EQ(list.find("Far"), std::string::npos);
+}
+
+// Under a memory limit at each size from 4 MB up to the first that lets
+// the run finish, over a pack of 60,000 maps: each run lists the loose map
+// and every pack map, or fails with status 1, says so and leaves the old
+// list byte for byte. Never the loose map alone with status 0.
+TEST_F(PacksRunTest, AMemoryLimitNeverDropsThePackMaps) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer build cannot run under a memory limit";
+#endif
+  const fs::path base = fs::path(driveC.path()) / "quake2" / "baseq2";
+  Write(base / "maps" / "loose.bsp", "IBSP");
+  std::vector<testing::NamedFile> packed;
+  for (int i = 0; i < 60000; ++i) packed.push_back({"maps/p" + std::to_string(100000 + i) + ".bsp", "IBSP"});
+  Write(base / "pak0.pak", PackFile(packed));
+  const std::string oldList = "old old\r\n";
+  const char* binary = std::getenv("RORODIR_BINARY");
+  ASSERT_NE(binary, nullptr);
+  int failed = 0;
+  bool finished = false;
+  for (int megabytes = 4; megabytes <= 64 && !finished; ++megabytes) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    Write(base / "maps.lst", oldList);
+    e2e::ProcessOptions batch;
+    batch.argv = {"/bin/sh", "-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$0\" \"$@\"",
+                  binary, "--batch", "--packs", "--game=quake2", "--print=no", "--maps-list=yes",
+                  "--dir=C:\\QUAKE2"};
+    batch.environment["RORODIR_DRIVE_C"] = driveC.path();
+    batch.workingDirectory = start.path();
+    const e2e::ProcessResult r = e2e::RunProcess(batch);
+    ASSERT_TRUE(r.finished && r.exited) << r.Describe();
+    const std::string list = ReadBytes(base / "maps.lst");
+    if (r.code == 0) {
+      EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 60001) << r.Describe();
+      EXPECT_EQ(list.find("LOOSE LOOSE\r\nP100000 P100000\r\n"), 0u) << r.Describe();
+      finished = true;
+    } else {
+      ++failed;
+      EXPECT_EQ(r.code, 1) << r.Describe();
+      EXPECT_EQ(r.err.find("rorodir: "), 0u) << r.Describe();  // the failure said
+      EXPECT_EQ(list, oldList) << r.Describe();
+    }
+  }
+  EXPECT_TRUE(finished) << "no limit let the run finish";
+  EXPECT_GT(failed, 0) << "no limit made the run fail";
 }
 
 }  // namespace
