@@ -171,9 +171,10 @@ std::optional<std::string> SafeLongName(std::string_view hostName) {
 namespace {
 
 // Whether a code page 437 name is a valid 8.3 name: one to eight short-name
-// characters, then perhaps a point and one to three more. Upper-cased in
-// place on the way.
-bool UpperShortName(char* name, size_t size) {
+// characters, then perhaps a point and one to three more. Upper-cased on
+// the way into upper, which may be name itself; a name longer than a short
+// name is refused before it is written.
+bool UpperShortName(const char* name, size_t size, char* upper) {
   if (size > ShortName::kMaxBytes) return false;
   size_t dot = std::string_view::npos;
   bool valid = true;
@@ -184,7 +185,7 @@ bool UpperShortName(char* name, size_t size) {
     } else if (!IsShortNameChar(c)) {
       valid = false;
     }
-    name[i] = static_cast<char>(DosUpperChar(c));
+    upper[i] = static_cast<char>(DosUpperChar(c));
   }
   const size_t baseLength = dot == std::string_view::npos ? size : dot;
   if (baseLength < 1 || baseLength > 8) return false;
@@ -205,29 +206,27 @@ bool IsAscii(std::string_view name) {
 bool AsciiShortName(std::string_view hostName, std::optional<ShortName>& own) {
   own.reset();
   if (!IsAscii(hostName)) return false;
-  if (hostName.size() > ShortName::kMaxBytes) return true;
   char upper[ShortName::kMaxBytes];
-  std::copy(hostName.begin(), hostName.end(), upper);
-  if (UpperShortName(upper, hostName.size())) own.emplace(std::string_view(upper, hostName.size()));
+  if (UpperShortName(hostName.data(), hostName.size(), upper))
+    own.emplace(std::string_view(upper, hostName.size()));
   return true;
 }
 
 }  // namespace
 
 std::optional<std::string> ValidShortName(std::string_view hostName) {
-  std::string cp;
+  std::string upper;
   if (IsAscii(hostName)) {
-    // As most names are: its own code page 437 text, copied only when
-    // it could be a short name.
+    // As most names are: its own code page 437 text.
     if (hostName.size() > ShortName::kMaxBytes) return std::nullopt;
-    cp = hostName;
-  } else if (std::optional<std::string> converted = Cp437FromUtf8(hostName)) {
-    cp = std::move(*converted);
+    upper.resize(hostName.size());
+    if (!UpperShortName(hostName.data(), hostName.size(), upper.data())) return std::nullopt;
   } else {
-    return std::nullopt;
+    std::optional<std::string> cp = Cp437FromUtf8(hostName);
+    if (!cp || !UpperShortName(cp->data(), cp->size(), cp->data())) return std::nullopt;
+    upper = std::move(*cp);
   }
-  if (!UpperShortName(cp.data(), cp.size())) return std::nullopt;
-  return cp;
+  return upper;
 }
 
 size_t NameHash(std::string_view name) {
