@@ -21,14 +21,10 @@ constexpr int32_t kQuakeVersion = 29;
 constexpr int32_t kQuake2Version = 38;
 constexpr uint64_t kFirstRead = 4096;
 
-}  // namespace
-
-std::optional<std::string> ReadEntityLump(ByteSource& bsp) {
-  // Magic or version, then (Quake 2) the version, then lump 0's offset and
-  // length; the first few kilobytes come at once, since a small map's
-  // entities are among them.
-  const std::optional<std::string> header =
-      bsp.Read(0, static_cast<size_t>(std::min<uint64_t>(bsp.Size(), kFirstRead)));
+// The lump from the map's first bytes, read already, and from bsp for what
+// lies past them.
+std::optional<std::string> LumpAfterFirstRead(const std::optional<std::string>& header,
+                                              ByteSource& bsp) {
   if (!header || header->size() < 16) return std::nullopt;
   size_t lump = 0;
   if (header->compare(0, 4, "IBSP") == 0 && Le32(*header, 4) == kQuake2Version) {
@@ -55,6 +51,16 @@ std::optional<std::string> ReadEntityLump(ByteSource& bsp) {
       bsp.Read(header->size(), static_cast<size_t>(end - header->size()));
   if (!rest) return std::nullopt;
   return header->substr(static_cast<size_t>(offset)) + *rest;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadEntityLump(ByteSource& bsp) {
+  // Magic or version, then (Quake 2) the version, then lump 0's offset and
+  // length; the first few kilobytes come at once, since a small map's
+  // entities are among them.
+  const size_t first = static_cast<size_t>(std::min<uint64_t>(bsp.Size(), kFirstRead));
+  return LumpAfterFirstRead(bsp.Read(0, first), bsp);
 }
 
 std::optional<std::string> ReadEntityLumpAt(int folderFd, const std::string& name) {
@@ -86,8 +92,9 @@ std::optional<std::string> ReadEntityLumpAt(int folderFd, const std::string& nam
     ::close(fd);
     return std::nullopt;
   }
+  // The first bytes are in hand: only what lies past them is read.
   const std::unique_ptr<HostFileSource> file = HostFileSource::Adopt(fd);
-  return file ? ReadEntityLump(*file) : std::nullopt;
+  return file ? LumpAfterFirstRead(std::string(first, sizeof first), *file) : std::nullopt;
 }
 
 }  // namespace rorodir

@@ -283,6 +283,13 @@ TEST(EntityLump, ReadsMapFilesInAnOpenFolder) {
   temp.WriteFile("small.bsp", small);
   temp.WriteFile("edge.bsp", edge);
   temp.WriteFile("large.bsp", large);
+  // A 6 KB map whose lump runs across the end of the first read, and one
+  // whose lump starts right after it: the first bytes are not read again.
+  const std::string across = BspFile("{ \"message\" \"across\" \"pad\" \"" + std::string(2000, 'p') + "\" }",
+                                     BspFormat::kQuake2, 3000);
+  const std::string after = BspFile("{ \"message\" \"after\" }", BspFormat::kQuake2, 4096 - 160);
+  temp.WriteFile("across.bsp", across);
+  temp.WriteFile("after.bsp", after);
   temp.WriteFile("cut.bsp", large.substr(0, 4096));
   temp.WriteFile("empty.bsp", "");
   ASSERT_EQ(::mkfifo((temp.path() + "/fifo.bsp").c_str(), 0644), 0);
@@ -291,6 +298,8 @@ TEST(EntityLump, ReadsMapFilesInAnOpenFolder) {
   EXPECT_EQ(ReadEntityLumpAt(folder, "small.bsp"), "{ \"message\" \"small\" }");
   EXPECT_EQ(ReadEntityLumpAt(folder, "edge.bsp"), "{ \"message\" \"edge\" }");
   EXPECT_EQ(ReadEntityLumpAt(folder, "large.bsp"), "{ \"message\" \"large\" }");
+  EXPECT_EQ(ReadEntityLumpAt(folder, "across.bsp"), across.substr(160 + 3000));
+  EXPECT_EQ(ReadEntityLumpAt(folder, "after.bsp"), "{ \"message\" \"after\" }");
   for (const char* name : {"cut.bsp", "empty.bsp", "fifo.bsp", "missing.bsp"}) {
     EXPECT_FALSE(ReadEntityLumpAt(folder, name)) << name;
   }
