@@ -5,6 +5,7 @@
 
 #include "app/map_scan.h"
 #include "app/map_titles.h"
+#include "gamefiles/zip_directory.h"
 #include "platform/disk/dos_names.h"
 
 namespace rorodir {
@@ -27,6 +28,9 @@ std::optional<std::vector<PackEntry>> PackDirectory(const PackFile& pack) {
   const std::unique_ptr<HostFileSource> file = HostFileSource::Open(pack.hostPath);
   if (!file) return std::nullopt;
   if (!pack.zip) return ReadPackDirectory(*file);
+  // Most archives are plain, and their directory is read without loading
+  // libzip; libzip reads the others.
+  if (std::optional<std::vector<PackEntry>> plain = ReadPlainZipDirectory(*file)) return plain;
   const std::unique_ptr<ZipArchive> archive = ZipArchive::Open(*file);
   if (!archive) return std::nullopt;
   return archive->Entries();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -17,6 +18,7 @@
 
 #include "common/pack_fixtures.h"
 #include "gamefiles/bsp_file.h"
+#include "gamefiles/zip_directory.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir {
@@ -171,6 +173,7 @@ std::vector<BadPack> BadZips() {
       {"CentralDirectoryPastTheEnd", cdPastEnd},
       {"HugeCentralDirectory", cdHuge},
       {"MoreEntriesThanItHolds", manyEntries},
+      {"DataBeforeTheArchive", "MZ stub" + good},
   };
 }
 
@@ -180,7 +183,59 @@ TEST_P(BadZipTest, IsRefusedAsAWhole) {
   MemorySource source(GetParam().bytes);
   const auto archive = ZipArchive::Open(source);
   EXPECT_TRUE(!archive || !archive->Entries());
+  EXPECT_FALSE(ReadPlainZipDirectory(source));
 }
+
+// Every byte of `from` in the archive (local and central names) becomes `to`.
+std::string Patched(std::string zip, char from, char to) {
+  std::replace(zip.begin(), zip.end(), from, to);
+  return zip;
+}
+
+struct PlainZipCase {
+  const char* name;
+  std::string bytes;
+  bool plain;  // read without libzip
+};
+
+std::vector<PlainZipCase> PlainZipCases() {
+  const std::vector<testing::NamedFile> files = {
+      {"maps/q2dm1.bsp", std::string(5000, 'q')}, {"maps/", ""}, {"maps/empty.bsp", ""},
+      {"maps/caf\xc3\xa9.bsp", "utf8"}, {"pics/x.pcx", "pcx"}};
+  std::string withComment = ZipFile({{"maps/a.bsp", "a"}});
+  withComment[withComment.size() - 2] = 5;  // comment length
+  withComment += "hello";
+  return {
+      {"Stored", ZipFile(files, false), true},
+      {"Deflated", ZipFile(files, true), true},
+      {"ArchiveComment", withComment, true},
+      {"CodePage437Name", Patched(ZipFile({{"maps/caf~.bsp", "cp437"}}), '~', '\x82'), false},
+  };
+}
+
+class PlainZipTest : public ::testing::TestWithParam<PlainZipCase> {};
+
+// Read without libzip, a plain archive gives what libzip gives; any other
+// is left to libzip.
+TEST_P(PlainZipTest, GivesWhatLibzipGives) {
+  MemorySource source(GetParam().bytes);
+  const auto archive = ZipArchive::Open(source);
+  ASSERT_TRUE(archive);
+  const auto expected = archive->Entries();
+  ASSERT_TRUE(expected);
+  const auto plain = ReadPlainZipDirectory(source);
+  ASSERT_EQ(plain.has_value(), GetParam().plain);
+  if (!plain) return;
+  ASSERT_EQ(plain->size(), expected->size());
+  for (size_t i = 0; i < plain->size(); ++i) {
+    EXPECT_EQ((*plain)[i].name, (*expected)[i].name);
+    EXPECT_EQ((*plain)[i].offset, (*expected)[i].offset);
+    EXPECT_EQ((*plain)[i].length, (*expected)[i].length);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlainZipTest, ::testing::ValuesIn(PlainZipCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadZipTest, ::testing::ValuesIn(BadZips()),
                          [](const auto& info) { return std::string(info.param.name); });

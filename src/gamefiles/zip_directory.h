@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "gamefiles/pack_files.h"
+
+namespace rorodir {
+
+// The entries of a plain ZIP archive's central directory, read in one go
+// without libzip: one disk, no ZIP64, every name ASCII or marked UTF-8.
+// They are what ZipArchive::Entries gives for it, in the same order and
+// with the same index in offset. nullopt for any other archive (libzip
+// decides about those) and for one that is not a ZIP at all.
+std::optional<std::vector<PackEntry>> ReadPlainZipDirectory(ByteSource& zip);
+
+}  // namespace rorodir
