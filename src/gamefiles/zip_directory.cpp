@@ -10,7 +10,6 @@ namespace {
 constexpr size_t kEndRecord = 22;
 constexpr size_t kMaxComment = 0xFFFF;
 constexpr size_t kEntryHeader = 46;
-constexpr uint16_t kUtf8Name = 1 << 11;
 constexpr uint16_t kUnicodePathField = 0x7075;
 
 uint16_t Le16(const char* p) {
@@ -23,8 +22,10 @@ uint32_t Le32(const char* p) {
   return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-bool Ascii(std::string_view name) {
-  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+// Names libzip gives as they are stored: printable ASCII. It turns others
+// into UTF-8 from code page 437 (control bytes too), or checks them.
+bool PrintableAscii(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 }  // namespace
@@ -36,15 +37,17 @@ std::optional<std::vector<PackEntry>> ReadPlainZipDirectory(ByteSource& zip) {
   const size_t tailLength = static_cast<size_t>(std::min<uint64_t>(size, kEndRecord + kMaxComment));
   const std::optional<std::string> tail = zip.Read(size - tailLength, tailLength);
   if (!tail) return std::nullopt;
+  // libzip weighs every end record it finds against the others: only an
+  // archive with one, its comment running to the end, is plain.
   size_t end = std::string::npos;
-  for (size_t at = tailLength - kEndRecord + 1; at-- > 0;) {
-    if (std::memcmp(tail->data() + at, "PK\x05\x06", 4) == 0 &&
-        at + kEndRecord + Le16(tail->data() + at + 20) == tailLength) {
-      end = at;
-      break;
-    }
+  for (size_t at = 0; at + 4 <= tailLength; ++at) {
+    if (std::memcmp(tail->data() + at, "PK\x05\x06", 4) != 0) continue;
+    if (end != std::string::npos || at + kEndRecord > tailLength) return std::nullopt;
+    end = at;
   }
-  if (end == std::string::npos) return std::nullopt;
+  if (end == std::string::npos || end + kEndRecord + Le16(tail->data() + end + 20) != tailLength) {
+    return std::nullopt;
+  }
   const char* record = tail->data() + end;
   const uint16_t disk = Le16(record + 4);
   const uint16_t directoryDisk = Le16(record + 6);
@@ -70,7 +73,6 @@ std::optional<std::vector<PackEntry>> ReadPlainZipDirectory(ByteSource& zip) {
     if (directory->size() - at < kEntryHeader) return std::nullopt;
     const char* entry = directory->data() + at;
     if (std::memcmp(entry, "PK\x01\x02", 4) != 0) return std::nullopt;
-    const uint16_t flags = Le16(entry + 8);
     const uint32_t compressed = Le32(entry + 20);
     const uint32_t length = Le32(entry + 24);
     const size_t nameLength = Le16(entry + 28);
@@ -91,8 +93,7 @@ std::optional<std::vector<PackEntry>> ReadPlainZipDirectory(ByteSource& zip) {
       field += 4 + Le16(entry + field + 2);
     }
     std::string name(entry + kEntryHeader, nameLength);
-    // A name in code page 437 is libzip's to turn into UTF-8.
-    if ((flags & kUtf8Name) == 0 && !Ascii(name)) return std::nullopt;
+    if (!PrintableAscii(name)) return std::nullopt;
     entries.push_back(PackEntry{std::move(name), i, length});
     at += total;
   }

@@ -201,7 +201,7 @@ struct PlainZipCase {
 std::vector<PlainZipCase> PlainZipCases() {
   const std::vector<testing::NamedFile> files = {
       {"maps/q2dm1.bsp", std::string(5000, 'q')}, {"maps/", ""}, {"maps/empty.bsp", ""},
-      {"maps/caf\xc3\xa9.bsp", "utf8"}, {"pics/x.pcx", "pcx"}};
+      {"pics/x.pcx", "pcx"}};
   std::string withComment = ZipFile({{"maps/a.bsp", "a"}});
   withComment[withComment.size() - 2] = 5;  // comment length
   withComment += "hello";
@@ -209,6 +209,8 @@ std::vector<PlainZipCase> PlainZipCases() {
       {"Stored", ZipFile(files, false), true},
       {"Deflated", ZipFile(files, true), true},
       {"ArchiveComment", withComment, true},
+      {"Utf8Name", ZipFile({{"maps/caf\xc3\xa9.bsp", "utf8"}}), false},
+      {"ControlByteInAName", Patched(ZipFile({{"maps/a~b.bsp", "esc"}}), '~', '\x1b'), false},
       {"CodePage437Name", Patched(ZipFile({{"maps/caf~.bsp", "cp437"}}), '~', '\x82'), false},
   };
 }
