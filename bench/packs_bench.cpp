@@ -1,24 +1,25 @@
-// What --packs and --titles add to a whole run, as processes in a
-// pseudo-terminal: the program answers every question from its options and
-// the clock runs from its start to the progress display (the scan,
-// MAPS.LST and the report). The time a run with the option takes beyond
-// the same run without it is set beside a peer in the same run:
-//   --packs, a PACK file and a ZIP file of 10,000 maps each, beside
-//     `find DIR -iname '*.bsp' | LC_ALL=C sort` over 10,000 files;
-//   --titles, 32,767 loose maps with entity lumps, beside
-//     `head -c 4096` over each of them in one process;
+// Whole runs with --packs and --titles as processes, each beside its peer
+// in the same run, the two run by turns:
+//   --packs over a PACK file, and over a ZIP file, of 10,000 maps in
+//     BASEQ2 (the maps folder empty): the whole batch run that rewrites
+//     MAPS.LST and writes the report, beside
+//     `find DIR -iname '*.bsp' | LC_ALL=C sort` over a folder of 10,000 files;
+//   --titles over 32,767 loose maps of 6 KB, each with its entity lump at its
+//     end: the whole batch run, beside `head -c 4096` over each of them in
+//     one process;
 //   --packs --titles over a hostile 2 MB .pk3 whose 60 entries share one
-//     stream of 2 GiB, beside `unzip -p ENTRY | head -c 4096` for each
-//     entry, and the whole run against its goal of 2 seconds.
+//     stream of 2 GiB: the whole batch run, beside `unzip -p ENTRY |
+//     head -c 4096` for each entry, and against its goal of 2 seconds.
 //
 // packs_bench [--smoke]
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <memory>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench/process_util.h"
@@ -28,18 +29,17 @@
 namespace rorodir {
 namespace {
 
-using bench::milliseconds;
-using bench::PtyOptions;
-using bench::PtySession;
-
 void Write(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A compiled map as a small file: header, filler, entity lump.
-std::string SmallMap(int i) {
-  return testing::BspFile(testing::Worldspawn("Map number " + std::to_string(i)),
-                          testing::BspFormat::kQuake2, 512);
+// A compiled map of `size` bytes or a little more: header, filler, then the
+// entity lump, as the usual compilers leave it near the end.
+std::string Map(int i, size_t size) {
+  const std::string entities = testing::Worldspawn("Map number " + std::to_string(i));
+  const size_t header = 8 + 19 * 8;
+  const size_t filler = size > header + entities.size() ? size - header - entities.size() : 0;
+  return testing::BspFile(entities, testing::BspFormat::kQuake2, filler);
 }
 
 std::string MapName(int i) {
@@ -48,26 +48,28 @@ std::string MapName(int i) {
   return name;
 }
 
+enum class Packed { kNone, kPack, kZip, kSharedStream };
+
 // Drive C: with loose maps in quake2/baseq2/maps and, when asked, one pack
-// of packed maps in quake2/baseq2; an empty start folder.
+// of small maps in quake2/baseq2; an empty start folder.
 struct GameTree {
   TempFolder driveC;
   TempFolder start;
   std::string maps;
 
-  GameTree(int loose, int packed, bool zip, bool sharedStream = false)
+  GameTree(int loose, size_t looseSize, int packed, Packed kind)
       : maps(driveC.MakeFolder("quake2/baseq2/maps")) {
-    for (int i = 0; i < loose; ++i) Write(maps + "/" + MapName(i), SmallMap(i));
-    if (sharedStream) Write(pk3(), testing::SharedStreamPk3(60));
-    if (packed == 0) return;
-    std::vector<testing::NamedFile> files;
-    for (int i = 0; i < packed; ++i) files.push_back({"maps/p" + MapName(i), SmallMap(i)});
-    const std::string base = driveC.path() + "/quake2/baseq2/";
-    if (zip) {
-      Write(base + "maps.pk3", testing::ZipFile(files));
-    } else {
-      Write(base + "pak0.pak", testing::PackFile(files));
+    for (int i = 0; i < loose; ++i) Write(maps + "/" + MapName(i), Map(i, looseSize));
+    if (kind == Packed::kNone) return;
+    if (kind == Packed::kSharedStream) {
+      Write(pk3(), testing::SharedStreamPk3(60));
+      return;
     }
+    std::vector<testing::NamedFile> files;
+    for (int i = 0; i < packed; ++i) files.push_back({"maps/p" + MapName(i), Map(i, 600)});
+    const std::string base = driveC.path() + "/quake2/baseq2/";
+    Write(base + (kind == Packed::kZip ? "maps.pk3" : "pak0.pak"),
+          kind == Packed::kZip ? testing::ZipFile(files) : testing::PackFile(files));
   }
   std::string pk3() const { return driveC.path() + "/quake2/baseq2/shared.pk3"; }
 };
@@ -80,53 +82,33 @@ struct PlainFolder {
   }
 };
 
-bool ProgressShown(const PtySession& s) {
-  return s.Text(24, 20, 41) == " 10% 20% 30% 40% 50% 60% 70% 80% 90% 100%";
+// The whole batch run, in seconds; -1 when it failed.
+double RunProgram(const GameTree& tree, const std::vector<std::string>& options) {
+  std::vector<std::string> command = {RORODIR_BENCH_PROGRAM, "--batch",         "--game=quake2",
+                                      "--print=no",          "--maps-list=yes", "--dir=C:\\QUAKE2"};
+  command.insert(command.end(), options.begin(), options.end());
+  // The program's working directory is inherited: the start folder's drive
+  // does not matter to a run on C:.
+  return bench::RunProcess(command, {"RORODIR_DRIVE_C=" + tree.driveC.path()}).seconds;
 }
 
-// Start to the progress display, in seconds; -1 when it did not come.
-double RunProgram(const GameTree& tree, const std::vector<std::string>& extra) {
-  PtyOptions options;
-  options.program = RORODIR_BENCH_PROGRAM;
-  options.workingDirectory = tree.start.path();
-  options.environment["RORODIR_DRIVE_C"] = tree.driveC.path();
-  options.unset = {"PRINTER", "LPDEST"};
-  options.arguments = {"--game=quake2", "--print=no", "--maps-list=yes", "--view=no",
-                       "--dir=C:\\QUAKE2"};
-  options.arguments.insert(options.arguments.end(), extra.begin(), extra.end());
-  const double start = bench::WallSeconds();
-  PtySession s(options);
-  if (!s.WaitFor([&] { return ProgressShown(s); }, milliseconds(60000))) {
-    std::fprintf(stderr, "packs_bench: no progress display\n%s\n", s.ScreenDump().c_str());
-    return -1;
-  }
-  return bench::WallSeconds() - start;
-}
-
-struct Added {
-  double ours = -1;  // with the option minus without, ms
-  double peer = -1;  // ms
-  double whole = -1;  // the whole run with the option, ms
+struct Pairs {
+  std::vector<double> ours;  // ms
+  std::vector<double> peer;  // ms
+  bool failed = false;
 };
 
-// Rounds alternate: without, with, the peer; one unmeasured first.
-Added Measure(const GameTree& tree, const std::vector<std::string>& option,
-              const std::string& peer, int runs) {
-  std::vector<double> without, with, base;
-  for (int round = runs > 1 ? -1 : 0; round < runs; ++round) {
-    const double a = RunProgram(tree, {});
-    const double b = RunProgram(tree, option);
-    const bench::ProcessRun p = bench::RunShell(peer);
-    if (a < 0 || b < 0 || p.seconds < 0) return {};
-    if (round < 0) continue;
-    without.push_back(a * 1e3);
-    with.push_back(b * 1e3);
-    base.push_back(p.seconds * 1e3);
+void PrintPairs(const std::string& name, const Pairs& p, const std::string& peerName, double goal = 1.0) {
+  if (p.failed || p.ours.empty()) {
+    bench::PrintSkipped(name, "a run failed");
+    return;
   }
-  // A run with the option as fast as one without adds nothing; noise can make
-  // the difference negative.
-  return {std::max(0.0, bench::Median(with) - bench::Median(without)), bench::Median(base),
-          bench::Median(with)};
+  std::vector<double> ratios;
+  for (size_t i = 0; i < p.ours.size(); ++i) ratios.push_back(p.ours[i] / p.peer[i]);
+  std::sort(ratios.begin(), ratios.end());
+  bench::PrintRow({name, bench::Median(p.ours), bench::Median(p.peer), "ms", peerName, goal});
+  std::printf("    ratio of each pair, lowest %.3f, median %.3f, highest %.3f (%zu pairs)\n",
+              ratios.front(), bench::Median(ratios), ratios.back(), ratios.size());
 }
 
 }  // namespace
@@ -135,48 +117,84 @@ Added Measure(const GameTree& tree, const std::vector<std::string>& option,
 int main(int argc, char** argv) {
   using namespace rorodir;
   const bool smoke = bench::HasFlag(argc, argv, "--smoke");
+  bench::SmokeRun() = smoke;
   const int packed = smoke ? 200 : 10000;
   const int loose = smoke ? 300 : 32767;
-  const int runs = smoke ? 1 : 7;
+  const int runs = smoke ? 1 : 11;
 
-  const GameTree pak(100, packed, false);
-  const GameTree pk3(100, packed, true);
+  const GameTree pak(0, 0, packed, Packed::kPack);
+  const GameTree pk3(0, 0, packed, Packed::kZip);
   const PlainFolder plain(packed);
-  const GameTree titles(loose, 0, false);
-  const GameTree shared(100, 0, false, true);
+  const GameTree titles(loose, 6144, 0, Packed::kNone);
+  const GameTree shared(0, 0, 0, Packed::kSharedStream);
   // A real installation's folders are older than a clock tick or so.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   const std::string find =
-      "find " + bench::ShellQuoted(plain.folder.path()) + " -iname '*.bsp' | LC_ALL=C sort";
+      "find " + bench::ShellQuoted(plain.folder.path()) + " -iname '*.bsp' | LC_ALL=C sort >/dev/null";
   const std::string head =
       "cd " + bench::ShellQuoted(titles.maps) + " && head -c 4096 -- *.bsp >/dev/null";
 
-  bench::PrintHeader("time a run adds with the option, start to the progress display, as a process");
-  bool failed = false;
-  const std::string n = std::to_string(packed);
-  for (const auto& [tree, what] : {std::pair{&pak, "PACK"}, std::pair{&pk3, "ZIP"}}) {
-    const Added added = Measure(*tree, {"--packs"}, find, runs);
-    failed |= added.peer < 0;
-    bench::PrintRow({std::string("--packs, a ") + what + " of " + n + " maps (ms)", added.ours,
-                     added.peer, "ms", "find | sort over " + n + " files", 1.0});
-  }
-  const Added added = Measure(titles, {"--titles"}, head, runs);
-  failed |= added.peer < 0;
-  bench::PrintRow({"--titles, " + std::to_string(loose) + " loose maps (ms)", added.ours,
-                   added.peer, "ms", "head -c 4096 over each, one process", 1.0});
-  std::string unzip;
+  std::string unzipAll;
   for (int i = 0; i < 60; ++i) {
-    unzip += "unzip -p " + bench::ShellQuoted(shared.pk3()) + " maps/m" + std::to_string(i) +
+    unzipAll += "unzip -p " + bench::ShellQuoted(shared.pk3()) + " maps/m" + std::to_string(i) +
              ".bsp | head -c 4096 >/dev/null; ";
   }
-  const Added hostile = Measure(shared, {"--packs", "--titles"}, unzip, runs);
-  failed |= hostile.peer < 0;
-  bench::PrintRow({"--packs --titles, the shared-stream 2 MB pk3 (ms)", hostile.ours,
-                   hostile.peer, "ms", "unzip -p | head -c 4096 for each entry", 0});
-  bench::PrintRow({"that whole run, to the progress display (ms)", hostile.whole, 2000, "ms",
-                   "the goal: 2 seconds", 1.0});
-  if (failed) {
+  const std::string unzip = unzipAll;
+  const std::vector<std::string> packs = {"--packs"};
+  const std::vector<std::string> titled = {"--titles"};
+  const std::vector<std::string> both = {"--packs", "--titles"};
+
+  Pairs packPairs, zipPairs, titlePairs, sharedPairs;
+  const auto measure = [](Pairs& pairs, bool keep, double ours, double peer) {
+    if (ours < 0 || peer < 0) pairs.failed = true;
+    if (!keep || pairs.failed) return;
+    pairs.ours.push_back(ours * 1e3);
+    pairs.peer.push_back(peer * 1e3);
+  };
+  // Rounds alternate the program and its peer, one unmeasured round first;
+  // within a round the order of the two changes, so that neither always
+  // runs on a cache the other warmed.
+  for (int round = runs > 1 ? -1 : 0; round < runs; ++round) {
+    const bool keep = round >= 0;
+    const bool oursFirst = round % 2 == 0;
+    for (auto [pairs, tree, options, peer] :
+         {std::tuple{&packPairs, &pak, &packs, &find}, std::tuple{&zipPairs, &pk3, &packs, &find},
+          std::tuple{&titlePairs, &titles, &titled, &head}, std::tuple{&sharedPairs, &shared, &both, &unzip}}) {
+      double ours = -1, theirs = -1;
+      if (oursFirst) ours = RunProgram(*tree, *options);
+      theirs = bench::RunShell(*peer).seconds;
+      if (!oursFirst) ours = RunProgram(*tree, *options);
+      measure(*pairs, keep, ours, theirs);
+    }
+  }
+
+  // The runs did the work measured: every pack map listed, every title read.
+  const auto listOf = [](const GameTree& tree) {
+    std::ifstream in(tree.driveC.path() + "/quake2/baseq2/maps.lst", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const auto lines = [](const std::string& list) { return std::count(list.begin(), list.end(), '\n'); };
+  const std::string zipList = listOf(pk3);
+  const std::string titleList = listOf(titles);
+  if (lines(listOf(pak)) != packed || lines(zipList) != packed || lines(titleList) != loose ||
+      titleList.find("M00000 \"Map number 0\"\r\n") != 0) {
+    std::fprintf(stderr, "packs_bench: the runs did not list every map with its title\n");
+    return 1;
+  }
+
+  bench::PrintHeader("whole batch runs with the option, as processes, beside the peer by turns");
+  const std::string n = std::to_string(packed);
+  PrintPairs("--packs, a PACK of " + n + " maps (ms)", packPairs, "find | sort over " + n + " files");
+  PrintPairs("--packs, a ZIP of " + n + " maps (ms)", zipPairs, "find | sort over " + n + " files");
+  PrintPairs("--titles, " + std::to_string(loose) + " loose maps of 6 KB (ms)", titlePairs,
+             "head -c 4096 over each, one process");
+  PrintPairs("--packs --titles, the shared-stream 2 MB pk3 (ms)", sharedPairs,
+             "unzip -p | head -c 4096 for each entry", 0);
+  if (!sharedPairs.failed && !sharedPairs.ours.empty()) {
+    bench::PrintRow({"that whole run (ms)", bench::Median(sharedPairs.ours), 2000, "ms", "the goal: 2 seconds", 1.0});
+  }
+  if (packPairs.failed || zipPairs.failed || titlePairs.failed || sharedPairs.failed) {
     std::fprintf(stderr, "packs_bench: a run failed\n");
     return 1;
   }
