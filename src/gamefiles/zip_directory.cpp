@@ -1,5 +1,7 @@
 #include "gamefiles/zip_directory.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -11,6 +13,9 @@ constexpr size_t kEndRecord = 22;
 constexpr size_t kMaxComment = 0xFFFF;
 constexpr size_t kEntryHeader = 46;
 constexpr uint16_t kUnicodePathField = 0x7075;
+constexpr uint16_t kEncrypted = 1;
+constexpr uint8_t kUnix = 3;
+constexpr uint8_t kMacOs = 19;
 
 uint16_t Le16(const char* p) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);
@@ -94,8 +99,13 @@ std::optional<std::vector<PackEntry>> ReadPlainZipDirectory(ByteSource& zip) {
     }
     std::string name(entry + kEntryHeader, nameLength);
     if (!PrintableAscii(name)) return std::nullopt;
-    entries.push_back(PackEntry{std::move(name), i, length});
     at += total;
+    // As ZipArchive::Entries: links and encrypted entries are none.
+    const uint8_t system = static_cast<uint8_t>(Le16(entry + 4) >> 8);
+    const uint32_t attributes = Le32(entry + 38);
+    const bool link = (system == kUnix || system == kMacOs) && S_ISLNK(attributes >> 16);
+    if ((Le16(entry + 8) & kEncrypted) != 0 || link) continue;
+    entries.push_back(PackEntry{std::move(name), i, length});
   }
   if (at != directory->size()) return std::nullopt;
   return entries;

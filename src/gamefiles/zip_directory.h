@@ -10,7 +10,7 @@ namespace rorodir {
 // The entries of a plain ZIP archive's central directory, read in one go
 // without libzip: one disk, no ZIP64, every name printable ASCII.
 // They are what ZipArchive::Entries gives for it, in the same order and
-// with the same index in offset. nullopt for any other archive (libzip
+// with the same index in offset, links and encrypted entries left out. nullopt for any other archive (libzip
 // decides about those) and for one that is not a ZIP at all.
 std::optional<std::vector<PackEntry>> ReadPlainZipDirectory(ByteSource& zip);
 

@@ -209,6 +209,13 @@ std::vector<PlainZipCase> PlainZipCases() {
       {"Stored", ZipFile(files, false), true},
       {"Deflated", ZipFile(files, true), true},
       {"ArchiveComment", withComment, true},
+      {"LinksAndEncryptedEntries",
+       ZipFile({{"maps/plain.bsp", "p"}, {"maps/link.bsp", "/etc/passwd"}, {"maps/locked.bsp", "l"}}, true,
+               [](zip_t* archive, zip_uint64_t index) {
+                 if (index == 1) zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
+                 if (index == 2) zip_file_set_encryption(archive, index, ZIP_EM_AES_256, "secret");
+               }),
+       true},
       {"Utf8Name", ZipFile({{"maps/caf\xc3\xa9.bsp", "utf8"}}), false},
       {"ControlByteInAName", Patched(ZipFile({{"maps/a~b.bsp", "esc"}}), '~', '\x1b'), false},
       {"CodePage437Name", Patched(ZipFile({{"maps/caf~.bsp", "cp437"}}), '~', '\x82'), false},
