@@ -24,6 +24,8 @@ std::string JoinSgr(const std::vector<std::string>& pieces) {
     if (IsPlainSgr(piece) && piece.size() > 3) {
       if (!params.empty()) params += ';';
       params += piece.substr(2, piece.size() - 3);
+    } else if (piece == "\033[m" && params.empty()) {
+      params.push_back('0');  // the reset, joined with what follows it
     } else {
       flush();
       out += piece;
@@ -38,6 +40,17 @@ std::string JoinSgr(const std::vector<std::string>& pieces) {
 FrameWriter::FrameWriter(TerminalStrings strings, ColourLevel level,
                          const std::array<GlyphBytes, 256>& glyphs)
     : s_(std::move(strings)), level_(level), glyphs_(glyphs) {
+  // sgr0 that also leaves the line-drawing set (xterm's "\E(B\E[m",
+  // screen's "\E[m^O"): outside that set its rmacs part is a no-op.
+  plainSgr0_ = s_.sgr0;
+  const std::string& rmacs = s_.rmacs;
+  if (!rmacs.empty() && plainSgr0_.size() > rmacs.size()) {
+    if (plainSgr0_.starts_with(rmacs)) {
+      plainSgr0_.erase(0, rmacs.size());
+    } else if (plainSgr0_.ends_with(rmacs)) {
+      plainSgr0_.erase(plainSgr0_.size() - rmacs.size());
+    }
+  }
   const int pairs = std::min(PairsWanted(level_), std::max(s_.pairs, 1));
   const int foregrounds = level_ == ColourLevel::kSixteen ? 16 : 8;
   for (int attribute = 0; attribute < 256; ++attribute) {
@@ -109,7 +122,7 @@ void FrameWriter::SetPen(const Pen& want, bool lineDrawing) {
                               (pen_.foreground >= 0 && want.foreground < 0) ||
                               (pen_.background >= 0 && want.background < 0);
   if (!penKnown_ || dropsSomething) {
-    pieces.push_back(s_.sgr0);
+    pieces.push_back(penKnown_ && !inLineDrawing_ ? plainSgr0_ : s_.sgr0);
     pen_ = Pen{};
     penKnown_ = true;
     // sgr0 leaves the line-drawing set as well.

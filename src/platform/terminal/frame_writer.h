@@ -112,6 +112,7 @@ class FrameWriter {
   void ScrollRows(int top, int bottom, int shift);
 
   TerminalStrings s_;
+  std::string plainSgr0_;  // sgr0 for a pen outside the line-drawing set
   ColourLevel level_;
   std::array<GlyphBytes, 256> glyphs_;
   std::array<Pen, 256> pens_{};       // per attribute
