@@ -251,6 +251,12 @@ TEST(Terminal, DuringAStopUnderAJobControlShellTheTerminalIsNormal) {
   ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
   pty.SendBytes("\x1b");  // Esc: QUIT
   ASSERT_TRUE(pty.WaitFor([&] { return !pty.altScreenActive(); })) << pty.ScreenDump();
+  // The shell's prompt once the program has ended and handed the terminal
+  // back (what is typed before that may still be the program's).
+  ASSERT_TRUE(pty.WaitFor([&] {
+    const auto cursor = pty.Cursor();
+    return cursor.column == 3 && pty.Text(cursor.row, 1, 2) == "$ " && cursor.row > 5;
+  })) << pty.ScreenDump();
   pty.SendBytes("exit $?\r");
   const ExitStatus status = pty.WaitForExit();
   EXPECT_TRUE(status.exited) << status.Describe();
