@@ -119,7 +119,10 @@ const DosEntry* FolderListing::Find(std::string_view dosName) const {
 }
 
 std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
-  DIR* dir = ::opendir(hostFolder.c_str());
+  // Closed however the reading ends: a listing short of memory must not
+  // keep the descriptor.
+  std::unique_ptr<DIR, int (*)(DIR*)> held(::opendir(hostFolder.c_str()), &::closedir);
+  DIR* dir = held.get();
   if (!dir) return nullptr;
   std::vector<DosEntry> entries;
   const int fd = ::dirfd(dir);
@@ -155,7 +158,7 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
     }
     entries.push_back(std::move(e));
   }
-  ::closedir(dir);
+  held.reset();
   if (readError) {
     errno = readError;
     return nullptr;
