@@ -54,7 +54,7 @@ class LooseTitles {
     if (!listing_ || folderFd_ < 0) return {};
     const DosEntry* entry = listing_->ByShortName(shortName);
     if (entry == nullptr) return {};
-    const std::optional<std::string> entities = ReadEntityLumpAt(folderFd_, entry->hostName);
+    const std::optional<std::string> entities = ReadLooseEntityLump(folderFd_, entry->hostName);
     return entities ? MapTitle(*entities) : Text();
   }
 

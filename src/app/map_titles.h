@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "dos/text.h"
@@ -24,6 +26,12 @@ Text MapTitle(std::string_view entities);
 // The title of the compiled map in bsp; "" when it has none or cannot be
 // read. Reads the first few kilobytes and the entity lump only.
 Text BspTitle(ByteSource& bsp);
+
+// The entity lump of the loose map file called name in the folder open as
+// folderFd. A map of up to a few kilobytes takes one read and no look at
+// its size. DosError when the host fails to open or read it (no
+// descriptor, no memory, an I/O error): that is no map without a title.
+std::optional<std::string> ReadLooseEntityLump(int folderFd, const std::string& name);
 
 // Whether the game reads the name as one whole token of MAPS.LST: not
 // empty, under 64 characters (a longer one is skipped without its title,

@@ -1,12 +1,6 @@
 #include "gamefiles/bsp_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-
-#include "platform/disk/host_file.h"
 
 namespace rorodir {
 namespace {
@@ -19,10 +13,9 @@ int32_t Le32(const std::string& bytes, size_t at) {
 
 constexpr int32_t kQuakeVersion = 29;
 constexpr int32_t kQuake2Version = 38;
-constexpr uint64_t kFirstRead = 4096;
 
-// The lump from the map's first bytes, read already, and from bsp for what
-// lies past them.
+}  // namespace
+
 std::optional<std::string> LumpAfterFirstRead(const std::optional<std::string>& header,
                                               ByteSource& bsp) {
   if (!header || header->size() < 16) return std::nullopt;
@@ -53,48 +46,12 @@ std::optional<std::string> LumpAfterFirstRead(const std::optional<std::string>& 
   return header->substr(static_cast<size_t>(offset)) + *rest;
 }
 
-}  // namespace
-
 std::optional<std::string> ReadEntityLump(ByteSource& bsp) {
   // Magic or version, then (Quake 2) the version, then lump 0's offset and
   // length; the first few kilobytes come at once, since a small map's
   // entities are among them.
-  const size_t first = static_cast<size_t>(std::min<uint64_t>(bsp.Size(), kFirstRead));
+  const size_t first = static_cast<size_t>(std::min<uint64_t>(bsp.Size(), kEntityLumpFirstRead));
   return LumpAfterFirstRead(bsp.Read(0, first), bsp);
-}
-
-std::optional<std::string> ReadEntityLumpAt(int folderFd, const std::string& name) {
-  // Non-blocking, so that a FIFO in its place cannot stall the open.
-  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  // A map gone or closed to us has no title; one the host cannot open for
-  // want of a descriptor or of memory is no such map.
-  if (fd < 0 && !IsHostAbsence(errno) && errno != ENXIO && errno != ENODEV) ThrowHostError(errno);
-  if (fd < 0) return std::nullopt;
-  char first[kFirstRead];
-  ssize_t got;
-  do {
-    got = ::pread(fd, first, sizeof first, 0);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0 && (errno == EIO || errno == ENOMEM)) {
-    const int failure = errno;
-    ::close(fd);
-    ThrowHostError(failure);
-  }
-  std::optional<std::string> lump;
-  if (got >= 0 && static_cast<size_t>(got) < sizeof first) {
-    // A short read of a file is its end: the whole map is in hand. (A FIFO
-    // or a device fails the read or fills it.)
-    ::close(fd);
-    MemorySource whole(std::string_view(first, static_cast<size_t>(got)));
-    return ReadEntityLump(whole);
-  }
-  if (got < 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  // The first bytes are in hand: only what lies past them is read.
-  const std::unique_ptr<HostFileSource> file = HostFileSource::Adopt(fd);
-  return file ? LumpAfterFirstRead(std::string(first, sizeof first), *file) : std::nullopt;
 }
 
 }  // namespace rorodir

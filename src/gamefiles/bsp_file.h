@@ -17,10 +17,13 @@ inline constexpr uint64_t kMaxEntityLump = 1 << 20;
 // another format, a lump past the end or over kMaxEntityLump.
 std::optional<std::string> ReadEntityLump(ByteSource& bsp);
 
-// The same for the map file called name in the folder open as folderFd.
-// A map of up to a few kilobytes takes one read and no look at its size.
-// DosError when the host fails to open or read it (no descriptor, no
-// memory, an I/O error): that is no map without a title.
-std::optional<std::string> ReadEntityLumpAt(int folderFd, const std::string& name);
+// The map's first bytes come in one read of this many.
+inline constexpr uint64_t kEntityLumpFirstRead = 4096;
+
+// The same with the map's first bytes (up to kEntityLumpFirstRead; all of
+// a map shorter than that) already in hand: only what lies past them is
+// read from bsp. nullopt when header is.
+std::optional<std::string> LumpAfterFirstRead(const std::optional<std::string>& header,
+                                              ByteSource& bsp);
 
 }  // namespace rorodir

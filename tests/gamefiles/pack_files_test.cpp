@@ -336,40 +336,6 @@ TEST(EntityLump, ALumpPastTheFirstReadIsReadOnForward) {
   }
 }
 
-// A map file in a folder, read as the lump reader of any source reads it:
-// small ones whole in one read, larger ones by their size; a FIFO in a
-// map's place neither stalls nor gives entities.
-TEST(EntityLump, ReadsMapFilesInAnOpenFolder) {
-  TempFolder temp;
-  const std::string small = BspFile("{ \"message\" \"small\" }", BspFormat::kQuake2);
-  const std::string edge = BspFile("{ \"message\" \"edge\" }", BspFormat::kQuake, 4096);
-  const std::string large = BspFile("{ \"message\" \"large\" }", BspFormat::kBsp2, 20000);
-  temp.WriteFile("small.bsp", small);
-  temp.WriteFile("edge.bsp", edge);
-  temp.WriteFile("large.bsp", large);
-  // A 6 KB map whose lump runs across the end of the first read, and one
-  // whose lump starts right after it: the first bytes are not read again.
-  const std::string across = BspFile("{ \"message\" \"across\" \"pad\" \"" + std::string(2000, 'p') + "\" }",
-                                     BspFormat::kQuake2, 3000);
-  const std::string after = BspFile("{ \"message\" \"after\" }", BspFormat::kQuake2, 4096 - 160);
-  temp.WriteFile("across.bsp", across);
-  temp.WriteFile("after.bsp", after);
-  temp.WriteFile("cut.bsp", large.substr(0, 4096));
-  temp.WriteFile("empty.bsp", "");
-  ASSERT_EQ(::mkfifo((temp.path() + "/fifo.bsp").c_str(), 0644), 0);
-  const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
-  EXPECT_EQ(ReadEntityLumpAt(folder, "small.bsp"), "{ \"message\" \"small\" }");
-  EXPECT_EQ(ReadEntityLumpAt(folder, "edge.bsp"), "{ \"message\" \"edge\" }");
-  EXPECT_EQ(ReadEntityLumpAt(folder, "large.bsp"), "{ \"message\" \"large\" }");
-  EXPECT_EQ(ReadEntityLumpAt(folder, "across.bsp"), across.substr(160 + 3000));
-  EXPECT_EQ(ReadEntityLumpAt(folder, "after.bsp"), "{ \"message\" \"after\" }");
-  for (const char* name : {"cut.bsp", "empty.bsp", "fifo.bsp", "missing.bsp"}) {
-    EXPECT_FALSE(ReadEntityLumpAt(folder, name)) << name;
-  }
-  ::close(folder);
-}
-
 // What was asked of a source: how many bytes, and a read error at the
 // nth read when asked for (thrown as the host's source throws it).
 class WatchedSource : public ByteSource {
