@@ -96,6 +96,7 @@ bool SayFailedSteps(const rorodir::AppState& state) {
 rorodir::AppState StateFor(const rorodir::CommandLine& commandLine) {
   rorodir::AppState state;
   state.given = commandLine.answers;
+  state.givenHostDir = commandLine.hostGameDir;
   state.listPacks = commandLine.listPacks;
   state.listTitles = commandLine.listTitles;
   state.modName = commandLine.modName;

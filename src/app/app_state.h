@@ -55,6 +55,9 @@ struct AppState {
   Text mapsListAnswer;           // "YES", "NO", or "N" for Quake
   Text viewAnswer;
   Text gameDir;
+  // A host path given for gameDir that code page 437 cannot write (UTF-8):
+  // the folder the given gameDir stands for, named by the drive table.
+  std::optional<std::string> givenHostDir;
   Text gameDrive;                // "C:\" of gameDir, or of the current drive
   uint16_t clusterBytes = 0;
   // 64-bit: the free space of today's drives does not fit 32 bits.

@@ -56,6 +56,24 @@ Applied ApplyDir(CommandLine& c, std::string_view value) {
   // As typed after OTHER: the keyboard turns UTF-8 into code page 437 and
   // lets no control character into the line.
   const std::optional<std::string> cp437 = Cp437FromUtf8(value);
+  if (!cp437 && value.starts_with('/')) {
+    // A host path names its folder through the drive table, which names
+    // any folder: its characters need not be code page 437's. It stands
+    // in the DOS path with a ? for each such character until a drive's
+    // short names replace them.
+    Text shown;
+    for (size_t at = 0; at < value.size();) {
+      const std::optional<char32_t> ch = DecodeUtf8(value, at);
+      if (!ch) return "invalid value '" + Printable(value) + "' for --dir (not UTF-8)";
+      if (*ch < 0x20 || (*ch >= 0x7F && *ch < 0xA0)) {
+        return "invalid value '" + Printable(value) + "' for --dir (a control character)";
+      }
+      shown += static_cast<char>(UnicodeToCp437(*ch).value_or('?'));
+    }
+    c.answers.gameDir = shown;
+    c.hostGameDir = std::string(value);
+    return std::nullopt;
+  }
   if (!cp437) {
     return "invalid value '" + Printable(value) +
            "' for --dir (not UTF-8, or a character outside code page 437)";
@@ -66,6 +84,7 @@ Applied ApplyDir(CommandLine& c, std::string_view value) {
     }
   }
   c.answers.gameDir = *cp437;
+  c.hostGameDir.reset();  // a later --dir wins
   return std::nullopt;
 }
 

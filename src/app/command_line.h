@@ -23,6 +23,9 @@ struct CommandLine {
   bool quiet = false;       // --quiet: no summary when every step succeeded
   bool json = false;        // --json: the catalogue as JSON instead of the summary
   GivenAnswers answers;
+  // --dir as a host path code page 437 cannot write (UTF-8); answers.gameDir
+  // then holds it with a ? for each such character.
+  std::optional<std::string> hostGameDir;
 };
 
 struct ParsedCommandLine {

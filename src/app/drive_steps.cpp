@@ -42,7 +42,10 @@ void RunDriveSteps(Services& services, AppState& state) {
       state.gameDir = services.machine.disk.WholePath(state.gameDir);
       return;
     }
-    Text dos = services.files.DosPathOfHostPath(state.gameDir);
+    // A host path code page 437 cannot write is taken as the host wrote it.
+    const bool asGiven = state.givenHostDir && state.given.gameDir == state.gameDir;
+    Text dos = asGiven ? services.machine.disk.DosPathOfHostPath(*state.givenHostDir).value_or(Text())
+                       : services.files.DosPathOfHostPath(state.gameDir);
     if (dos.empty()) {
       throw DosError(error::kDeviceUnavailable, "Device unavailable",
                      "no drive holds " + Cp437ToUtf8(state.gameDir) +

@@ -128,10 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--dir"}, "--dir needs a value (PATH)"},
         ErrorCase{{"--dir="}, "--dir needs a path"},
         ErrorCase{{"--dir=/a\tb"}, "invalid value '/a?b' for --dir (a control character)"},
-        ErrorCase{{"--dir=/a\xFF"},
-                  "invalid value '/a?' for --dir (not UTF-8, or a character outside code page 437)"},
-        ErrorCase{{"--dir=/\xE2\x82\xAC"},
-                  "invalid value '/\xE2\x82\xAC' for --dir (not UTF-8, or a character outside "
+        ErrorCase{{"--dir=/a\xFF"}, "invalid value '/a?' for --dir (not UTF-8)"},
+        // A host path may hold any character; a DOS path only code page 437's.
+        ErrorCase{{"--dir=Q\xE2\x82\xAC"},
+                  "invalid value 'Q\xE2\x82\xAC' for --dir (not UTF-8, or a character outside "
                   "code page 437)"},
         // Nothing from outside reaches the message as a control.
         ErrorCase{{"--\x1B[2J"}, "unknown option '--?[2J'"},

@@ -255,5 +255,23 @@ TEST(StockInstall, WithoutAMapFolderListsNoMapOfTheCurrentFolder) {
   EXPECT_NE(r.err.find("map folder"), std::string::npos) << r.Describe();
 }
 
+// A game folder whose host name code page 437 cannot write (its drive
+// names it all the same) is taken by --dir, and the report lands in it.
+TEST(HostPathDir, TakesCharactersOutsideCodePage437) {
+  TempFolder root;
+  const fs::path game = fs::path(root.path()) / "\xC5\x82\xC3\xB3" "d" "\xC5\xBA";  // łódź
+  WriteBytes(game / "baseq2" / "maps" / "m1.bsp", "IBSP");
+  WriteBytes(game / "baseq2" / "maps.lst", kOldList);
+  ProcessOptions o;
+  o.argv = {Binary(), "--batch", "--game=quake2", "--print=no", "--maps-list=yes",
+            "--dir=" + game.string()};
+  o.workingDirectory = root.path();
+  const ProcessResult r = RunProcess(o);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 0) << r.Describe();
+  EXPECT_NE(ReadBytes(game / "RORODIR.TXT").find("THERE ARE 1 MAPS"), std::string::npos) << r.Describe();
+  EXPECT_EQ(ReadBytes(game / "baseq2" / "maps.lst"), "M1 M1\r\n");
+}
+
 }  // namespace
 }  // namespace rorodir::e2e
