@@ -16,18 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "common/ci_rule.h"
+#include "common/sanitizer_build.h"
 #include "e2e/process_run.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
 #include "platform/fake_machine.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define RORODIR_E2E_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RORODIR_E2E_ASAN 1
-#endif
-#endif
 
 namespace rorodir::e2e {
 namespace {
@@ -145,6 +139,7 @@ class Shortage : public ::testing::Test {
 // From one descriptor up: every run ends with the old files or the whole
 // new ones, and a failing one says so with status 1.
 TEST_F(Shortage, OfDescriptorsInTheBatchRun) {
+  RORODIR_SKIP_WITHOUT_SPARE_DESCRIPTORS();
   TakeTheWholeRun();
   if (HasFatalFailure()) return;
   int failed = 0;
@@ -171,9 +166,7 @@ TEST_F(Shortage, OfDescriptorsInTheBatchRun) {
 // takes: the same. (Not under AddressSanitizer, which reserves far more
 // address space than any such limit.)
 TEST_F(Shortage, OfMemoryInTheBatchRun) {
-#ifdef RORODIR_E2E_ASAN
-  GTEST_SKIP() << "address space limits and AddressSanitizer do not mix";
-#endif
+  if (kSanitizerBuild) GTEST_SKIP() << "address space limits and AddressSanitizer do not mix";
   TakeTheWholeRun();
   if (HasFatalFailure()) return;
   int failed = 0;
@@ -205,6 +198,7 @@ TEST_F(Shortage, OfMemoryInTheBatchRun) {
 // and the failure is said after it (a few maps, so that the progress
 // display is short; Esc typed ahead ends it).
 TEST_F(Shortage, OfDescriptorsInTheTerminal) {
+  RORODIR_SKIP_WITHOUT_SPARE_DESCRIPTORS();
   TakeTheWholeRun();
   if (HasFatalFailure()) return;
   int failed = 0;
