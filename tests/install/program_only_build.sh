@@ -24,6 +24,13 @@ targets=$("$cmake" --build "$tmp/build" --target help)
 if grep -E '^(test_|bench|.*_bench)' <<<"$targets" | grep -q .; then
   fail "test or benchmark targets configured: $(grep -E '^(test_|.*_bench)' <<<"$targets" | head -3)"
 fi
+# The targets scripts/run builds, which must exist here.
+runTargets=$(grep -o -- '--target [A-Za-z0-9_.]*' "$source/scripts/run" | sed 's/--target //')
+[ -n "$runTargets" ] || fail "scripts/run names no target"
+for target in $runTargets; do
+  "$cmake" --build "$tmp/build" -j 4 --target "$target" >"$tmp/build.log" 2>&1 ||
+    { tail -20 "$tmp/build.log" >&2; fail "scripts/run's target '$target' does not build"; }
+done
 "$cmake" --build "$tmp/build" -j 4 >"$tmp/build.log" 2>&1 || { tail -20 "$tmp/build.log" >&2; fail "build"; }
 out=$("$tmp/build/rorodir" --version) || fail "--version"
 grep -q '^rorodir ' <<<"$out" || fail "--version says '$out'"
