@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,10 @@ int RunGuarded(rorodir::Machine& machine, rorodir::AppState& state, rorodir::Run
     restore();
     Say(ErrorExitMessage(e));
     return kFailed;
+  } catch (const std::bad_alloc&) {
+    restore();
+    Say("rorodir: out of memory");
+    return kFailed;
   } catch (const std::exception& e) {
     restore();
     Say(std::string("rorodir: ") + e.what());
@@ -78,6 +83,9 @@ int BuildHost(std::unique_ptr<Host>& host) {
     return kNoTerminal;
   } catch (const DosError& e) {
     Say(ErrorExitMessage(e));
+    return kFailed;
+  } catch (const std::bad_alloc&) {
+    Say("rorodir: out of memory");
     return kFailed;
   } catch (const std::exception& e) {
     Say(std::string("rorodir: ") + e.what());

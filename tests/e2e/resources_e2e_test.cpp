@@ -105,6 +105,13 @@ class Shortage : public ::testing::Test {
     }
     EXPECT_EQ(code, 1);
     EXPECT_NE(said.find("rorodir: "), std::string::npos) << said;
+    // A run that ended before its work (the terminal could not be set up)
+    // names no file and touched none.
+    if (said.find("report") == std::string::npos && said.find("map list") == std::string::npos) {
+      EXPECT_EQ(List(), kOldList);
+      EXPECT_EQ(Report(), kOldReport);
+      return true;
+    }
     // Each file is the old one or the whole new one; a file not replaced
     // is named.
     const std::string list = List();
@@ -220,6 +227,44 @@ TEST_F(Shortage, OfDescriptorsInTheTerminal) {
       EXPECT_EQ(List(), kOldList);
       continue;
     }
+    EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+    if (ExpectOldOrWhole(status.code, ScreenAsText(pty))) ++failed;
+    whole = status.code == 0;
+  }
+  EXPECT_TRUE(whole);
+  EXPECT_GT(failed, 0);
+}
+
+// Memory in the real terminal, from the least the program starts with up
+// to what the whole run takes: old files or whole new ones, the terminal
+// given back, and a failure said after it.
+TEST_F(Shortage, OfMemoryInTheTerminal) {
+  if (kSanitizerBuild) GTEST_SKIP() << "address space limits and AddressSanitizer do not mix";
+  TakeTheWholeRun();
+  if (HasFatalFailure()) return;
+  int failed = 0;
+  int started = 0;
+  bool whole = false;
+  for (int kb = 2048; kb <= 96 * 1024 && !whole; kb += 512) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+    PutOldFilesBack();
+    // Where even a run on a missing folder cannot start, no program starts.
+    const ProcessResult probe = Batch("-v " + std::to_string(kb), "C:\\NOWHERE");
+    if (!probe.exited || (probe.code != 0 && probe.code != 1)) {
+      EXPECT_EQ(started, 0) << probe.Describe();
+      continue;
+    }
+    ++started;
+    PtyOptions options = ProgramOptions(driveC.path(), driveC.path());
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "ulimit -v " + std::to_string(kb) + " && exec \"$@\"", "sh", Binary(),
+                         "--game=quake2", "--print=no", "--maps-list=yes", "--view=no", "--titles",
+                         "--dir=C:\\QUAKE2"};
+    PtySession pty(options);
+    pty.SendBytes("\033");
+    const ExitStatus status = pty.WaitForExit(milliseconds(60000));
+    ASSERT_TRUE(status.finished) << pty.ScreenDump();
+    ASSERT_TRUE(status.exited) << status.Describe() << pty.ScreenDump();
     EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
     if (ExpectOldOrWhole(status.code, ScreenAsText(pty))) ++failed;
     whole = status.code == 0;
