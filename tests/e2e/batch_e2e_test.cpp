@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ci_rule.h"
+#include "common/file_bytes.h"
 #include "e2e/process_run.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
@@ -45,13 +46,6 @@ std::vector<std::string> PrivateDriveCommand(const std::string& mount, const std
                                 kPrivateDrive, "sh", mount, fixture, out, start};
   argv.insert(argv.end(), program.begin(), program.end());
   return argv;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 std::string Binary() { return ::getenv("RORODIR_BINARY"); }

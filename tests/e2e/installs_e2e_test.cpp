@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_bytes.h"
 #include "common/game_maps_list.h"
 #include "common/pack_fixtures.h"
 #include "e2e/process_run.h"
@@ -24,18 +25,6 @@ using e2e::PtyOptions;
 using e2e::PtySession;
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // No printer chosen; the drives are the test's own.
 PtyOptions Options(const std::string& start, const std::vector<std::pair<char, std::string>>& drives) {
@@ -60,7 +49,7 @@ TEST(RealInstallsTest, SteamLikeFolderKeepsEveryNameAndGetsMapsLst) {
   const fs::path game = fs::path(z.path()) / "home/me/.local/share/Steam/steamapps/common/Quake 2";
   const std::string tooLong(70, 'q');
   for (const std::string& name : {std::string("base1"), std::string("my long map"), tooLong}) {
-    Write(game / "baseq2/maps" / (name + ".bsp"), "IBSP");
+    WriteBytes(game / "baseq2/maps" / (name + ".bsp"), "IBSP");
   }
   PtyOptions options = Options(z.path() + "/home/me", {{'Z', z.path()}});
   options.arguments = kAnswers;
@@ -99,7 +88,7 @@ TEST_P(RelativeGameFolderTest, TheReportAndTheListLandInTheFolderNamed) {
   TempFolder root;
   for (const char* game : {"c/games/q2", "c/quake2"}) {
     for (const char* map : {"m1.bsp", "m2.bsp"}) {
-      Write(fs::path(root.path()) / game / "baseq2/maps" / map, "IBSP");
+      WriteBytes(fs::path(root.path()) / game / "baseq2/maps" / map, "IBSP");
     }
   }
   root.MakeFolder("c/games/work");
@@ -144,7 +133,7 @@ class PacksHintTest : public ::testing::Test {
   void SetUp() override {
     const fs::path base = fs::path(driveC.path()) / "quake2/baseq2";
     fs::create_directories(base / "maps");
-    Write(base / "pak0.pak", testing::PackFile({{"maps/base1.bsp", "IBSP"},
+    WriteBytes(base / "pak0.pak", testing::PackFile({{"maps/base1.bsp", "IBSP"},
                                                 {"maps/q2dm1.bsp", "IBSP"},
                                                 {"pics/colormap.pcx", "pcx"}}));
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_bytes.h"
 #include "common/pack_fixtures.h"
 #include "e2e/process_run.h"
 #include "e2e/pty_harness.h"
@@ -29,34 +30,22 @@ using testing::Worldspawn;
 using testing::ZipFile;
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // C:\QUAKE2 with two loose maps, two good packs and three bad ones; the
 // game loads pak0.pak's BASE1, not the loose one.
 fs::path BuildTree(const std::string& driveC) {
   const fs::path base = fs::path(driveC) / "quake2" / "baseq2";
-  Write(base / "maps" / "base1.bsp", BspFile(Worldspawn("Outer Base")));
-  Write(base / "maps" / "plain.bsp", BspFile("{ \"classname\" \"worldspawn\" }"));
-  Write(base / "pak0.pak", PackFile({{"maps/q2dm1.bsp", BspFile(Worldspawn("The Edge\\nby id"))},
+  WriteBytes(base / "maps" / "base1.bsp", BspFile(Worldspawn("Outer Base")));
+  WriteBytes(base / "maps" / "plain.bsp", BspFile("{ \"classname\" \"worldspawn\" }"));
+  WriteBytes(base / "pak0.pak", PackFile({{"maps/q2dm1.bsp", BspFile(Worldspawn("The Edge\\nby id"))},
                                      {"maps/base1.bsp", BspFile(Worldspawn("Packed Base"))},
                                      {"pics/colormap.pcx", "pcx"}}));
-  Write(base / "Extra.PK3", ZipFile({{"MAPS/Q2DM2.BSP", BspFile(Worldspawn("Tokay's Towers"))}}));
+  WriteBytes(base / "Extra.PK3", ZipFile({{"MAPS/Q2DM2.BSP", BspFile(Worldspawn("Tokay's Towers"))}}));
   std::string hostile = PackFile({{"maps/evil.bsp", "IBSP"}});
   testing::SetLe32(hostile, 8, 0xFFFFFFC0u);  // a directory length below zero
-  Write(base / "pak1.pak", hostile);
+  WriteBytes(base / "pak1.pak", hostile);
   const std::string zip = ZipFile({{"maps/cut.bsp", BspFile(Worldspawn("Cut"))}});
-  Write(base / "cut.pk3", zip.substr(0, zip.size() - 8));
-  Write(base / "pak2.pak", std::string("PACK") + std::string(4, '\xff'));
+  WriteBytes(base / "cut.pk3", zip.substr(0, zip.size() - 8));
+  WriteBytes(base / "pak2.pak", std::string("PACK") + std::string(4, '\xff'));
   return base.parent_path();
 }
 
@@ -143,13 +132,13 @@ TEST_F(PacksRunTest, BatchRunListsPackMapsWithTitles) {
 // title of its own; the base game's list beside it.
 fs::path BuildModTree(const std::string& driveC) {
   const fs::path quake2 = fs::path(driveC) / "quake2";
-  Write(quake2 / "baseq2" / "maps" / "base1.bsp", BspFile(Worldspawn("Outer Base")));
-  Write(quake2 / "baseq2" / "maps.lst", "base1 \"Outer Base\"\r\n");
+  WriteBytes(quake2 / "baseq2" / "maps" / "base1.bsp", BspFile(Worldspawn("Outer Base")));
+  WriteBytes(quake2 / "baseq2" / "maps.lst", "base1 \"Outer Base\"\r\n");
   const fs::path mod = quake2 / "xatrix";
-  Write(mod / "maps" / "xswamp.bsp", BspFile(Worldspawn("Loose swamp")));
-  Write(mod / "pak0.pak", PackFile({{"maps/xswamp.bsp", BspFile(Worldspawn("The Swamp"))},
+  WriteBytes(mod / "maps" / "xswamp.bsp", BspFile(Worldspawn("Loose swamp")));
+  WriteBytes(mod / "pak0.pak", PackFile({{"maps/xswamp.bsp", BspFile(Worldspawn("The Swamp"))},
                                     {"maps/xware.bsp", BspFile(Worldspawn("Warehouse\x1b[31m"))}}));
-  Write(mod / "maps.lst", "xware \"Hand-written\"\r\n");
+  WriteBytes(mod / "maps.lst", "xware \"Hand-written\"\r\n");
   return quake2;
 }
 
@@ -276,7 +265,7 @@ TEST_F(PacksRunTest, TheDemoTreeShowsTheOptions) {
 // title and ends in its ordinary time (the figure is in bench/).
 TEST_F(PacksRunTest, ASharedStreamPackCostsNoMoreThanItsSize) {
   const fs::path quake2 = BuildTree(driveC.path());
-  Write(quake2 / "baseq2" / "shared.pk3", testing::SharedStreamPk3(60));
+  WriteBytes(quake2 / "baseq2" / "shared.pk3", testing::SharedStreamPk3(60));
   e2e::ProcessOptions batch;
   batch.argv = {"", "--batch", "--packs", "--titles", "--game=quake2", "--print=no",
                 "--maps-list=yes", "--dir=C:\\QUAKE2"};
@@ -304,10 +293,10 @@ TEST_F(PacksRunTest, AMemoryLimitNeverDropsThePackMaps) {
   GTEST_SKIP() << "a sanitizer build cannot run under a memory limit";
 #endif
   const fs::path base = fs::path(driveC.path()) / "quake2" / "baseq2";
-  Write(base / "maps" / "loose.bsp", "IBSP");
+  WriteBytes(base / "maps" / "loose.bsp", "IBSP");
   std::vector<testing::NamedFile> packed;
   for (int i = 0; i < 60000; ++i) packed.push_back({"maps/p" + std::to_string(100000 + i) + ".bsp", "IBSP"});
-  Write(base / "pak0.pak", PackFile(packed));
+  WriteBytes(base / "pak0.pak", PackFile(packed));
   const std::string oldList = "old old\r\n";
   const char* binary = std::getenv("RORODIR_BINARY");
   ASSERT_NE(binary, nullptr);
@@ -315,7 +304,7 @@ TEST_F(PacksRunTest, AMemoryLimitNeverDropsThePackMaps) {
   bool finished = false;
   for (int megabytes = 4; megabytes <= 64 && !finished; ++megabytes) {
     SCOPED_TRACE(std::to_string(megabytes) + " MB");
-    Write(base / "maps.lst", oldList);
+    WriteBytes(base / "maps.lst", oldList);
     e2e::ProcessOptions batch;
     batch.argv = {"/bin/sh", "-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$0\" \"$@\"",
                   binary, "--batch", "--packs", "--game=quake2", "--print=no", "--maps-list=yes",

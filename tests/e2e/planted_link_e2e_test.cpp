@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ci_rule.h"
+#include "common/file_bytes.h"
 #include "e2e/process_run.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
@@ -29,13 +30,6 @@ namespace fs = std::filesystem;
 constexpr uid_t kNobody = 65534;
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 constexpr const char* kSecret = "root:SECRET-HASH:0:0\n";
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string Binary() { return ::getenv("RORODIR_BINARY"); }
 

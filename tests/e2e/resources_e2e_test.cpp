@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ci_rule.h"
+#include "common/file_bytes.h"
 #include "common/sanitizer_build.h"
 #include "e2e/process_run.h"
 #include "e2e/pty_harness.h"
@@ -30,18 +31,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kOldList = "old1 old1\r\nold2 old2\r\n";
 constexpr const char* kOldReport = "AN OLD REPORT\r\n";
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string Binary() { return ::getenv("RORODIR_BINARY"); }
 

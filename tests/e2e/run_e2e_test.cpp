@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_bytes.h"
 #include "common/game_maps_list.h"
 #include "e2e/page_lines.h"
 #include "e2e/pty_harness.h"
@@ -27,13 +28,6 @@ using std::chrono::milliseconds;
 namespace fs = std::filesystem;
 
 constexpr int kBlue = 4;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),

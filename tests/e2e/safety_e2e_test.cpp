@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ci_rule.h"
+#include "common/file_bytes.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
 #include "platform/fake_machine.h"
@@ -32,18 +33,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kOldList = "old1 old1\r\nold2 old2\r\n";
 constexpr const char* kOldReport = "AN OLD REPORT\r\n";
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Names of this program's temporary files anywhere below the folder.
 std::vector<std::string> Temporaries(const fs::path& folder) {
