@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "gamefiles/little_endian.h"
+
 namespace rorodir {
 namespace {
 
-int32_t Le32(const std::string& bytes, size_t at) {
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-  return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                              uint32_t(b[3]) << 24);
+// A signed field: offsets and lengths below zero are refused.
+int32_t SignedLe32(const std::string& bytes, size_t at) {
+  return static_cast<int32_t>(Le32(bytes.data() + at));
 }
 
 constexpr int32_t kQuakeVersion = 29;
@@ -20,16 +21,16 @@ std::optional<std::string> LumpAfterFirstRead(const std::optional<std::string>& 
                                               ByteSource& bsp) {
   if (!header || header->size() < 16) return std::nullopt;
   size_t lump = 0;
-  if (header->compare(0, 4, "IBSP") == 0 && Le32(*header, 4) == kQuake2Version) {
+  if (header->compare(0, 4, "IBSP") == 0 && SignedLe32(*header, 4) == kQuake2Version) {
     lump = 8;
-  } else if (Le32(*header, 0) == kQuakeVersion || header->compare(0, 4, "BSP2") == 0 ||
+  } else if (SignedLe32(*header, 0) == kQuakeVersion || header->compare(0, 4, "BSP2") == 0 ||
              header->compare(0, 4, "2PSB") == 0) {
     lump = 4;
   } else {
     return std::nullopt;
   }
-  const int32_t offset = Le32(*header, lump);
-  const int32_t length = Le32(*header, lump + 4);
+  const int32_t offset = SignedLe32(*header, lump);
+  const int32_t length = SignedLe32(*header, lump + 4);
   if (offset < 0 || length < 0 || static_cast<uint64_t>(length) > kMaxEntityLump) {
     return std::nullopt;
   }

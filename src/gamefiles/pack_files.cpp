@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "gamefiles/little_endian.h"
 #include "platform/dos_error.h"
 
 namespace rorodir {
@@ -30,11 +31,6 @@ void ThrowZipFailure(std::exception_ptr& failure, int zipError) {
 constexpr size_t kPackHeader = 12;
 constexpr size_t kPackEntry = 64;
 constexpr size_t kPackName = 56;
-
-uint32_t Le32(const char* p) {
-  const auto* b = reinterpret_cast<const unsigned char*>(p);
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
 
 // libzip reads the archive through this, so that it never sees more than
 // the source holds.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "gamefiles/little_endian.h"
+
 namespace rorodir {
 namespace {
 
@@ -16,16 +18,6 @@ constexpr uint16_t kUnicodePathField = 0x7075;
 constexpr uint16_t kEncrypted = 1;
 constexpr uint8_t kUnix = 3;
 constexpr uint8_t kMacOs = 19;
-
-uint16_t Le16(const char* p) {
-  const auto* b = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint16_t>(b[0] | b[1] << 8);
-}
-
-uint32_t Le32(const char* p) {
-  const auto* b = reinterpret_cast<const unsigned char*>(p);
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
 
 // Names libzip gives as they are stored: printable ASCII. It turns others
 // into UTF-8 from code page 437 (control bytes too), or checks them.
