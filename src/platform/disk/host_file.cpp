@@ -21,9 +21,6 @@ namespace rorodir {
 namespace {
 
 constexpr size_t kBufferBytes = 64 * 1024;
-// Finished and unfinished lines alike wait here: a write call per line
-// would cost more than the scan it records.
-constexpr size_t kPendingBytes = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
 
 std::string FolderOf(const std::string& path) {
@@ -261,31 +258,32 @@ void ReplacingWriter::Abandon() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
-    pending_.clear();
+    pendingSize_ = 0;
     ::unlink(temporary_.c_str());
     removal_.reset();
   }
 }
 
-void ReplacingWriter::Write(std::string_view bytes) {
+void ReplacingWriter::WriteSlowly(std::string_view bytes) {
   if (fd_ < 0 && !failedErrno_) failedErrno_ = EBADF;
   if (failedErrno_) ThrowHostError(failedErrno_);
-  if (pending_.size() + bytes.size() > kPendingBytes) Flush();
+  if (pendingSize_ + bytes.size() > kPendingBytes) Flush();
   if (!failedErrno_) {
     if (bytes.size() >= kPendingBytes) {
       WriteThrough(bytes);
     } else {
-      if (pending_.capacity() < kPendingBytes) pending_.reserve(kPendingBytes);
-      pending_.append(bytes);
+      if (!pending_) pending_ = std::make_unique_for_overwrite<char[]>(kPendingBytes);
+      if (!bytes.empty()) std::memcpy(pending_.get() + pendingSize_, bytes.data(), bytes.size());
+      pendingSize_ += bytes.size();
     }
   }
   if (failedErrno_) ThrowHostError(failedErrno_);
 }
 
 void ReplacingWriter::Flush() {
-  if (pending_.empty() || failedErrno_) return;
-  WriteThrough(pending_);
-  pending_.clear();
+  if (pendingSize_ == 0 || failedErrno_) return;
+  WriteThrough(std::string_view(pending_.get(), pendingSize_));
+  pendingSize_ = 0;
 }
 
 void ReplacingWriter::WriteThrough(std::string_view bytes) {
@@ -360,7 +358,7 @@ bool ReplacingWriter::Commit() {
   return true;
 }
 
-int64_t ReplacingWriter::Position() const { return at_ + static_cast<int64_t>(pending_.size()); }
+int64_t ReplacingWriter::Position() const { return at_ + static_cast<int64_t>(pendingSize_); }
 
 int64_t ReplacingWriter::Length() const { return std::max(end_, Position()); }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -94,7 +95,18 @@ class ReplacingWriter {
   ReplacingWriter(const ReplacingWriter&) = delete;
   ReplacingWriter& operator=(const ReplacingWriter&) = delete;
 
-  void Write(std::string_view bytes);
+  // Inline for the common case, bytes that fit the buffer: a report or a
+  // map list is written a few bytes at a time.
+  void Write(std::string_view bytes) {
+    if (pendingSize_ + bytes.size() <= kPendingBytes && bytes.size() < kPendingBytes && pending_ &&
+        failedErrno_ == 0 && fd_ >= 0) {
+      // An empty view may hold no pointer at all, which memcpy must not see.
+      if (!bytes.empty()) std::memcpy(pending_.get() + pendingSize_, bytes.data(), bytes.size());
+      pendingSize_ += bytes.size();
+      return;
+    }
+    WriteSlowly(bytes);
+  }
   // False when an earlier write failed (the temporary is gone, the target
   // untouched); DosError when the replacement itself fails, or the last
   // bytes cannot be stored.
@@ -123,8 +135,13 @@ class ReplacingWriter {
   const WriteFault& fault_;
   int64_t at_ = 0;      // where the host's next write goes
   int64_t end_ = 0;     // the length on the host
-  std::string pending_;  // bytes due at at_
+  // Finished and unfinished lines alike wait here: a write call per line
+  // would cost more than the scan it records.
+  static constexpr size_t kPendingBytes = 64 * 1024;
+  std::unique_ptr<char[]> pending_;  // bytes due at at_, made at the first write
+  size_t pendingSize_ = 0;
   FileIdentity committed_;
+  void WriteSlowly(std::string_view bytes);
   void Flush();
   void WriteThrough(std::string_view bytes);
 };

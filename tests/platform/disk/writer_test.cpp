@@ -47,6 +47,31 @@ TEST(ReplacingWriter, PositionsCountEveryByteAndTheCommittedFileHoldsThem) {
   EXPECT_EQ(st.st_size, 9 + 80000);
 }
 
+// Writes of every size about where the bytes waiting in memory (64 KiB)
+// fill up, and an empty one among them: the file holds them all in order.
+TEST(ReplacingWriter, WritesAboutAFullBufferKeepTheirOrder) {
+  constexpr size_t kFull = 64 * 1024;
+  const std::vector<std::vector<size_t>> cases = {
+      {kFull - 1, 1},    {kFull},           {1, kFull - 1},       {kFull - 1, 2},
+      {0, kFull, 0, 3},  {kFull + 1},       {kFull, kFull, 5},    {3, kFull, 4},
+      {kFull / 2, kFull / 2, kFull / 2}};
+  for (const std::vector<size_t>& sizes : cases) {
+    TempFolder temp;
+    WriteFault none;
+    ReplacingWriter writer(temp.path() + "/RORODIR.TXT", none);
+    std::string expected;
+    char fill = 'a';
+    for (size_t size : sizes) {
+      const std::string piece(size, fill++);
+      writer.Write(piece);
+      expected += piece;
+      EXPECT_EQ(writer.Position(), static_cast<int64_t>(expected.size()));
+    }
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_TRUE(temp.ReadFile("RORODIR.TXT") == expected) << "sizes from " << sizes.front();
+  }
+}
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder)) {
