@@ -13,10 +13,7 @@ constexpr uint32_t kNamesPerRow = 5;
 constexpr int kCountDigits = 7;
 constexpr int kMegabyteDigits = 15;
 
-void WriteLine(FileServices& files, std::string_view text) {
-  files.WriteText(kReportFile, text);
-  files.EndLine(kReportFile);
-}
+void WriteLine(FileServices& files, std::string_view text) { files.WriteLine(kReportFile, text); }
 
 // Positions past the list (the last row, or a list that was never made)
 // hold the empty text.
@@ -42,12 +39,15 @@ void WriteReport(Services& services, AppState& state) {
     WriteLine(files, "");
   });
   reportStep([&] {
+    // A row is made in memory and written at once; every row starts a line.
+    Text row;
     for (uint32_t first = 0; first < state.mapCount; first += kNamesPerRow) {
+      row.clear();
       for (uint32_t position = 0; position < kNamesPerRow; ++position) {
-        files.WriteText(kReportFile, NameAt(state, first + position));
-        if (position + 1 < kNamesPerRow) files.PadToZone(kReportFile);
+        row += NameAt(state, first + position);
+        if (position + 1 < kNamesPerRow) PadLineToZone(row);
       }
-      files.EndLine(kReportFile);
+      files.WriteLine(kReportFile, row);
     }
   });
   reportStep([&] { WriteLine(files, ""); });

@@ -195,11 +195,23 @@ void FileServices::EndLine(int number) {
   f.column = 0;
 }
 
+void FileServices::WriteLine(int number, std::string_view text) {
+  OpenFile& f = state_->Get(number);
+  if (!f.writer) BadNumber();
+  f.writer->Write(text);
+  f.column += static_cast<int64_t>(text.size());
+  f.writer->Write("\r\n");
+  f.column = 0;
+}
+
 void FileServices::PadToZone(int number) {
   OpenFile& f = state_->Get(number);
   if (!f.writer) BadNumber();
   static constexpr std::string_view kZone = "              ";
-  WriteText(number, kZone.substr(0, static_cast<size_t>(14 - f.column % 14)));
+  static_assert(kZone.size() == kZoneWidth);
+  const size_t pad = static_cast<size_t>(kZoneWidth - f.column % kZoneWidth);
+  f.writer->Write(kZone.substr(0, pad));
+  f.column += static_cast<int64_t>(pad);
 }
 
 void FileServices::OpenForReading(std::string_view name, int number) {

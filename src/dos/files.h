@@ -44,6 +44,8 @@ class FileServices {
   void CreateForWriting(std::string_view name, int number, std::string_view within = {});
   void WriteText(int number, std::string_view text);
   void EndLine(int number);
+  // WriteText then EndLine.
+  void WriteLine(int number, std::string_view text);
   void PadToZone(int number);
   void OpenForReading(std::string_view name, int number);
   // Up to CR (eating a following LF), Ctrl-Z or the end. Bytes past
@@ -72,6 +74,15 @@ class FileServices {
   Machine& machine_;
   State* state_;
 };
+
+// Print zones: PadToZone moves to the next column that is a multiple of this.
+inline constexpr int64_t kZoneWidth = 14;
+
+// Pads a line being built in memory, from the start of a file's line, as
+// PadToZone would pad it on the file.
+inline void PadLineToZone(Text& line) {
+  line.append(static_cast<size_t>(kZoneWidth - static_cast<int64_t>(line.size()) % kZoneWidth), ' ');
+}
 
 // Free space of a drive from the host's figures, 64-bit. A drive that does
 // not exist gives zeros.

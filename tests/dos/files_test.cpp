@@ -193,6 +193,40 @@ TEST_F(FilesTest, PadToZoneReachesTheNextZone) {
                                           std::string(14, 'b') + std::string(14, ' ') + "c");
 }
 
+// A line made in memory with PadLineToZone and written with WriteLine is
+// the line WriteText, PadToZone and EndLine write.
+TEST_F(FilesTest, ALinePaddedInMemoryIsTheLinePaddedOnTheFile) {
+  const std::vector<std::vector<size_t>> rows = {
+      {0, 0, 0}, {1, 13}, {13, 14, 15}, {27, 28}, {40}, {14, 0, 100, 2}};
+  files.CreateForWriting("ZONES.TXT", 1);
+  files.CreateForWriting("LINES.TXT", 2);
+  for (const std::vector<size_t>& row : rows) {
+    Text line;
+    char fill = 'a';
+    for (size_t i = 0; i < row.size(); ++i) {
+      const std::string name(row[i], fill++);
+      files.WriteText(1, name);
+      line += name;
+      if (i + 1 < row.size()) {
+        files.PadToZone(1);
+        PadLineToZone(line);
+      }
+    }
+    files.EndLine(1);
+    files.WriteLine(2, line);
+  }
+  // The line is ended: the next zone counts from its start.
+  files.PadToZone(1);
+  files.PadToZone(2);
+  files.Close(1);
+  files.Close(2);
+  const std::string zones = temp().ReadFile("ZONES.TXT");
+  EXPECT_EQ(temp().ReadFile("LINES.TXT"), zones);
+  EXPECT_EQ(zones.substr(0, 59), std::string(14, ' ') + std::string(14, ' ') + "\r\n" +
+                                     "a" + std::string(13, ' ') + std::string(13, 'b') + "\r\n");
+  EXPECT_EQ(zones.substr(zones.size() - 14), std::string(14, ' '));
+}
+
 TEST_F(FilesTest, NumbersAreCheckedAndLowestFreeIsFound) {
   temp().WriteFile("a.txt", "x");
   EXPECT_EQ(files.LowestFreeNumber(), 1);
