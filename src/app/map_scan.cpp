@@ -100,10 +100,10 @@ Text MapsListPath(const Disk& disk, const Text& baseFolder) {
   return baseFolder + "\\" + Text(kNewMapsListName);
 }
 
-Text DisplayName(std::string_view longName) {
-  Text name = UpperCase(longName);
-  while (name.ends_with(kSuffix)) name.resize(name.size() - kSuffix.size());
-  return name;
+Text DisplayName(Text longName) {
+  UpperCaseInPlace(longName);
+  while (longName.ends_with(kSuffix)) longName.resize(longName.size() - kSuffix.size());
+  return longName;
 }
 
 void ListMapFiles(AppState& state, const MatchSource& match) {
@@ -198,6 +198,7 @@ void RunMapScan(Services& services, AppState& state) {
   }
   bool listOpen = false;
   size_t listLines = 0;
+  Text listLine;  // each line of MAPS.LST in turn, made in one text
   if (writeList) {
     RunTolerantStep(
         [&] {
@@ -252,8 +253,9 @@ void RunMapScan(Services& services, AppState& state) {
       // the report still lists the map.
       if (!GameReadsWhole(entry)) return;
       if (state.recordMaps && i < state.mapRecords.size()) state.mapRecords[i].title = title;
-      files.WriteText(kListFile, MapsListLine(entry, title));
-      files.EndLine(kListFile);
+      listLine.clear();
+      AppendMapsListLine(listLine, entry, title);
+      files.WriteLine(kListFile, listLine);
       ++listLines;
     }, &state.mapsListFailure);
   }
@@ -290,8 +292,9 @@ void RunMapScan(Services& services, AppState& state) {
         }
         const size_t at = state.mapCount - packMaps.maps.size() + i;
         if (state.recordMaps && at < state.mapRecords.size()) state.mapRecords[at].title = title;
-        files.WriteText(kListFile, MapsListLine(map.displayName, title));
-        files.EndLine(kListFile);
+        listLine.clear();
+        AppendMapsListLine(listLine, map.displayName, title);
+        files.WriteLine(kListFile, listLine);
         ++listLines;
       }, &state.mapsListFailure);
     }

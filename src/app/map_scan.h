@@ -30,6 +30,7 @@ Text MapsListPath(const Disk& disk, const Text& baseFolder);
 
 // The display name of a long file name: upper-cased, every trailing ".BSP"
 // removed.
-Text DisplayName(std::string_view longName);
+// A long name handed over is made into it in its own bytes.
+Text DisplayName(Text longName);
 
 }  // namespace rorodir

@@ -133,7 +133,7 @@ namespace {
 // The game reads two tokens a line, double quotes grouping one; any byte
 // its signed char puts at or below a blank (controls, bytes from 80h on)
 // ends an unquoted token, so such a name would shift every later entry.
-bool SplitsUnquoted(const Text& name) {
+bool SplitsUnquoted(std::string_view name) {
   return std::any_of(name.begin(), name.end(),
                      [](char c) { return static_cast<signed char>(c) <= ' '; });
 }
@@ -149,10 +149,27 @@ bool GameReadsWhole(const Text& name) {
 }
 
 Text MapsListLine(const Text& name, const Text& title) {
+  Text line;
+  AppendMapsListLine(line, name, title);
+  return line;
+}
+
+void AppendMapsListLine(Text& line, std::string_view name, std::string_view title) {
   const bool splits = SplitsUnquoted(name);
-  const Text token = splits ? "\"" + name + "\"" : name;
-  if (title.empty()) return token + " " + token;
-  return token + " \"" + title + "\"";
+  const auto token = [&] {
+    if (splits) line += '"';
+    line += name;
+    if (splits) line += '"';
+  };
+  token();
+  line += ' ';
+  if (title.empty()) {
+    token();
+  } else {
+    line += '"';
+    line += title;
+    line += '"';
+  }
 }
 
 std::optional<std::string> ReadLooseEntityLump(int folderFd, const std::string& name) {

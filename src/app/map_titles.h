@@ -43,5 +43,8 @@ bool GameReadsWhole(const Text& name);
 // the name and the title in double quotes. A name the game would split (a
 // blank, a control byte or a byte from 80h on in it) is in double quotes too.
 Text MapsListLine(const Text& name, const Text& title);
+// The same line added to the end of `line`, which a caller writing many
+// lines keeps and clears: no text is made for each line.
+void AppendMapsListLine(Text& line, std::string_view name, std::string_view title);
 
 }  // namespace rorodir

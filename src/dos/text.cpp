@@ -12,6 +12,18 @@ uint8_t UpperCaseChar(uint8_t c) { return DosUpperChar(c); }
 
 Text UpperCase(std::string_view text) { return DosUpper(text); }
 
+void UpperCaseInPlace(Text& text) {
+  for (char& c : text) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    // Plain ASCII, most of any name, without a call for each byte.
+    if (b >= 'a' && b <= 'z') {
+      c = static_cast<char>(b - ('a' - 'A'));
+    } else if (b >= 0x80) {
+      c = static_cast<char>(UpperCaseChar(b));
+    }
+  }
+}
+
 int CompareText(std::string_view a, std::string_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {

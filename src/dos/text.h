@@ -14,6 +14,7 @@ using Text = std::string;
 // a-z and the seven accented letters of code page 437; every other byte stays.
 uint8_t UpperCaseChar(uint8_t c);
 Text UpperCase(std::string_view text);
+void UpperCaseInPlace(Text& text);
 
 // Byte by byte as unsigned numbers; a text that begins the other is smaller.
 // Negative, zero or positive.

@@ -111,6 +111,19 @@ TEST(MapsListLine, GivesTheNameTwiceOrTheQuotedTitle) {
   EXPECT_EQ(MapsListLine("", ""), " ");
 }
 
+// A line made into a text kept from line to line is the line alone.
+TEST(MapsListLine, AddedToAKeptTextIsTheSameLine) {
+  const std::vector<std::pair<Text, Text>> cases = {
+      {"BASE1", ""}, {"MY MAP", ""}, {"Q2DM1", "The Edge"}, {"CAF\x90", "Hi"}, {"", ""}};
+  Text kept = "before|";
+  for (const auto& [name, title] : cases) {
+    const size_t start = kept.size();
+    AppendMapsListLine(kept, name, title);
+    EXPECT_EQ(kept.substr(start), MapsListLine(name, title)) << name;
+  }
+  EXPECT_EQ(kept.substr(0, 7), "before|");
+}
+
 // Each line as the game reads it, alone and in a list of several.
 TEST(MapsListLine, TheGameReadsEachNameAsOneToken) {
   const std::vector<std::pair<Text, Text>> cases = {

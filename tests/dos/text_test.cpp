@@ -22,6 +22,17 @@ TEST(UpperCase, LettersAndTheSevenAccentedOnes) {
   }
 }
 
+TEST(UpperCase, InPlaceAsACopyForEveryByte) {
+  Text every;
+  for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+  Text inPlace = every;
+  UpperCaseInPlace(inPlace);
+  EXPECT_EQ(inPlace, UpperCase(every));
+  Text none;
+  UpperCaseInPlace(none);
+  EXPECT_EQ(none, "");
+}
+
 TEST(CompareText, ByteOrderWithShorterFirst) {
   EXPECT_LT(CompareText("E1M1.BSP", "E1M10.BSP"), 0);
   EXPECT_LT(CompareText("QUAKE", "QUAKE2"), 0);
