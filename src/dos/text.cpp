@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/disk/dos_names.h"
 
@@ -13,13 +14,28 @@ uint8_t UpperCaseChar(uint8_t c) { return DosUpperChar(c); }
 Text UpperCase(std::string_view text) { return DosUpper(text); }
 
 void UpperCaseInPlace(Text& text) {
-  for (char& c : text) {
-    const uint8_t b = static_cast<uint8_t>(c);
-    // Plain ASCII, most of any name, without a call for each byte.
+  char* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  // Eight plain ASCII bytes at a time: the bit 20h of each of a-z goes.
+  // No byte's sum below carries into the next, as every byte is under 80h.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x80 * kOnes;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    if (x & kHigh) break;
+    const uint64_t fromA = x + (0x80 - 'a') * kOnes;      // high bit: at least 'a'
+    const uint64_t pastZ = x + (0x80 - 'z' - 1) * kOnes;  // high bit: past 'z'
+    x ^= ((fromA ^ pastZ) & kHigh) >> 2;
+    std::memcpy(p + i, &x, 8);
+  }
+  for (; i < n; ++i) {
+    const uint8_t b = static_cast<uint8_t>(p[i]);
     if (b >= 'a' && b <= 'z') {
-      c = static_cast<char>(b - ('a' - 'A'));
+      p[i] = static_cast<char>(b - ('a' - 'A'));
     } else if (b >= 0x80) {
-      c = static_cast<char>(UpperCaseChar(b));
+      p[i] = static_cast<char>(UpperCaseChar(b));
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace rorodir {
 namespace {
@@ -22,15 +23,19 @@ TEST(UpperCase, LettersAndTheSevenAccentedOnes) {
   }
 }
 
-TEST(UpperCase, InPlaceAsACopyForEveryByte) {
+// In place as in a copy: every byte, at every offset within eight, and
+// the letters' neighbours, with and without accented letters after them.
+TEST(UpperCase, InPlaceAsACopy) {
   Text every;
   for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
-  Text inPlace = every;
-  UpperCaseInPlace(inPlace);
-  EXPECT_EQ(inPlace, UpperCase(every));
-  Text none;
-  UpperCaseInPlace(none);
-  EXPECT_EQ(none, "");
+  std::vector<Text> cases = {"", "a", "e1m1.bsp", "long map name 00009.bsp", "`az{@AZ[`az{@AZ[",
+                             "abcdefgh\x84ijklmnop", "caf\x82", "\xff\x7f\x80zzzzzzzzzz"};
+  for (size_t offset = 0; offset < 8; ++offset) cases.push_back(every.substr(offset));
+  for (const Text& text : cases) {
+    Text inPlace = text;
+    UpperCaseInPlace(inPlace);
+    EXPECT_EQ(inPlace, UpperCase(text)) << text;
+  }
 }
 
 TEST(CompareText, ByteOrderWithShorterFirst) {
