@@ -98,7 +98,7 @@ PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder, bool with
   std::sort(found.begin(), found.end(),
             [](const DosEntry* a, const DosEntry* b) { return SearchedBefore(a->hostName, b->hostName); });
   for (const DosEntry* e : found) {
-    result.packs.push_back(PackFile{hostFolder + "/" + e->hostName, EndsWithIgnoringCase(e->hostName, ".pk3")});
+    result.packs.push_back(PackFile{hostFolder + "/" + std::string(e->hostName), EndsWithIgnoringCase(e->hostName, ".pk3")});
   }
   std::vector<PackMap> maps;
   for (size_t p = 0; p < result.packs.size(); ++p) {

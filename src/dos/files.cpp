@@ -379,8 +379,9 @@ Text FolderLongNames::Of(std::string_view name, uint8_t options) const {
                          std::none_of(name.begin(), name.end(),
                                       [](char c) { return c == '\\' || c == '/' || c == '\0'; });
   if (!resolved_ || !component) return LongFileName(machine_, folder_ + std::string(name), options);
-  const DosEntry* e = listing_->Find(name);
+  const DosEntry* e = listing_->FindAfter(name, lastFound_);
   if (e == nullptr) return {};
+  lastFound_ = e;
   const std::string_view longName = e->ShownName();
   // The last component alone, when nothing at its end is cut: names hold
   // no backslash, so the whole path would be cut back to it.

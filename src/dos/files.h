@@ -122,6 +122,9 @@ class FolderLongNames {
   bool resolved_ = false;
   Text prefix_;  // "C:\QUAKE2\baseq2\maps": the folder's long path
   std::shared_ptr<const FolderListing> listing_;
+  // The last entry Of found: a sorted list of the folder's short names
+  // mostly asks for the one after it.
+  mutable const DosEntry* lastFound_ = nullptr;
 };
 
 }  // namespace rorodir

@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(byShort.exists && byShort.components.back() == e.hostName);
     if (!e.longName.empty() && e.longName.find_first_of("\\/") == std::string::npos &&
         e.longName != "." && e.longName != "..") {
-      const ResolvedPath byLong = disk.Resolve("C:\\N\\" + e.longName);
+      const ResolvedPath byLong = disk.Resolve("C:\\N\\" + std::string(e.longName));
       FUZZ_CHECK(byLong.exists);
     }
     const Text lookedUp = LongFileName(services.machine, "C:\\N\\" + e.shortName.str(), 2);

@@ -156,13 +156,16 @@ bool IsShowableName(std::string_view cp437) {
   return true;
 }
 
-std::optional<std::string> SafeLongName(std::string_view hostName) {
-  // Printable ASCII, as most names are: the name itself, in one look.
-  const bool plain = !hostName.empty() && std::all_of(hostName.begin(), hostName.end(), [](char c) {
+bool IsPlainLongName(std::string_view hostName) {
+  return !hostName.empty() && std::all_of(hostName.begin(), hostName.end(), [](char c) {
     const uint8_t b = static_cast<uint8_t>(c);
     return b >= 0x20 && b < 0x7F && !IsReservedInLongName(b);
   });
-  if (plain) return std::string(hostName);
+}
+
+std::optional<std::string> SafeLongName(std::string_view hostName) {
+  // Printable ASCII, as most names are: the name itself, in one look.
+  if (IsPlainLongName(hostName)) return std::string(hostName);
   std::optional<std::string> cp = Cp437FromUtf8(hostName);
   if (!cp || !IsShowableName(*cp)) return std::nullopt;
   return cp;

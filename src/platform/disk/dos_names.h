@@ -27,6 +27,9 @@ bool IsShowableName(std::string_view cp437);
 // cannot be shown safely (invalid UTF-8, outside the code page, control
 // characters, characters no long name may hold).
 std::optional<std::string> SafeLongName(std::string_view hostName);
+// True when a host name is its own long name, as most are: printable ASCII
+// with none of the characters no long name may hold.
+bool IsPlainLongName(std::string_view hostName);
 
 // The upper-cased self of a host name that already is a valid 8.3 name.
 std::optional<std::string> ValidShortName(std::string_view hostName);

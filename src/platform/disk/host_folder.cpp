@@ -62,8 +62,12 @@ bool SameIgnoringCase(std::string_view longName, std::string_view upper) {
 
 }  // namespace
 
-FolderListing::FolderListing(std::vector<DosEntry> entries)
-    : entries_(std::move(entries)), byShort_(EmptyTable(entries_.size())) {
+FolderListing::FolderListing(std::vector<char> hostNames, std::vector<char> longNames,
+                             std::vector<DosEntry> entries)
+    : hostNames_(std::move(hostNames)),
+      longNames_(std::move(longNames)),
+      entries_(std::move(entries)),
+      byShort_(EmptyTable(entries_.size())) {
   for (size_t i = 0; i < entries_.size(); ++i) {
     const std::string_view name = entries_[i].shortName;
     const size_t slot = Probe(byShort_, HashOf(name),
@@ -89,7 +93,7 @@ const DosEntry* FolderListing::ByLongNameIgnoringCase(std::string_view upperLong
     byLongUpper_ = EmptyTable(entries_.size());
     std::string upper;
     for (size_t i = 0; i < entries_.size(); ++i) {
-      const std::string& name = entries_[i].longName;
+      const std::string_view name = entries_[i].longName;
       if (name.empty()) continue;
       upper = DosUpper(name);
       const size_t slot = Probe(byLongUpper_, HashOf(upper),
@@ -118,13 +122,31 @@ const DosEntry* FolderListing::Find(std::string_view dosName) const {
   return e;
 }
 
+const DosEntry* FolderListing::FindAfter(std::string_view dosName, const DosEntry* earlier) const {
+  // Short names are unique within a listing: a match here is the entry
+  // ByShortName would give.
+  if (earlier != nullptr && earlier >= entries_.data() && earlier + 1 < entries_.data() + entries_.size() &&
+      earlier[1].shortName == dosName) {
+    return earlier + 1;
+  }
+  return Find(dosName);
+}
+
 std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   // Closed however the reading ends: a listing short of memory must not
   // keep the descriptor.
   std::unique_ptr<DIR, int (*)(DIR*)> held(::opendir(hostFolder.c_str()), &::closedir);
   DIR* dir = held.get();
   if (!dir) return nullptr;
-  std::vector<DosEntry> entries;
+  // The names first go one after another into one block; the entries are
+  // made once their order is known.
+  struct Found {
+    size_t at;
+    uint32_t size;
+    EntryKind kind;
+  };
+  std::vector<char> hostNames;
+  std::vector<Found> found;
   const int fd = ::dirfd(dir);
   int readError = 0;
   for (;;) {
@@ -137,13 +159,11 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
     }
     const std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
-    DosEntry e;
-    e.hostName = name;
-    e.hidden = name.front() == '.';
+    EntryKind kind = EntryKind::kOther;
     if (d->d_type == DT_REG) {
-      e.kind = EntryKind::kFile;
+      kind = EntryKind::kFile;
     } else if (d->d_type == DT_DIR) {
-      e.kind = EntryKind::kFolder;
+      kind = EntryKind::kFolder;
     } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
       // A link counts as what it points to. One that points nowhere, a
       // loop, or an entry gone or closed to us since the listing is no
@@ -154,27 +174,49 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
         readError = errno;
         break;
       }
-      e.kind = KindOf(st);
+      kind = KindOf(st);
     }
-    entries.push_back(std::move(e));
+    found.push_back({hostNames.size(), static_cast<uint32_t>(name.size()), kind});
+    hostNames.insert(hostNames.end(), name.begin(), name.end());
   }
   held.reset();
   if (readError) {
     errno = readError;
     return nullptr;
   }
-  // In byte order of host names, the entries moved into place without a
-  // second copy of the listing.
-  MoveIntoOrder(entries, ByteOrder(entries.size(), [&](uint32_t i) {
-    return std::string_view(entries[i].hostName);
-  }));
-  {
-    const std::vector<ShortName> shortNames = AssignShortNames(
-        entries.size(), [&](size_t i) { return std::string_view(entries[i].hostName); });
-    for (size_t i = 0; i < entries.size(); ++i) entries[i].shortName = shortNames[i];
+  const auto nameOf = [&](const Found& f) { return std::string_view(hostNames.data() + f.at, f.size); };
+  // In byte order of host names.
+  const std::vector<uint32_t> order =
+      ByteOrder(found.size(), [&](uint32_t i) { return nameOf(found[i]); });
+  const std::vector<ShortName> shortNames =
+      AssignShortNames(order.size(), [&](size_t i) { return nameOf(found[order[i]]); });
+  // A long name spelt as its host name is that name; the others go into a
+  // block of their own, placed once the block is whole.
+  constexpr size_t kOwnName = SIZE_MAX;
+  std::vector<char> longNames;
+  std::vector<std::pair<size_t, size_t>> longAt(order.size(), {kOwnName, 0});
+  for (size_t i = 0; i < order.size(); ++i) {
+    const std::string_view host = nameOf(found[order[i]]);
+    if (IsPlainLongName(host)) continue;
+    const std::optional<std::string> name = SafeLongName(host);
+    longAt[i] = {longNames.size(), name ? name->size() : 0};
+    if (name) longNames.insert(longNames.end(), name->begin(), name->end());
   }
-  for (DosEntry& e : entries) e.longName = SafeLongName(e.hostName).value_or(std::string());
-  return std::make_shared<const FolderListing>(std::move(entries));
+  std::vector<DosEntry> entries(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    DosEntry& e = entries[i];
+    const Found& f = found[order[i]];
+    e.hostName = nameOf(f);
+    e.longName = longAt[i].first == kOwnName
+                     ? e.hostName
+                     : std::string_view(longNames.data() + longAt[i].first, longAt[i].second);
+    e.shortName = shortNames[i];
+    e.kind = f.kind;
+    e.hidden = e.hostName.front() == '.';
+  }
+  // Moving the blocks keeps their bytes where the entries point.
+  return std::make_shared<const FolderListing>(std::move(hostNames), std::move(longNames),
+                                               std::move(entries));
 }
 
 FolderCache::Slot* FolderCache::SlotFor(const std::string& hostFolder) {

@@ -18,22 +18,25 @@ namespace rorodir {
 
 enum class EntryKind : uint8_t { kFile, kFolder, kOther };
 
+// Names held by the listing the entry belongs to.
 struct DosEntry {
-  std::string hostName;   // the bytes the host stores
-  std::string longName;   // code page 437, case kept; "" when not showable
+  std::string_view hostName;  // the bytes the host stores
+  std::string_view longName;  // code page 437, case kept; "" when not showable
   ShortName shortName;    // 8.3, upper case, code page 437
   EntryKind kind = EntryKind::kOther;
   bool hidden = false;    // host name starts with a point
   // The long name, or the short one where there is none.
   std::string_view ShownName() const {
-    return longName.empty() ? shortName.view() : std::string_view(longName);
+    return longName.empty() ? shortName.view() : longName;
   }
 };
 
 class FolderListing {
  public:
-  // entries in byte order of their host names ("." and ".." left out).
-  explicit FolderListing(std::vector<DosEntry> entries);
+  // entries in byte order of their host names ("." and ".." left out),
+  // their names held in the two blocks: a folder of tens of thousands of
+  // entries would otherwise give each name a string of its own.
+  FolderListing(std::vector<char> hostNames, std::vector<char> longNames, std::vector<DosEntry> entries);
   const std::vector<DosEntry>& entries() const { return entries_; }
   const DosEntry* ByHostName(std::string_view hostName) const;
   // upperShort: an upper-cased 8.3 name.
@@ -44,8 +47,13 @@ class FolderListing {
   // one whose host name it spells, else the one whose short name it is in
   // upper case, else the first whose long name it is ignoring case.
   const DosEntry* Find(std::string_view dosName) const;
+  // Find, trying first the entry after an earlier answer: names looked up
+  // in order mostly follow one another in the listing.
+  const DosEntry* FindAfter(std::string_view dosName, const DosEntry* earlier) const;
 
  private:
+  std::vector<char> hostNames_;
+  std::vector<char> longNames_;
   std::vector<DosEntry> entries_;
   // Open-addressed tables of entry numbers, kNoEntry where empty; the long
   // names' table is made when first needed (a path typed in long names).
