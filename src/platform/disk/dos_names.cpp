@@ -115,26 +115,26 @@ Basis AliasBasis(std::string_view hostName) {
   return b;
 }
 
+// One field of the layout from text[i]: up to the point; * fills the rest
+// of it with ?. i is left at the point or the end.
+void LayField(std::string_view text, size_t& i, char* out, size_t width) {
+  size_t at = 0;
+  for (; i < text.size() && text[i] != '.'; ++i) {
+    if (text[i] == '*') {
+      while (at < width) out[at++] = '?';
+    } else if (at < width) {
+      out[at++] = static_cast<char>(kUpper[static_cast<uint8_t>(text[i])]);
+    }
+  }
+}
+
 std::array<char, 11> FcbLayout(std::string_view text) {
   std::array<char, 11> out;
   out.fill(' ');
-  const char* p = text.data();
-  const size_t n = text.size();
   size_t i = 0;
-  // One field: up to the point; * fills the rest of it with ?.
-  auto field = [&](size_t first, size_t end) {
-    size_t at = first;
-    for (; i < n && p[i] != '.'; ++i) {
-      if (p[i] == '*') {
-        while (at < end) out[at++] = '?';
-      } else if (at < end) {
-        out[at++] = static_cast<char>(kUpper[static_cast<uint8_t>(p[i])]);
-      }
-    }
-  };
-  field(0, 8);
-  if (i < n) ++i;  // the point
-  field(8, 11);
+  LayField(text, i, out.data(), 8);
+  if (i < text.size()) ++i;  // the point
+  LayField(text, i, out.data() + 8, 3);
   return out;
 }
 
@@ -156,11 +156,18 @@ bool IsShowableName(std::string_view cp437) {
   return true;
 }
 
+constexpr std::array<bool, 256> kPlainLongNameChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x7F; ++c) table[c] = !IsReservedSlow(static_cast<uint8_t>(c));
+  return table;
+}();
+
 bool IsPlainLongName(std::string_view hostName) {
-  return !hostName.empty() && std::all_of(hostName.begin(), hostName.end(), [](char c) {
-    const uint8_t b = static_cast<uint8_t>(c);
-    return b >= 0x20 && b < 0x7F && !IsReservedInLongName(b);
-  });
+  if (hostName.empty()) return false;
+  for (char c : hostName) {
+    if (!kPlainLongNameChars[static_cast<uint8_t>(c)]) return false;
+  }
+  return true;
 }
 
 std::optional<std::string> SafeLongName(std::string_view hostName) {
@@ -261,11 +268,11 @@ size_t NameHash(std::string_view name) {
 }
 
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
-  const std::vector<ShortName> names =
-      AssignShortNames(hostNames.size(), [&](size_t i) { return std::string_view(hostNames[i]); });
+  const ShortNameTable table =
+      AssignShortNames(std::vector<std::string_view>(hostNames.begin(), hostNames.end()));
   std::vector<std::string> out;
-  out.reserve(names.size());
-  for (const ShortName& name : names) out.push_back(name.str());
+  out.reserve(table.names.size());
+  for (const ShortName& name : table.names) out.push_back(name.str());
   return out;
 }
 
@@ -280,22 +287,27 @@ class TakenNames {
     while (size < 2 * count) size *= 2;
     slots_.assign(size, kFree);
   }
-  bool Contains(std::string_view name) const { return slots_[SlotOf(name)] != kFree; }
+  bool Contains(std::string_view name) const { return slots_[SlotOf(name, NameHash(name))] != kFree; }
   // Places names_[index] unless its name is taken; false when it is.
-  bool TakeIfFree(size_t index) {
-    uint32_t& slot = slots_[SlotOf(names_[index])];
+  bool TakeIfFree(size_t index, size_t hash) {
+    uint32_t& slot = slots_[SlotOf(names_[index], hash)];
     if (slot != kFree) return false;
     slot = static_cast<uint32_t>(index);
     return true;
   }
   // Places names_[index], which is not yet taken.
-  void Take(size_t index) { slots_[SlotOf(names_[index])] = static_cast<uint32_t>(index); }
+  void Take(size_t index) {
+    slots_[SlotOf(names_[index], NameHash(names_[index]))] = static_cast<uint32_t>(index);
+  }
+  // A slot soon to be looked at: the table is too large for the cache.
+  void Prefetch(size_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+  std::vector<uint32_t> Release() { return std::move(slots_); }
 
  private:
-  static constexpr uint32_t kFree = UINT32_MAX;
-  size_t SlotOf(std::string_view name) const {
+  static constexpr uint32_t kFree = ShortNameTable::kNoShortName;
+  size_t SlotOf(std::string_view name, size_t hash) const {
     const size_t mask = slots_.size() - 1;
-    size_t slot = NameHash(name) & mask;
+    size_t slot = hash & mask;
     while (slots_[slot] != kFree && names_[slots_[slot]].view() != name) slot = (slot + 1) & mask;
     return slot;
   }
@@ -305,23 +317,38 @@ class TakenNames {
 
 }  // namespace
 
-std::vector<ShortName> AssignShortNames(size_t count,
-                                        const std::function<std::string_view(size_t)>& hostNameAt) {
-  std::vector<ShortName> result(count);
-  TakenNames taken(result, count);
-  std::vector<uint32_t> needAlias;
+ShortNameTable AssignShortNames(const std::vector<std::string_view>& hostNames) {
+  const size_t count = hostNames.size();
+  ShortNameTable table;
+  std::vector<ShortName>& result = table.names;
+  result.resize(count);
+  // Valid 8.3 names first, each its own upper-cased self; the table is
+  // filled after, its slots looked up a few names ahead of their use. A
+  // name left empty needs an alias.
+  std::vector<size_t> hashes(count);
   std::optional<ShortName> own;
   for (size_t i = 0; i < count; ++i) {
-    const std::string_view hostName = hostNameAt(i);
+    const std::string_view hostName = hostNames[i];
     if (!AsciiShortName(hostName, own)) {
       if (std::optional<std::string> name = ValidShortName(hostName)) own.emplace(*name);
     }
-    if (own) result[i] = *own;
-    if (!own || !taken.TakeIfFree(i)) needAlias.push_back(static_cast<uint32_t>(i));
+    if (own) {
+      result[i] = *own;
+      hashes[i] = NameHash(result[i]);
+    }
+  }
+  TakenNames taken(result, count);
+  std::vector<uint32_t> needAlias;
+  constexpr size_t kAhead = 16;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count && !result[i + kAhead].view().empty()) taken.Prefetch(hashes[i + kAhead]);
+    if (result[i].view().empty() || !taken.TakeIfFree(i, hashes[i])) {
+      needAlias.push_back(static_cast<uint32_t>(i));
+    }
   }
   std::unordered_map<std::string, uint32_t> lastNumber;
   for (size_t i : needAlias) {
-    const Basis b = AliasBasis(hostNameAt(i));
+    const Basis b = AliasBasis(hostNames[i]);
     uint32_t& n = lastNumber[b.base + '.' + b.ext];
     std::string candidate;
     do {
@@ -334,18 +361,32 @@ std::vector<ShortName> AssignShortNames(size_t count,
     result[i] = ShortName(candidate);
     taken.Take(i);
   }
-  return result;
+  table.slots = taken.Release();
+  return table;
 }
 
 bool MatchesDosPattern(std::string_view pattern, std::string_view shortName) {
   return DosPattern(pattern).Matches(shortName);
 }
 
-DosPattern::DosPattern(std::string_view pattern) : layout_(FcbLayout(pattern)) {}
+DosPattern::DosPattern(std::string_view pattern)
+    : layout_(FcbLayout(pattern)),
+      anyBase_(std::all_of(layout_.begin(), layout_.begin() + 8, [](char c) { return c == '?'; })) {}
 
 bool DosPattern::Matches(std::string_view shortName) const {
-  const std::array<char, 11> n = FcbLayout(shortName);
-  for (size_t i = 0; i < 11; ++i) {
+  std::array<char, 11> n;
+  if (anyBase_) {
+    // As *.EXT: only the extension is laid out.
+    n.fill(' ');
+    size_t i = shortName.find('.');
+    if (i != std::string_view::npos) {
+      ++i;
+      LayField(shortName, i, n.data() + 8, 3);
+    }
+  } else {
+    n = FcbLayout(shortName);
+  }
+  for (size_t i = anyBase_ ? 8 : 0; i < 11; ++i) {
     if (layout_[i] != '?' && layout_[i] != n[i]) return false;
   }
   return true;

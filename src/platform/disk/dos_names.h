@@ -64,9 +64,16 @@ class ShortName {
 // name gets BASE~N.EXT, N counting up per basis in byte order and skipping
 // names already taken.
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames);
-// The same for count host names given one at a time, in byte order.
-std::vector<ShortName> AssignShortNames(size_t count,
-                                        const std::function<std::string_view(size_t)>& hostNameAt);
+
+// The short names of a folder, and a table to find them by: open-addressed
+// by NameHash with linear probing, a power of two at least twice the names
+// in size, each slot a place in names or kNoShortName.
+struct ShortNameTable {
+  static constexpr uint32_t kNoShortName = UINT32_MAX;
+  std::vector<ShortName> names;
+  std::vector<uint32_t> slots;
+};
+ShortNameTable AssignShortNames(const std::vector<std::string_view>& hostNames);
 
 // A hash of a name for the listings' tables: names of up to 16 bytes, as
 // short names are, in a few multiplications.
@@ -85,6 +92,7 @@ class DosPattern {
 
  private:
   std::array<char, 11> layout_;
+  bool anyBase_;  // the name's field all ?: only the extension counts
 };
 
 }  // namespace rorodir

@@ -31,7 +31,7 @@ int64_t Nanos(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 10000
 
 namespace {
 
-constexpr uint32_t kNoEntry = UINT32_MAX;
+constexpr uint32_t kNoEntry = ShortNameTable::kNoShortName;
 
 size_t HashOf(std::string_view s) { return NameHash(s); }
 
@@ -63,18 +63,11 @@ bool SameIgnoringCase(std::string_view longName, std::string_view upper) {
 }  // namespace
 
 FolderListing::FolderListing(std::vector<char> hostNames, std::vector<char> longNames,
-                             std::vector<DosEntry> entries)
+                             std::vector<DosEntry> entries, std::vector<uint32_t> byShort)
     : hostNames_(std::move(hostNames)),
       longNames_(std::move(longNames)),
       entries_(std::move(entries)),
-      byShort_(EmptyTable(entries_.size())) {
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    const std::string_view name = entries_[i].shortName;
-    const size_t slot = Probe(byShort_, HashOf(name),
-                              [&](uint32_t e) { return entries_[e].shortName == name; });
-    if (byShort_[slot] == kNoEntry) byShort_[slot] = static_cast<uint32_t>(i);
-  }
-}
+      byShort_(std::move(byShort)) {}
 
 const DosEntry* FolderListing::ByHostName(std::string_view hostName) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), hostName,
@@ -186,37 +179,46 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   }
   const auto nameOf = [&](const Found& f) { return std::string_view(hostNames.data() + f.at, f.size); };
   // In byte order of host names.
-  const std::vector<uint32_t> order =
-      ByteOrder(found.size(), [&](uint32_t i) { return nameOf(found[i]); });
-  const std::vector<ShortName> shortNames =
-      AssignShortNames(order.size(), [&](size_t i) { return nameOf(found[order[i]]); });
+  std::vector<std::string_view> sorted;
+  {
+    const std::vector<uint32_t> order =
+        ByteOrder(found.size(), [&](uint32_t i) { return nameOf(found[i]); });
+    sorted.reserve(order.size());
+    std::vector<Found> inOrder;
+    inOrder.reserve(order.size());
+    for (uint32_t i : order) {
+      sorted.push_back(nameOf(found[i]));
+      inOrder.push_back(found[i]);
+    }
+    found = std::move(inOrder);
+  }
+  ShortNameTable shortNames = AssignShortNames(sorted);
   // A long name spelt as its host name is that name; the others go into a
   // block of their own, placed once the block is whole.
   constexpr size_t kOwnName = SIZE_MAX;
   std::vector<char> longNames;
-  std::vector<std::pair<size_t, size_t>> longAt(order.size(), {kOwnName, 0});
-  for (size_t i = 0; i < order.size(); ++i) {
-    const std::string_view host = nameOf(found[order[i]]);
+  std::vector<std::pair<size_t, size_t>> longAt(sorted.size(), {kOwnName, 0});
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const std::string_view host = sorted[i];
     if (IsPlainLongName(host)) continue;
     const std::optional<std::string> name = SafeLongName(host);
     longAt[i] = {longNames.size(), name ? name->size() : 0};
     if (name) longNames.insert(longNames.end(), name->begin(), name->end());
   }
-  std::vector<DosEntry> entries(order.size());
-  for (size_t i = 0; i < order.size(); ++i) {
+  std::vector<DosEntry> entries(sorted.size());
+  for (size_t i = 0; i < sorted.size(); ++i) {
     DosEntry& e = entries[i];
-    const Found& f = found[order[i]];
-    e.hostName = nameOf(f);
+    e.hostName = sorted[i];
     e.longName = longAt[i].first == kOwnName
                      ? e.hostName
                      : std::string_view(longNames.data() + longAt[i].first, longAt[i].second);
-    e.shortName = shortNames[i];
-    e.kind = f.kind;
+    e.shortName = shortNames.names[i];
+    e.kind = found[i].kind;
     e.hidden = e.hostName.front() == '.';
   }
   // Moving the blocks keeps their bytes where the entries point.
   return std::make_shared<const FolderListing>(std::move(hostNames), std::move(longNames),
-                                               std::move(entries));
+                                               std::move(entries), std::move(shortNames.slots));
 }
 
 FolderCache::Slot* FolderCache::SlotFor(const std::string& hostFolder) {

@@ -36,7 +36,9 @@ class FolderListing {
   // entries in byte order of their host names ("." and ".." left out),
   // their names held in the two blocks: a folder of tens of thousands of
   // entries would otherwise give each name a string of its own.
-  FolderListing(std::vector<char> hostNames, std::vector<char> longNames, std::vector<DosEntry> entries);
+  // byShort: the short names' table (ShortNameTable::slots).
+  FolderListing(std::vector<char> hostNames, std::vector<char> longNames, std::vector<DosEntry> entries,
+                std::vector<uint32_t> byShort);
   const std::vector<DosEntry>& entries() const { return entries_; }
   const DosEntry* ByHostName(std::string_view hostName) const;
   // upperShort: an upper-cased 8.3 name.
