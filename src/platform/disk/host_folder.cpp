@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/byte_order.h"
 #include "platform/cp437.h"
@@ -141,6 +142,17 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   std::vector<char> hostNames;
   std::vector<Found> found;
   const int fd = ::dirfd(dir);
+  {
+    // The folder's size tells about what its names take (on ext4 a little
+    // more): room made once, not grown into. Pages never used cost nothing.
+    constexpr size_t kMostReserved = 64 << 20;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      const size_t bytes = std::min(static_cast<size_t>(st.st_size), kMostReserved);
+      hostNames.reserve(bytes);
+      found.reserve(bytes / 24);
+    }
+  }
   int readError = 0;
   for (;;) {
     // Examining an entry sets errno; only readdir's own may fail the listing.
@@ -179,42 +191,51 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   }
   const auto nameOf = [&](const Found& f) { return std::string_view(hostNames.data() + f.at, f.size); };
   // In byte order of host names.
+  const std::vector<uint32_t> order =
+      ByteOrder(found.size(), [&](uint32_t i) { return nameOf(found[i]); });
+  // The names are copied into that order once: every later pass, and the
+  // scan after, then reads them one after another, not all over a block in
+  // the host's order.
   std::vector<std::string_view> sorted;
+  sorted.reserve(order.size());
   {
-    const std::vector<uint32_t> order =
-        ByteOrder(found.size(), [&](uint32_t i) { return nameOf(found[i]); });
-    sorted.reserve(order.size());
-    std::vector<Found> inOrder;
-    inOrder.reserve(order.size());
+    std::vector<char> inOrder(hostNames.size());
+    char* to = inOrder.data();
     for (uint32_t i : order) {
-      sorted.push_back(nameOf(found[i]));
-      inOrder.push_back(found[i]);
+      const std::string_view name = nameOf(found[i]);
+      std::memcpy(to, name.data(), name.size());
+      sorted.emplace_back(to, name.size());
+      to += name.size();
     }
-    found = std::move(inOrder);
+    hostNames = std::move(inOrder);
   }
   ShortNameTable shortNames = AssignShortNames(sorted);
   // A long name spelt as its host name is that name; the others go into a
   // block of their own, placed once the block is whole.
-  constexpr size_t kOwnName = SIZE_MAX;
+  struct OwnLongName {
+    size_t entry;
+    size_t at;
+    size_t size;
+  };
   std::vector<char> longNames;
-  std::vector<std::pair<size_t, size_t>> longAt(sorted.size(), {kOwnName, 0});
+  std::vector<OwnLongName> ownLongNames;
   for (size_t i = 0; i < sorted.size(); ++i) {
-    const std::string_view host = sorted[i];
-    if (IsPlainLongName(host)) continue;
-    const std::optional<std::string> name = SafeLongName(host);
-    longAt[i] = {longNames.size(), name ? name->size() : 0};
+    if (IsPlainLongName(sorted[i])) continue;
+    const std::optional<std::string> name = SafeLongName(sorted[i]);
+    ownLongNames.push_back({i, longNames.size(), name ? name->size() : 0});
     if (name) longNames.insert(longNames.end(), name->begin(), name->end());
   }
-  std::vector<DosEntry> entries(sorted.size());
+  std::vector<DosEntry> entries;
+  entries.reserve(sorted.size());
   for (size_t i = 0; i < sorted.size(); ++i) {
-    DosEntry& e = entries[i];
-    e.hostName = sorted[i];
-    e.longName = longAt[i].first == kOwnName
-                     ? e.hostName
-                     : std::string_view(longNames.data() + longAt[i].first, longAt[i].second);
+    DosEntry& e = entries.emplace_back();
+    e.hostName = e.longName = sorted[i];
     e.shortName = shortNames.names[i];
-    e.kind = found[i].kind;
+    e.kind = found[order[i]].kind;
     e.hidden = e.hostName.front() == '.';
+  }
+  for (const OwnLongName& own : ownLongNames) {
+    entries[own.entry].longName = std::string_view(longNames.data() + own.at, own.size);
   }
   // Moving the blocks keeps their bytes where the entries point.
   return std::make_shared<const FolderListing>(std::move(hostNames), std::move(longNames),
