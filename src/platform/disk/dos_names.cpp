@@ -68,8 +68,16 @@ bool IsShortNameChar(uint8_t c) { return kShortNameChars[c]; }
 // place in a short name made '_'.
 std::string ShortNameCharacters(std::string_view hostName) {
   std::string out;
+  out.reserve(hostName.size());
   size_t pos = 0;
   while (pos < hostName.size()) {
+    const uint8_t lead = static_cast<uint8_t>(hostName[pos]);
+    if (lead < 0x80) {
+      // ASCII, as most names are: its own code.
+      ++pos;
+      out += lead == ' ' || lead == '.' || IsShortNameChar(lead) ? static_cast<char>(lead) : '_';
+      continue;
+    }
     const std::optional<char32_t> ch = DecodeUtf8(hostName, pos);
     std::optional<uint8_t> code;
     if (ch) code = *ch < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(*ch)) : UnicodeToCp437(*ch);
@@ -210,15 +218,15 @@ bool IsAscii(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
-// ValidShortName for an ASCII name, without a string: false when the name
-// is not ASCII (ValidShortName decides) or not a valid 8.3 name (own stays
-// empty).
-bool AsciiShortName(std::string_view hostName, std::optional<ShortName>& own) {
-  own.reset();
+// ValidShortName for an ASCII name, written into own without a string:
+// false when the name is not ASCII (ValidShortName decides); own is left
+// empty when it is not a valid 8.3 name.
+bool AsciiShortName(std::string_view hostName, ShortName& own) {
   if (!IsAscii(hostName)) return false;
   char upper[ShortName::kMaxBytes];
-  if (UpperShortName(hostName.data(), hostName.size(), upper))
-    own.emplace(std::string_view(upper, hostName.size()));
+  own = UpperShortName(hostName.data(), hostName.size(), upper)
+            ? ShortName(std::string_view(upper, hostName.size()))
+            : ShortName();
   return true;
 }
 
@@ -326,16 +334,12 @@ ShortNameTable AssignShortNames(const std::vector<std::string_view>& hostNames) 
   // filled after, its slots looked up a few names ahead of their use. A
   // name left empty needs an alias.
   std::vector<size_t> hashes(count);
-  std::optional<ShortName> own;
   for (size_t i = 0; i < count; ++i) {
     const std::string_view hostName = hostNames[i];
-    if (!AsciiShortName(hostName, own)) {
-      if (std::optional<std::string> name = ValidShortName(hostName)) own.emplace(*name);
+    if (!AsciiShortName(hostName, result[i])) {
+      if (std::optional<std::string> name = ValidShortName(hostName)) result[i] = ShortName(*name);
     }
-    if (own) {
-      result[i] = *own;
-      hashes[i] = NameHash(result[i]);
-    }
+    if (!result[i].view().empty()) hashes[i] = NameHash(result[i]);
   }
   TakenNames taken(result, count);
   std::vector<uint32_t> needAlias;
