@@ -29,7 +29,8 @@ TEST(UpperCase, InPlaceAsACopy) {
   Text every;
   for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
   std::vector<Text> cases = {"", "a", "e1m1.bsp", "long map name 00009.bsp", "`az{@AZ[`az{@AZ[",
-                             "abcdefgh\x84ijklmnop", "caf\x82", "\xff\x7f\x80zzzzzzzzzz"};
+                             "abcdefgh\x84ijklmnop", "caf\x82", "\xff\x7f\x80zzzzzzzzzz",
+                             "abcdefghij\x84k", "zzzzzzzzz"};
   for (size_t offset = 0; offset < 8; ++offset) cases.push_back(every.substr(offset));
   for (const Text& text : cases) {
     Text inPlace = text;
