@@ -1,5 +1,8 @@
 #include "app/report.h"
 
+#include <array>
+#include <cstring>
+
 #include "app/game_folders.h"
 #include "app/number_text.h"
 #include "app/replacement.h"
@@ -39,13 +42,21 @@ void WriteReport(Services& services, AppState& state) {
     WriteLine(files, "");
   });
   reportStep([&] {
-    // A row is made in memory and written at once; every row starts a line.
+    // A row is made in memory, blanks with each name at its zone, and
+    // written at once; every row starts a line.
     Text row;
+    std::array<size_t, kNamesPerRow> starts{};
     for (uint32_t first = 0; first < state.mapCount; first += kNamesPerRow) {
-      row.clear();
+      size_t width = 0;
       for (uint32_t position = 0; position < kNamesPerRow; ++position) {
-        row += NameAt(state, first + position);
-        if (position + 1 < kNamesPerRow) PadLineToZone(row);
+        starts[position] = width;
+        width += NameAt(state, first + position).size();
+        if (position + 1 < kNamesPerRow) width = NextZone(width);
+      }
+      row.assign(width, ' ');
+      for (uint32_t position = 0; position < kNamesPerRow; ++position) {
+        const std::string_view name = NameAt(state, first + position);
+        if (!name.empty()) std::memcpy(row.data() + starts[position], name.data(), name.size());
       }
       files.WriteLine(kReportFile, row);
     }

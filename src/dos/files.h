@@ -78,10 +78,10 @@ class FileServices {
 // Print zones: PadToZone moves to the next column that is a multiple of this.
 inline constexpr int64_t kZoneWidth = 14;
 
-// Pads a line being built in memory, from the start of a file's line, as
-// PadToZone would pad it on the file.
-inline void PadLineToZone(Text& line) {
-  line.append(static_cast<size_t>(kZoneWidth - static_cast<int64_t>(line.size()) % kZoneWidth), ' ');
+// The column PadToZone takes a line at `column` to: for lines made in
+// memory as PadToZone would pad them on the file.
+inline constexpr size_t NextZone(size_t column) {
+  return column + static_cast<size_t>(kZoneWidth) - column % static_cast<size_t>(kZoneWidth);
 }
 
 // Free space of a drive from the host's figures, 64-bit. A drive that does

@@ -193,7 +193,7 @@ TEST_F(FilesTest, PadToZoneReachesTheNextZone) {
                                           std::string(14, 'b') + std::string(14, ' ') + "c");
 }
 
-// A line made in memory with PadLineToZone and written with WriteLine is
+// A line made in memory up to each NextZone and written with WriteLine is
 // the line WriteText, PadToZone and EndLine write.
 TEST_F(FilesTest, ALinePaddedInMemoryIsTheLinePaddedOnTheFile) {
   const std::vector<std::vector<size_t>> rows = {
@@ -209,7 +209,7 @@ TEST_F(FilesTest, ALinePaddedInMemoryIsTheLinePaddedOnTheFile) {
       line += name;
       if (i + 1 < row.size()) {
         files.PadToZone(1);
-        PadLineToZone(line);
+        line.resize(NextZone(line.size()), ' ');
       }
     }
     files.EndLine(1);
