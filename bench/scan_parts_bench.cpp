@@ -65,8 +65,12 @@ double ScanOnce(const GameTree& tree, Reach reach, uint32_t& mapCount) {
   const double start = bench::WallSeconds();
   RunDriveSteps(services, state);
   if (reach == Reach::kSearch) {
-    ListMapFiles(state, [&](bool restart) {
-      return restart ? services.files.FirstMatch("*.BSP") : services.files.NextMatch();
+    ListMapFiles(state, [&](bool restart, Text& name) {
+      if (restart) {
+        name = services.files.FirstMatch("*.BSP");
+      } else {
+        services.files.NextMatch(name);
+      }
     });
   } else {
     RunMapScan(services, state);

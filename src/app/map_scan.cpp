@@ -114,7 +114,7 @@ void ListMapFiles(AppState& state, const MatchSource& match) {
   RunTolerantStep([&] {
     Text entry;
     do {
-      entry = match(state.mapCount == 0);
+      match(state.mapCount == 0, entry);
       if (!entry.empty()) ++state.mapCount;
     } while (!entry.empty());
   }, &spoiled);
@@ -135,9 +135,9 @@ void ListMapFiles(AppState& state, const MatchSource& match) {
   RunTolerantStep([&] {
     for (uint32_t i = 0; i < state.mapCount; ++i) {
       if (i >= state.mapNames.size()) PastTheList();
-      Text entry = match(i == 0);
+      Text& entry = state.mapNames[i];
+      match(i == 0, entry);
       if (entry.empty()) PastTheList();
-      state.mapNames[i] = std::move(entry);
     }
   }, &spoiled);
 
@@ -161,9 +161,14 @@ void RunMapScan(Services& services, AppState& state) {
 
   // Without its map folder the game has no loose maps, whatever folder
   // happens to be current.
-  ListMapFiles(state, [&](bool restart) {
-    if (state.mapFolderMissing) return Text();
-    return restart ? files.FirstMatch(kPattern) : files.NextMatch();
+  ListMapFiles(state, [&](bool restart, Text& name) {
+    if (state.mapFolderMissing) {
+      name.clear();
+    } else if (restart) {
+      name = files.FirstMatch(kPattern);
+    } else {
+      files.NextMatch(name);
+    }
   });
 
   // The game searches the packs before the loose files: a map in both has

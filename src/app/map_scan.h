@@ -14,9 +14,10 @@ namespace rorodir {
 // mapsListAnswer is "YES".
 void RunMapScan(Services& services, AppState& state);
 
-// A directory search: match(true) starts a new search and gives its first
-// match, match(false) the next one; "" when nothing more matches.
-using MatchSource = std::function<Text(bool restart)>;
+// A directory search: match(true, name) starts a new search and puts its
+// first match in name, match(false, name) the next one; "" when nothing
+// more matches. The name's room is used again from match to match.
+using MatchSource = std::function<void(bool restart, Text& name)>;
 
 // Items 1-5 of the scan over any search, each a tolerant step: the counting
 // pass, the list, the filling pass and the sort. A folder that changed

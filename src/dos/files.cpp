@@ -143,9 +143,18 @@ Text FileServices::FirstMatch(std::string_view pattern) {
 }
 
 Text FileServices::NextMatch() {
+  Text name;
+  NextMatch(name);
+  return name;
+}
+
+void FileServices::NextMatch(Text& name) {
   const SearchResult& search = state_->search;
-  if (!search.listing || state_->nextMatch >= search.matches.size()) return {};
-  return search.listing->entries()[search.matches[state_->nextMatch++]].shortName.str();
+  if (!search.listing || state_->nextMatch >= search.matches.size()) {
+    name.clear();
+    return;
+  }
+  name.assign(search.listing->entries()[search.matches[state_->nextMatch++]].shortName.view());
 }
 
 bool FileServices::FileExists(std::string_view name) {

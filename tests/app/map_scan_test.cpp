@@ -330,7 +330,7 @@ TEST_F(MapScanTest, AFreshFolderIsReadAFewTimesNotOncePerMap) {
 class ScriptedSearch {
  public:
   explicit ScriptedSearch(std::vector<Names> passes) : passes_(std::move(passes)) {}
-  Text operator()(bool restart) {
+  void operator()(bool restart, Text& name) {
     if (restart) {
       current_.clear();
       if (!passes_.empty()) {
@@ -339,10 +339,10 @@ class ScriptedSearch {
       }
     }
     ++calls;
-    if (current_.empty()) return {};
-    Text next = current_.front();
+    name.clear();
+    if (current_.empty()) return;
+    name = current_.front();
     current_.pop_front();
-    return next;
   }
   int calls = 0;
 
@@ -394,9 +394,9 @@ TEST_P(ListMapFilesError, FailsOnlyTheStepItComesFrom) {
     AppState state;
     ScriptedSearch script({{"C.BSP", "A.BSP", "B.BSP"}, {"C.BSP", "A.BSP", "B.BSP"}});
     int calls = 0;
-    auto search = [&, failingCall = failingCall](bool restart) {
+    auto search = [&, failingCall = failingCall](bool restart, Text& name) {
       if (++calls == failingCall) GetParam().raise();
-      return script(restart);
+      script(restart, name);
     };
     EXPECT_NO_THROW(ListMapFiles(state, search)) << "at call " << failingCall;
     EXPECT_EQ(state.mapCount, count) << "at call " << failingCall;
