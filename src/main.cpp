@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -152,6 +154,14 @@ int main(int argc, char** argv) {
   // zone file again at each time conversion, and a ZIP pack converts one
   // time per entry.
   ::setenv("TZ", ":/etc/localtime", 0);
+#ifdef __GLIBC__
+  // A large folder's listing is built through a few large temporaries.
+  // From the heap, and kept there, each is made in the room of the ones
+  // before: mapped apart, each would be new pages, and a page's first
+  // touch costs more than the work done in it.
+  ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
   // The arguments are checked before the terminal is touched.
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
