@@ -76,6 +76,7 @@ double ScanOnce(const GameTree& tree, Reach reach, uint32_t& mapCount) {
     RunMapScan(services, state);
   }
   if (reach == Reach::kAll) WriteReport(services, state);
+  FinishMapsList(services, state);
   const double elapsed = bench::WallSeconds() - start;
   mapCount = state.mapCount;
   return elapsed;

@@ -46,9 +46,10 @@ SequenceEnd RunMainSequence(Services& services, AppState& state, RunKind kind) {
   RunDriveSteps(services, state);
   RunMapScan(services, state);
   NoteMapFolderFailure(state);
-  NoteMapsListFailure(services, state);
   state.reportPlace = LocateReport(services, state);
   WriteReport(services, state);
+  FinishMapsList(services, state);
+  NoteMapsListFailure(services, state);
   NoteReportFailure(state);
   RunPrinting(services, state);
   NotePrintFailure(state);

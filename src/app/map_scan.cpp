@@ -89,6 +89,11 @@ void RecordLooseMap(AppState& state, uint32_t i, const FolderLongNames& folder,
 
 }  // namespace
 
+void FinishMapsList(Services& services, AppState& state) {
+  if (!services.files.IsSealed(kListFile)) return;
+  RunTolerantStep([&] { FinishSealedReplacement(services.files, kListFile); }, &state.mapsListFailure);
+}
+
 Text MapsListPath(const Disk& disk, const Text& baseFolder) {
   if (baseFolder.empty()) return {};
   const Text existing = baseFolder + "\\" + Text(kMapsListName);
@@ -309,7 +314,9 @@ void RunMapScan(Services& services, AppState& state) {
   if (listOpen && listLines == 0 && !spoiled.failed && !state.mapsListFailure.failed) {
     RunTolerantStep([&] { files.Discard(kListFile); });
   } else if (listOpen) {
-    RunTolerantStep([&] { FinishReplacement(files, kListFile, spoiled, state.mapsListFailure); },
+    // Put in place after the report is written (FinishMapsList): the two
+    // files then reach the disk in one wait.
+    RunTolerantStep([&] { SealReplacement(files, kListFile, spoiled, state.mapsListFailure); },
                     &state.mapsListFailure);
   } else if (writeList) {
     // A scan that failed before the list was begun leaves it, and says so.

@@ -14,6 +14,10 @@ namespace rorodir {
 // mapsListAnswer is "YES".
 void RunMapScan(Services& services, AppState& state);
 
+// Puts the MAPS.LST the scan wrote in the old one's place, a tolerant step
+// of its own; nothing when the scan left none.
+void FinishMapsList(Services& services, AppState& state);
+
 // A directory search: match(true, name) starts a new search and puts its
 // first match in name, match(false, name) the next one; "" when nothing
 // more matches. The name's room is used again from match to match.

@@ -20,4 +20,21 @@ inline std::optional<FileIdentity> FinishReplacement(FileServices& files, int nu
   return files.Close(number);
 }
 
+// FinishReplacement in two halves, so that two files reach the disk in one
+// wait: SealReplacement writes the new file out and frees its number (or,
+// when a step failed, drops it as FinishReplacement would); a later
+// FinishSealedReplacement puts it in place.
+inline void SealReplacement(FileServices& files, int number, const StepFailure& source, StepFailure& own) {
+  own.Note(source);
+  if (own.failed) {
+    files.Discard(number);
+    return;
+  }
+  files.Seal(number);
+}
+
+inline std::optional<FileIdentity> FinishSealedReplacement(FileServices& files, int number) {
+  return files.CloseSealed(number);
+}
+
 }  // namespace rorodir

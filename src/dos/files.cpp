@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -50,6 +51,7 @@ struct SearchResult {
 
 struct FileServices::State {
   std::array<std::unique_ptr<OpenFile>, kHighestNumber + 1> files;
+  std::array<std::unique_ptr<ReplacingWriter>, kHighestNumber + 1> sealed;
   SearchResult search;
   size_t nextMatch = 0;
 
@@ -277,6 +279,25 @@ bool FileServices::IsFile(std::string_view name, const FileIdentity& identity) {
          FileIdentity{st.st_dev, st.st_ino, nullptr} == identity;
 }
 
+void FileServices::Seal(int number) {
+  OpenFile& f = state_->Get(number);
+  if (!f.writer) BadNumber();
+  std::unique_ptr<OpenFile> file = std::move(state_->files[number]);
+  // A write that failed leaves nothing to seal; it said so itself.
+  if (file->writer->Seal()) state_->sealed[number] = std::move(file->writer);
+}
+
+std::optional<FileIdentity> FileServices::CloseSealed(int number) {
+  if (!IsSealed(number)) return std::nullopt;
+  std::unique_ptr<ReplacingWriter> writer = std::move(state_->sealed[number]);
+  if (writer->Commit()) return writer->committed();
+  return std::nullopt;
+}
+
+bool FileServices::IsSealed(int number) const {
+  return number >= 1 && number <= kHighestNumber && state_->sealed[number] != nullptr;
+}
+
 void FileServices::Discard(int number) {
   state_->Get(number);
   std::unique_ptr<OpenFile> file = std::move(state_->files[number]);
@@ -288,6 +309,7 @@ void FileServices::CloseAll() {
   // it must not replace the old one.
   for (int n = 1; n <= kHighestNumber; ++n) {
     if (state_->files[n]) Discard(n);
+    if (state_->sealed[n]) std::exchange(state_->sealed[n], nullptr)->Abandon();
   }
 }
 

@@ -59,11 +59,17 @@ class FileServices {
   void SetPosition(int number, int64_t position);
   // A file written replaces the old one; the new file's identity then.
   std::optional<FileIdentity> Close(int number);
+  // A file written, made ready to replace the old one, its number free
+  // again: CloseSealed puts it in place. Files sealed before another is
+  // closed reach the disk in the same wait. DosError as Close.
+  void Seal(int number);
+  std::optional<FileIdentity> CloseSealed(int number);
+  bool IsSealed(int number) const;
   // True when the name is that very file.
   bool IsFile(std::string_view name, const FileIdentity& identity);
   // Closes a file; one being written leaves the old file as it was.
   void Discard(int number);
-  // Discards every open file.
+  // Discards every open file, sealed ones too.
   void CloseAll();
   int LowestFreeNumber();
 

@@ -62,6 +62,7 @@ void WriteMapsList(Services& services) {
   AppState state = ScanState();
   services.files.ChangeDirectory("C:\\QUAKE2\\BASEQ2\\MAPS");
   RunMapScan(services, state);
+  FinishMapsList(services, state);
 }
 
 // The report over a fixed list: RORODIR.TXT.

@@ -40,6 +40,7 @@ class MapScanTest : public ::testing::Test {
     state.gameDir = gameDir;
     if (!mapDir.empty()) services.files.ChangeDirectory(mapDir);
     RunMapScan(services, state);
+    FinishMapsList(services, state);
   }
   void ScanQuake2(const char* answer = "YES") {
     Scan("QUAKE2", answer, "C:\\QUAKE2", "C:\\QUAKE2\\BASEQ2\\MAPS");
@@ -463,6 +464,8 @@ TEST_P(DemoTreeTest, GivesAFullReportAndAWellFormedMapsList) {
   services.files.ChangeDirectory(GetParam().mapDir);
 
   RunMapScan(services, state);
+
+  FinishMapsList(services, state);
   WriteReport(services, state);
 
   EXPECT_GE(state.mapCount, GetParam().atLeast);

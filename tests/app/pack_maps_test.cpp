@@ -70,6 +70,7 @@ class PackScanTest : public ::testing::Test {
     state.listTitles = titles;
     services.files.ChangeDirectory("C:\\QUAKE2\\BASEQ2\\MAPS");
     RunMapScan(services, state);
+    FinishMapsList(services, state);
   }
   // A new list is maps.lst; an old one keeps its name.
   std::string MapsList(const std::string& name = "maps.lst") {
@@ -195,6 +196,7 @@ TEST_F(PackScanTest, QuakeReadsThePacksOfId1) {
   state.listTitles = true;
   services.files.ChangeDirectory("C:\\QUAKE\\ID1\\MAPS");
   RunMapScan(services, state);
+  FinishMapsList(services, state);
   EXPECT_EQ(state.mapNames, (Names{"E1M1", "START"}));
 }
 
@@ -215,6 +217,7 @@ TEST_F(PackScanTest, QuakeLeavesOutThePackedItemBoxes) {
   state.listPacks = true;
   services.files.ChangeDirectory("C:\\QUAKE\\ID1\\MAPS");
   RunMapScan(services, state);
+  FinishMapsList(services, state);
   EXPECT_EQ(state.mapNames, (Names{"B_LOOSE", "DM7", "E1M1"}));
 
   Pack("pak0.pak", PackFile({{"maps/b_shell0.bsp", std::string(2000, 'b')}, {"maps/q2dm1.bsp", box}}));

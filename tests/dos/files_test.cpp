@@ -615,6 +615,66 @@ TEST_F(FilesTest, CreatingClearsOldLeftoversOfItsOwnKindOnly) {
   EXPECT_EQ(HiddenEntries(Folder()).size(), 2u);
 }
 
+// Two files in one wait: the first, sealed, frees its number for the
+// second and takes the old one's place only when closed as sealed.
+TEST_F(FilesTest, ASealedFileFreesItsNumberAndReplacesTheOldWhenClosed) {
+  temp().WriteFile("baseq2/maps.lst", "old list\r\n");
+  temp().WriteFile("RORODIR.TXT", "old report\r\n");
+  files.CreateForWriting("BASEQ2\\MAPS.LST", 1);
+  files.WriteText(1, "new list");
+  files.EndLine(1);
+  files.Seal(1);
+  EXPECT_TRUE(files.IsSealed(1));
+  EXPECT_EQ(files.LowestFreeNumber(), 1);
+  EXPECT_EQ(temp().ReadFile("baseq2/maps.lst"), "old list\r\n");
+  files.CreateForWriting("RORODIR.TXT", 1);
+  files.WriteText(1, "new report");
+  files.EndLine(1);
+  EXPECT_TRUE(files.Close(1).has_value());
+  EXPECT_EQ(temp().ReadFile("RORODIR.TXT"), "new report\r\n");
+  EXPECT_EQ(temp().ReadFile("baseq2/maps.lst"), "old list\r\n");
+  EXPECT_TRUE(files.CloseSealed(1).has_value());
+  EXPECT_FALSE(files.IsSealed(1));
+  EXPECT_EQ(temp().ReadFile("baseq2/maps.lst"), "new list\r\n");
+  EXPECT_TRUE(HiddenEntries(Folder("baseq2")).empty());
+  EXPECT_FALSE(files.CloseSealed(1).has_value());  // nothing sealed any more
+}
+
+// The bytes that fail only when written out fail the seal; the old file
+// stays, and there is nothing left to close.
+TEST_F(FilesTest, ASealThatFailsLeavesTheOldFile) {
+  const std::string old = "base1\r\n";
+  temp().WriteFile("baseq2/MAPS.LST", old);
+  fake.disk->writeFault.failAtByte = 3;
+  files.CreateForWriting("BASEQ2\\MAPS.LST", 1);
+  files.WriteText(1, "new list");
+  EXPECT_EQ(ErrorOf([&] { files.Seal(1); }), error::kDiskFull);
+  EXPECT_FALSE(files.IsSealed(1));
+  EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(files.CloseSealed(1).has_value()); }), 0);
+  EXPECT_EQ(temp().ReadFile("baseq2/MAPS.LST"), old);
+  EXPECT_TRUE(HiddenEntries(Folder("baseq2")).empty());
+  EXPECT_EQ(files.LowestFreeNumber(), 1);
+}
+
+TEST_F(FilesTest, SealedFilesNeverClosedAreDroppedAtTheEnd) {
+  temp().WriteFile("MAPS.LST", "old");
+  temp().WriteFile("RORODIR.TXT", "old");
+  {
+    FileServices other(fake.machine);
+    other.CreateForWriting("MAPS.LST", 1);
+    other.WriteText(1, "new");
+    other.Seal(1);
+    other.CreateForWriting("RORODIR.TXT", 1);
+    other.WriteText(1, "new");
+    other.Seal(1);
+    other.CloseAll();
+    EXPECT_FALSE(other.IsSealed(1));
+  }
+  EXPECT_EQ(temp().ReadFile("MAPS.LST"), "old");
+  EXPECT_EQ(temp().ReadFile("RORODIR.TXT"), "old");
+  EXPECT_TRUE(HiddenEntries(Folder()).empty());
+}
+
 TEST_F(FilesTest, UnclosedWrittenFilesAreDroppedAtTheEnd) {
   temp().WriteFile("MAPS.LST", "old");
   {

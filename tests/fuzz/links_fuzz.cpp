@@ -160,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const DosError&) {
   }
   RunMapScan(services, state);
+  FinishMapsList(services, state);
   WriteReport(services, state);
   files.CloseAll();
 

@@ -78,6 +78,7 @@ Outcome Run(rorodir::fuzz::Bench& bench, bool titles, Arm&& arm, Disarm&& disarm
     try {
       RunDriveSteps(services, state);
       RunMapScan(services, state);
+      FinishMapsList(services, state);
       WriteReport(services, state);
     } catch (const std::bad_alloc&) {
       // Outside every step: the run ends there, as the program's guard

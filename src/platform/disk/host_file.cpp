@@ -309,8 +309,9 @@ void ReplacingWriter::WriteThrough(std::string_view bytes) {
   if (injected) failedErrno_ = injected;
 }
 
-bool ReplacingWriter::Commit() {
+bool ReplacingWriter::Seal() {
   if (fd_ < 0) return false;
+  if (sealed_) return true;
   // A write that failed has said so; one that fails only now says so here.
   const bool failedBefore = failedErrno_ != 0;
   Flush();
@@ -320,26 +321,39 @@ bool ReplacingWriter::Commit() {
     if (failedBefore) return false;
     ThrowHostError(failure);
   }
-  int problem = 0;
   if (keepMode_) {
     // As root both; as an ordinary user perhaps the group; else ours.
     if (::fchown(fd_, owner_, group_) != 0) (void)!::fchown(fd_, static_cast<uid_t>(-1), group_);
   }
-  if (::fchmod(fd_, keepMode_ ? mode_ : CreationMode()) != 0) problem = errno;
-  if (!problem && ::fdatasync(fd_) != 0 && errno != EINVAL) problem = errno;
+  if (::fchmod(fd_, keepMode_ ? mode_ : CreationMode()) != 0) FailCommit(errno);
+  // Only a start: the wait, and what fails in it, belongs to fdatasync.
+  (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  sealed_ = true;
+  return true;
+}
+
+void ReplacingWriter::FailCommit(int problem) {
+  ::unlink(temporary_.c_str());
+  const int fd = fd_;
+  fd_ = -1;
+  removal_.reset();
+  ::close(fd);
+  ThrowHostError(problem);
+}
+
+bool ReplacingWriter::Commit() {
+  if (!Seal()) return false;
+  int problem = 0;
+  if (::fdatasync(fd_) != 0 && errno != EINVAL) problem = errno;
   struct stat st {};
   if (!problem && ::fstat(fd_, &st) != 0) problem = errno;
   // Renamed while still locked: an unlocked temporary is a dead writer's,
   // which the next writer in the folder removes at once.
   if (!problem && ::rename(temporary_.c_str(), target_.c_str()) != 0) problem = errno;
-  if (problem) ::unlink(temporary_.c_str());
+  if (problem) FailCommit(problem);
   const int fd = fd_;
   fd_ = -1;
   removal_.reset();
-  if (problem) {
-    ::close(fd);
-    ThrowHostError(problem);
-  }
   // The new file stays open with its identity: those who read it later
   // know it is this very file.
   // Above the standard streams: with one of them closed at the start the

@@ -111,6 +111,11 @@ class ReplacingWriter {
   // untouched); DosError when the replacement itself fails, or the last
   // bytes cannot be stored.
   bool Commit();
+  // The first half of Commit: the bytes written out and started on their
+  // way to the disk, the file not yet in place. A Commit after it waits
+  // for them; files sealed before any is committed share that wait. False
+  // and DosError as Commit.
+  bool Seal();
   void Abandon();
 
   int64_t Position() const;
@@ -127,6 +132,7 @@ class ReplacingWriter {
   std::unique_ptr<TemporaryRemoval> removal_;
   int fd_ = -1;
   bool keepMode_ = false;
+  bool sealed_ = false;
   unsigned mode_ = 0;
   uid_t owner_ = 0;
   gid_t group_ = 0;
@@ -144,6 +150,7 @@ class ReplacingWriter {
   void WriteSlowly(std::string_view bytes);
   void Flush();
   void WriteThrough(std::string_view bytes);
+  [[noreturn]] void FailCommit(int problem);
 };
 
 // Buffered reading of an open host file.
