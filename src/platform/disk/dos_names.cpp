@@ -64,6 +64,10 @@ constexpr std::array<bool, 256> kShortNameChars = [] {
 
 bool IsShortNameChar(uint8_t c) { return kShortNameChars[c]; }
 
+bool IsAscii(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
 // The host name in code page 437, with every byte or character that has no
 // place in a short name made '_'.
 std::string ShortNameCharacters(std::string_view hostName) {
@@ -107,7 +111,31 @@ struct Basis {
   std::string ext;   // 0-3 characters
 };
 
+// CleanPart of an ASCII name's characters, without making them first:
+// each byte is its own character, or '_' where a short name has no room
+// for it.
+void CleanAsciiPart(std::string_view part, size_t keep, std::string& out) {
+  for (char c : part) {
+    if (c == ' ' || c == '.') continue;
+    if (out.size() == keep) break;
+    const uint8_t b = static_cast<uint8_t>(c);
+    out += static_cast<char>(kUpper[IsShortNameChar(b) ? b : '_']);
+  }
+}
+
 Basis AliasBasis(std::string_view hostName) {
+  if (IsAscii(hostName)) {
+    // As most names are: the characters are the bytes, ' ' and '.' in
+    // place, so the name itself is cut up.
+    const size_t start = std::min(hostName.find_first_not_of(". "), hostName.size());
+    const std::string_view chars = hostName.substr(start);
+    const size_t dot = chars.rfind('.');
+    Basis b;
+    CleanAsciiPart(chars.substr(0, dot), 6, b.base);
+    if (dot != std::string_view::npos) CleanAsciiPart(chars.substr(dot + 1), 3, b.ext);
+    if (b.base.empty()) b.base.push_back('_');
+    return b;
+  }
   std::string chars = ShortNameCharacters(hostName);
   size_t start = chars.find_first_not_of(". ");
   chars.erase(0, start == std::string::npos ? chars.size() : start);
@@ -214,9 +242,6 @@ bool UpperShortName(const char* name, size_t size, char* upper) {
   return valid;
 }
 
-bool IsAscii(std::string_view name) {
-  return std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
-}
 
 // ValidShortName for an ASCII name, written into own without a string:
 // false when the name is not ASCII (ValidShortName decides); own is left
