@@ -233,7 +233,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> drive{"RORODIR_DRIVE_C=" + tree->driveC.path()};
     const std::vector<std::string> pass{bench::FindProgram("ls"), "-f", tree->maps};
     std::vector<double> ours, cpu, peer, peerCpu;
-    for (int round = smoke ? 0 : -1; round < runs; ++round) {
+    // Runs of a few milliseconds on a shared machine: more pairs than the
+    // other rows, for a median that holds still.
+    const int pairs = smoke ? 1 : 15;
+    for (int round = smoke ? 0 : -1; round < pairs; ++round) {
       // Pairs alternate which goes first, so that neither always meets the
       // other's after-effects.
       bench::ProcessRun base, run;
