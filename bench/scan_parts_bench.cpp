@@ -65,12 +65,12 @@ double ScanOnce(const GameTree& tree, Reach reach, uint32_t& mapCount) {
   const double start = bench::WallSeconds();
   RunDriveSteps(services, state);
   if (reach == Reach::kSearch) {
-    ListMapFiles(state, [&](bool restart, Text& name) {
-      if (restart) {
-        name = services.files.FirstMatch("*.BSP");
-      } else {
-        services.files.NextMatch(name);
-      }
+    ListMapFiles(state, [&](bool restart, Text* name) {
+      if (!restart) return services.files.NextMatch(name);
+      Text first = services.files.FirstMatch("*.BSP");
+      const bool found = !first.empty();
+      if (name) *name = std::move(first);
+      return found;
     });
   } else {
     RunMapScan(services, state);

@@ -117,11 +117,7 @@ void ListMapFiles(AppState& state, const MatchSource& match) {
   RunTolerantStep([&] { state.mapCount = 0; });
 
   RunTolerantStep([&] {
-    Text entry;
-    do {
-      match(state.mapCount == 0, entry);
-      if (!entry.empty()) ++state.mapCount;
-    } while (!entry.empty());
+    for (bool more = match(true, nullptr); more; more = match(false, nullptr)) ++state.mapCount;
   }, &spoiled);
 
   // With no map the list is not made; that is no failure of the scan.
@@ -141,8 +137,7 @@ void ListMapFiles(AppState& state, const MatchSource& match) {
     for (uint32_t i = 0; i < state.mapCount; ++i) {
       if (i >= state.mapNames.size()) PastTheList();
       Text& entry = state.mapNames[i];
-      match(i == 0, entry);
-      if (entry.empty()) PastTheList();
+      if (!match(i == 0, &entry) || entry.empty()) PastTheList();
     }
   }, &spoiled);
 
@@ -166,14 +161,16 @@ void RunMapScan(Services& services, AppState& state) {
 
   // Without its map folder the game has no loose maps, whatever folder
   // happens to be current.
-  ListMapFiles(state, [&](bool restart, Text& name) {
+  ListMapFiles(state, [&](bool restart, Text* name) {
     if (state.mapFolderMissing) {
-      name.clear();
-    } else if (restart) {
-      name = files.FirstMatch(kPattern);
-    } else {
-      files.NextMatch(name);
+      if (name) name->clear();
+      return false;
     }
+    if (!restart) return files.NextMatch(name);
+    Text first = files.FirstMatch(kPattern);
+    const bool found = !first.empty();
+    if (name) *name = std::move(first);
+    return found;
   });
 
   // The game searches the packs before the loose files: a map in both has

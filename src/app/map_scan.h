@@ -18,10 +18,11 @@ void RunMapScan(Services& services, AppState& state);
 // of its own; nothing when the scan left none.
 void FinishMapsList(Services& services, AppState& state);
 
-// A directory search: match(true, name) starts a new search and puts its
-// first match in name, match(false, name) the next one; "" when nothing
-// more matches. The name's room is used again from match to match.
-using MatchSource = std::function<void(bool restart, Text& name)>;
+// A directory search: match(true, name) starts a new search and gives its
+// first match, match(false, name) the next one; false when nothing more
+// matches. The match's name goes into *name ("" at the end), unless name
+// is null: a count needs no names.
+using MatchSource = std::function<bool(bool restart, Text* name)>;
 
 // Items 1-5 of the scan over any search, each a tolerant step: the counting
 // pass, the list, the filling pass and the sort. A folder that changed

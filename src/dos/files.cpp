@@ -146,17 +146,19 @@ Text FileServices::FirstMatch(std::string_view pattern) {
 
 Text FileServices::NextMatch() {
   Text name;
-  NextMatch(name);
+  NextMatch(&name);
   return name;
 }
 
-void FileServices::NextMatch(Text& name) {
+bool FileServices::NextMatch(Text* name) {
   const SearchResult& search = state_->search;
   if (!search.listing || state_->nextMatch >= search.matches.size()) {
-    name.clear();
-    return;
+    if (name) name->clear();
+    return false;
   }
-  name.assign(search.listing->entries()[search.matches[state_->nextMatch++]].shortName.view());
+  const uint32_t entry = search.matches[state_->nextMatch++];
+  if (name) name->assign(search.listing->entries()[entry].shortName.view());
+  return true;
 }
 
 bool FileServices::FileExists(std::string_view name) {

@@ -35,8 +35,9 @@ class FileServices {
   // folder. Names are short names as stored.
   Text FirstMatch(std::string_view pattern);
   Text NextMatch();
-  // The same into a text kept from match to match.
-  void NextMatch(Text& name);
+  // The same into a text kept from match to match, or nowhere (name null);
+  // false at the end.
+  bool NextMatch(Text* name);
   bool FileExists(std::string_view name);
 
   // Text files under small file numbers.

@@ -331,7 +331,7 @@ TEST_F(MapScanTest, AFreshFolderIsReadAFewTimesNotOncePerMap) {
 class ScriptedSearch {
  public:
   explicit ScriptedSearch(std::vector<Names> passes) : passes_(std::move(passes)) {}
-  void operator()(bool restart, Text& name) {
+  bool operator()(bool restart, Text* name) {
     if (restart) {
       current_.clear();
       if (!passes_.empty()) {
@@ -340,10 +340,11 @@ class ScriptedSearch {
       }
     }
     ++calls;
-    name.clear();
-    if (current_.empty()) return;
-    name = current_.front();
+    if (name) name->clear();
+    if (current_.empty()) return false;
+    if (name) *name = current_.front();
     current_.pop_front();
+    return true;
   }
   int calls = 0;
 
@@ -395,9 +396,9 @@ TEST_P(ListMapFilesError, FailsOnlyTheStepItComesFrom) {
     AppState state;
     ScriptedSearch script({{"C.BSP", "A.BSP", "B.BSP"}, {"C.BSP", "A.BSP", "B.BSP"}});
     int calls = 0;
-    auto search = [&, failingCall = failingCall](bool restart, Text& name) {
+    auto search = [&, failingCall = failingCall](bool restart, Text* name) {
       if (++calls == failingCall) GetParam().raise();
-      script(restart, name);
+      return script(restart, name);
     };
     EXPECT_NO_THROW(ListMapFiles(state, search)) << "at call " << failingCall;
     EXPECT_EQ(state.mapCount, count) << "at call " << failingCall;
