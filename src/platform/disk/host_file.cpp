@@ -325,6 +325,9 @@ bool ReplacingWriter::Seal() {
     // As root both; as an ordinary user perhaps the group; else ours.
     if (::fchown(fd_, owner_, group_) != 0) (void)!::fchown(fd_, static_cast<uid_t>(-1), group_);
   }
+  // Nothing more is written: the buffer goes, not to be held beside the
+  // next file's while this one waits.
+  pending_.reset();
   if (::fchmod(fd_, keepMode_ ? mode_ : CreationMode()) != 0) FailCommit(errno);
   // Only a start: the wait, and what fails in it, belongs to fdatasync.
   (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
