@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/byte_order.h"
 #include "platform/cp437.h"
@@ -129,9 +130,14 @@ const DosEntry* FolderListing::FindAfter(std::string_view dosName, const DosEntr
 std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   // Closed however the reading ends: a listing short of memory must not
   // keep the descriptor.
-  std::unique_ptr<DIR, int (*)(DIR*)> held(::opendir(hostFolder.c_str()), &::closedir);
-  DIR* dir = held.get();
-  if (!dir) return nullptr;
+  struct Descriptor {
+    int fd;
+    ~Descriptor() {
+      if (fd >= 0) ::close(fd);
+    }
+  } held{::open(hostFolder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC)};
+  const int fd = held.fd;
+  if (fd < 0) return nullptr;
   // The names first go one after another into one block; the entries are
   // made once their order is known.
   struct Found {
@@ -141,7 +147,6 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   };
   std::vector<char> hostNames;
   std::vector<Found> found;
-  const int fd = ::dirfd(dir);
   {
     // The folder's size tells about what its names take (on ext4 a little
     // more): room made once, not grown into. Pages never used cost nothing.
@@ -153,38 +158,46 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
       found.reserve(bytes / 24);
     }
   }
+  // The host's records read straight, 128 KB a call: a folder of many
+  // thousand entries takes a few calls, not one per thousand entries and a
+  // library call per entry.
+  constexpr size_t kRecordBytes = 128 * 1024;
+  const std::unique_ptr<char[]> records = std::make_unique_for_overwrite<char[]>(kRecordBytes);
   int readError = 0;
-  for (;;) {
-    // Examining an entry sets errno; only readdir's own may fail the listing.
-    errno = 0;
-    const dirent* d = ::readdir(dir);
-    if (!d) {
-      readError = errno;
+  for (bool more = true; more && !readError;) {
+    const ssize_t got = ::getdents64(fd, records.get(), kRecordBytes);
+    if (got <= 0) {
+      if (got < 0) readError = errno;
       break;
     }
-    const std::string_view name = d->d_name;
-    if (name == "." || name == "..") continue;
-    EntryKind kind = EntryKind::kOther;
-    if (d->d_type == DT_REG) {
-      kind = EntryKind::kFile;
-    } else if (d->d_type == DT_DIR) {
-      kind = EntryKind::kFolder;
-    } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
-      // A link counts as what it points to. One that points nowhere, a
-      // loop, or an entry gone or closed to us since the listing is no
-      // entry at all; one the host fails to examine fails the listing.
-      struct stat st {};
-      if (::fstatat(fd, d->d_name, &st, 0) != 0) {
-        if (IsHostAbsence(errno)) continue;
-        readError = errno;
-        break;
+    for (size_t at = 0; at < static_cast<size_t>(got);) {
+      const auto* d = reinterpret_cast<const dirent64*>(records.get() + at);
+      at += d->d_reclen;
+      const std::string_view name = d->d_name;
+      if (name == "." || name == "..") continue;
+      EntryKind kind = EntryKind::kOther;
+      if (d->d_type == DT_REG) {
+        kind = EntryKind::kFile;
+      } else if (d->d_type == DT_DIR) {
+        kind = EntryKind::kFolder;
+      } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+        // A link counts as what it points to. One that points nowhere, a
+        // loop, or an entry gone or closed to us since the listing is no
+        // entry at all; one the host fails to examine fails the listing.
+        struct stat st {};
+        if (::fstatat(fd, d->d_name, &st, 0) != 0) {
+          if (IsHostAbsence(errno)) continue;
+          readError = errno;
+          more = false;
+          break;
+        }
+        kind = KindOf(st);
       }
-      kind = KindOf(st);
+      found.push_back({hostNames.size(), static_cast<uint32_t>(name.size()), kind});
+      hostNames.insert(hostNames.end(), name.begin(), name.end());
     }
-    found.push_back({hostNames.size(), static_cast<uint32_t>(name.size()), kind});
-    hostNames.insert(hostNames.end(), name.begin(), name.end());
   }
-  held.reset();
+  ::close(std::exchange(held.fd, -1));
   if (readError) {
     errno = readError;
     return nullptr;
