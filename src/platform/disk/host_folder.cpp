@@ -120,8 +120,10 @@ const DosEntry* FolderListing::Find(std::string_view dosName) const {
 const DosEntry* FolderListing::FindAfter(std::string_view dosName, const DosEntry* earlier) const {
   // Short names are unique within a listing: a match here is the entry
   // ByShortName would give.
-  if (earlier != nullptr && earlier >= entries_.data() && earlier + 1 < entries_.data() + entries_.size() &&
-      earlier[1].shortName == dosName) {
+  // Compared by std::less: an entry of another listing is merely no help.
+  const std::less<const DosEntry*> before;
+  if (earlier != nullptr && !entries_.empty() && !before(earlier, entries_.data()) &&
+      before(earlier, &entries_.back()) && earlier[1].shortName == dosName) {
     return earlier + 1;
   }
   return Find(dosName);

@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/error_of.h"
 #include "platform/cp437.h"
@@ -190,6 +192,31 @@ TEST(FolderListing, FindsAnEntryByItsShortNameBeforeAnyOtherRule) {
   EXPECT_EQ(listing->Find("My Map.Bsp")->hostName, "MY MAP.BSP");  // the first ignoring case
   EXPECT_EQ(listing->Find("readme.txt")->hostName, "README.txt");
   EXPECT_EQ(listing->Find("nothing.bsp"), nullptr);
+}
+
+// A folder whose records take the host several reads is listed whole and
+// in byte order; each entry is found after its neighbour, and without it.
+TEST(FolderListing, AFolderOfSeveralReadsIsListedWholeInByteOrder) {
+  TempFolder temp;
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("a long map name that takes room " + std::to_string(i) + ".bsp");
+  for (const std::string& name : names) temp.WriteFile(name, "");
+  std::sort(names.begin(), names.end());
+  const std::shared_ptr<const FolderListing> listing = ReadFolder(temp.path());
+  ASSERT_NE(listing, nullptr);
+  const std::vector<DosEntry>& entries = listing->entries();
+  ASSERT_EQ(entries.size(), names.size());
+  const DosEntry* earlier = nullptr;
+  for (size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(entries[i].hostName, names[i]);
+    EXPECT_EQ(entries[i].longName, names[i]);  // printable ASCII: its own long name
+    EXPECT_EQ(listing->FindAfter(entries[i].shortName, earlier), &entries[i]) << names[i];
+    earlier = &entries[i];
+  }
+  // A hint elsewhere, or past the end, still gives the entry itself.
+  EXPECT_EQ(listing->FindAfter(entries[5].shortName, &entries[100]), &entries[5]);
+  EXPECT_EQ(listing->FindAfter(entries[5].shortName, &entries.back()), &entries[5]);
+  EXPECT_EQ(listing->FindAfter("NOTHING.BSP", &entries[5]), nullptr);
 }
 
 // A folder changed within the last clock tick is read at each use; once
