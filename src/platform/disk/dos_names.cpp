@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <unordered_map>
 
@@ -115,12 +116,15 @@ struct Basis {
 // each byte is its own character, or '_' where a short name has no room
 // for it.
 void CleanAsciiPart(std::string_view part, size_t keep, std::string& out) {
+  char kept[8];
+  size_t size = 0;
   for (char c : part) {
     if (c == ' ' || c == '.') continue;
-    if (out.size() == keep) break;
+    if (size == keep) break;
     const uint8_t b = static_cast<uint8_t>(c);
-    out += static_cast<char>(kUpper[IsShortNameChar(b) ? b : '_']);
+    kept[size++] = static_cast<char>(kUpper[IsShortNameChar(b) ? b : '_']);
   }
+  out.assign(kept, size);
 }
 
 Basis AliasBasis(std::string_view hostName) {
@@ -320,7 +324,9 @@ class TakenNames {
     while (size < 2 * count) size *= 2;
     slots_.assign(size, kFree);
   }
-  bool Contains(std::string_view name) const { return slots_[SlotOf(name, NameHash(name))] != kFree; }
+  // The slot holding the name, or the free one where it would go.
+  size_t SlotFor(std::string_view name) const { return SlotOf(name, NameHash(name)); }
+  bool Holds(size_t slot) const { return slots_[slot] != kFree; }
   // Places names_[index] unless its name is taken; false when it is.
   bool TakeIfFree(size_t index, size_t hash) {
     uint32_t& slot = slots_[SlotOf(names_[index], hash)];
@@ -328,10 +334,8 @@ class TakenNames {
     slot = static_cast<uint32_t>(index);
     return true;
   }
-  // Places names_[index], which is not yet taken.
-  void Take(size_t index) {
-    slots_[SlotOf(names_[index], NameHash(names_[index]))] = static_cast<uint32_t>(index);
-  }
+  // Places names_[index], which is not yet taken; slot: SlotFor its name.
+  void TakeAt(size_t slot, size_t index) { slots_[slot] = static_cast<uint32_t>(index); }
   // A slot soon to be looked at: the table is too large for the cache.
   void Prefetch(size_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
   std::vector<uint32_t> Release() { return std::move(slots_); }
@@ -375,20 +379,32 @@ ShortNameTable AssignShortNames(const std::vector<std::string_view>& hostNames) 
       needAlias.push_back(static_cast<uint32_t>(i));
     }
   }
+  // The texts are made in place, each time in the same room.
   std::unordered_map<std::string, uint32_t> lastNumber;
+  std::string basis;
+  std::string candidate;
   for (size_t i : needAlias) {
     const Basis b = AliasBasis(hostNames[i]);
-    uint32_t& n = lastNumber[b.base + '.' + b.ext];
-    std::string candidate;
+    basis.assign(b.base);
+    basis += '.';
+    basis += b.ext;
+    uint32_t& n = lastNumber[basis];
+    size_t slot;
     do {
-      const std::string digits = std::to_string(++n);
-      candidate = b.base.substr(0, std::min(b.base.size(), 7 - std::min<size_t>(digits.size(), 6)));
+      char digits[16];
+      const size_t digitCount = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, ++n).ptr - digits);
+      candidate.assign(b.base, 0, std::min(b.base.size(), 7 - std::min<size_t>(digitCount, 6)));
       candidate += '~';
-      candidate += digits;
-      if (!b.ext.empty()) candidate += '.' + b.ext;
-    } while (taken.Contains(candidate));
+      candidate.append(digits, digitCount);
+      if (!b.ext.empty()) {
+        candidate += '.';
+        candidate += b.ext;
+      }
+      slot = taken.SlotFor(candidate);
+    } while (taken.Holds(slot));
     result[i] = ShortName(candidate);
-    taken.Take(i);
+    // A name past a short name's length is kept cut, and found as that.
+    taken.TakeAt(candidate.size() <= ShortName::kMaxBytes ? slot : taken.SlotFor(result[i]), i);
   }
   table.slots = taken.Release();
   return table;
