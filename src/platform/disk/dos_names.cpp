@@ -73,16 +73,8 @@ bool IsAscii(std::string_view name) {
 // place in a short name made '_'.
 std::string ShortNameCharacters(std::string_view hostName) {
   std::string out;
-  out.reserve(hostName.size());
   size_t pos = 0;
   while (pos < hostName.size()) {
-    const uint8_t lead = static_cast<uint8_t>(hostName[pos]);
-    if (lead < 0x80) {
-      // ASCII, as most names are: its own code.
-      ++pos;
-      out += lead == ' ' || lead == '.' || IsShortNameChar(lead) ? static_cast<char>(lead) : '_';
-      continue;
-    }
     const std::optional<char32_t> ch = DecodeUtf8(hostName, pos);
     std::optional<uint8_t> code;
     if (ch) code = *ch < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(*ch)) : UnicodeToCp437(*ch);
@@ -97,25 +89,15 @@ std::string ShortNameCharacters(std::string_view hostName) {
   return out;
 }
 
-std::string CleanPart(std::string_view part, size_t keep) {
-  std::string out;
-  for (char c : part) {
-    if (c == ' ' || c == '.') continue;
-    if (out.size() == keep) break;
-    out += static_cast<char>(DosUpperChar(static_cast<uint8_t>(c)));
-  }
-  return out;
-}
-
 struct Basis {
   std::string base;  // 1-6 characters
   std::string ext;   // 0-3 characters
 };
 
-// CleanPart of an ASCII name's characters, without making them first:
-// each byte is its own character, or '_' where a short name has no room
-// for it.
-void CleanAsciiPart(std::string_view part, size_t keep, std::string& out) {
+// Up to keep characters of part, upper-cased, without blanks and points;
+// a byte with no place in a short name is '_' (ShortNameCharacters has
+// made those already, an ASCII name has them still).
+void CleanPart(std::string_view part, size_t keep, std::string& out) {
   char kept[8];
   size_t size = 0;
   for (char c : part) {
@@ -128,29 +110,16 @@ void CleanAsciiPart(std::string_view part, size_t keep, std::string& out) {
 }
 
 Basis AliasBasis(std::string_view hostName) {
-  if (IsAscii(hostName)) {
-    // As most names are: the characters are the bytes, ' ' and '.' in
-    // place, so the name itself is cut up.
-    const size_t start = std::min(hostName.find_first_not_of(". "), hostName.size());
-    const std::string_view chars = hostName.substr(start);
-    const size_t dot = chars.rfind('.');
-    Basis b;
-    CleanAsciiPart(chars.substr(0, dot), 6, b.base);
-    if (dot != std::string_view::npos) CleanAsciiPart(chars.substr(dot + 1), 3, b.ext);
-    if (b.base.empty()) b.base.push_back('_');
-    return b;
-  }
-  std::string chars = ShortNameCharacters(hostName);
-  size_t start = chars.find_first_not_of(". ");
-  chars.erase(0, start == std::string::npos ? chars.size() : start);
+  // An ASCII name, as most are, is its own characters: ' ' and '.' stand
+  // where they are in both.
+  std::string made;
+  std::string_view chars = hostName;
+  if (!IsAscii(hostName)) chars = made = ShortNameCharacters(hostName);
+  chars.remove_prefix(std::min(chars.find_first_not_of(". "), chars.size()));
   const size_t dot = chars.rfind('.');
   Basis b;
-  if (dot == std::string::npos) {
-    b.base = CleanPart(chars, 6);
-  } else {
-    b.base = CleanPart(std::string_view(chars).substr(0, dot), 6);
-    b.ext = CleanPart(std::string_view(chars).substr(dot + 1), 3);
-  }
+  CleanPart(chars.substr(0, dot), 6, b.base);
+  if (dot != std::string_view::npos) CleanPart(chars.substr(dot + 1), 3, b.ext);
   if (b.base.empty()) b.base.push_back('_');
   return b;
 }
