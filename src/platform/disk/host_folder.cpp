@@ -166,7 +166,7 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   constexpr size_t kRecordBytes = 128 * 1024;
   const std::unique_ptr<char[]> records = std::make_unique_for_overwrite<char[]>(kRecordBytes);
   int readError = 0;
-  for (bool more = true; more && !readError;) {
+  while (!readError) {
     const ssize_t got = ::getdents64(fd, records.get(), kRecordBytes);
     if (got <= 0) {
       if (got < 0) readError = errno;
@@ -190,7 +190,6 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
         if (::fstatat(fd, d->d_name, &st, 0) != 0) {
           if (IsHostAbsence(errno)) continue;
           readError = errno;
-          more = false;
           break;
         }
         kind = KindOf(st);
