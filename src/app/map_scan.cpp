@@ -91,7 +91,7 @@ void RecordLooseMap(AppState& state, uint32_t i, const FolderLongNames& folder,
 
 void FinishMapsList(Services& services, AppState& state) {
   if (!services.files.IsSealed(kListFile)) return;
-  RunTolerantStep([&] { FinishSealedReplacement(services.files, kListFile); }, &state.mapsListFailure);
+  RunTolerantStep([&] { services.files.CloseSealed(kListFile); }, &state.mapsListFailure);
 }
 
 Text MapsListPath(const Disk& disk, const Text& baseFolder) {

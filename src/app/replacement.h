@@ -20,10 +20,10 @@ inline std::optional<FileIdentity> FinishReplacement(FileServices& files, int nu
   return files.Close(number);
 }
 
-// FinishReplacement in two halves, so that two files reach the disk in one
-// wait: SealReplacement writes the new file out and frees its number (or,
-// when a step failed, drops it as FinishReplacement would); a later
-// FinishSealedReplacement puts it in place.
+// The first half of FinishReplacement, so that two files reach the disk in
+// one wait: the new file is written out and its number freed (or, when a
+// step failed, dropped as FinishReplacement would); FileServices::CloseSealed
+// later puts it in place.
 inline void SealReplacement(FileServices& files, int number, const StepFailure& source, StepFailure& own) {
   own.Note(source);
   if (own.failed) {
@@ -31,10 +31,6 @@ inline void SealReplacement(FileServices& files, int number, const StepFailure& 
     return;
   }
   files.Seal(number);
-}
-
-inline std::optional<FileIdentity> FinishSealedReplacement(FileServices& files, int number) {
-  return files.CloseSealed(number);
 }
 
 }  // namespace rorodir

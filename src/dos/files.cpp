@@ -209,12 +209,8 @@ void FileServices::EndLine(int number) {
 }
 
 void FileServices::WriteLine(int number, std::string_view text) {
-  OpenFile& f = state_->Get(number);
-  if (!f.writer) BadNumber();
-  f.writer->Write(text);
-  f.column += static_cast<int64_t>(text.size());
-  f.writer->Write("\r\n");
-  f.column = 0;
+  WriteText(number, text);
+  EndLine(number);
 }
 
 void FileServices::PadToZone(int number) {
