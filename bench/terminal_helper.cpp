@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1];
+  // The locale's character set, as the program takes it: in a UTF-8
+  // locale the frames are drawn in Unicode, not the line-drawing set.
+  std::setlocale(LC_CTYPE, "");
   LinuxMachine host;
   Services services(host.machine());
   services.console.SetTextMode();
