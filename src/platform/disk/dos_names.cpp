@@ -388,19 +388,26 @@ DosPattern::DosPattern(std::string_view pattern)
       anyBase_(std::all_of(layout_.begin(), layout_.begin() + 8, [](char c) { return c == '?'; })) {}
 
 bool DosPattern::Matches(std::string_view shortName) const {
-  std::array<char, 11> n;
   if (anyBase_) {
-    // As *.EXT: only the extension is laid out.
-    n.fill(' ');
-    size_t i = shortName.find('.');
-    if (i != std::string_view::npos) {
-      ++i;
-      LayField(shortName, i, n.data() + 8, 3);
+    // As *.EXT: only the extension counts, laid out as LayField would,
+    // compared as it goes.
+    const size_t dot = shortName.find('.');
+    size_t i = dot == std::string_view::npos ? shortName.size() : dot + 1;
+    for (size_t k = 8; k < 11; ++k) {
+      char c = ' ';
+      if (i < shortName.size() && shortName[i] != '.') {
+        if (shortName[i] == '*') {
+          c = '?';  // and so for the rest of the field
+        } else {
+          c = static_cast<char>(kUpper[static_cast<uint8_t>(shortName[i++])]);
+        }
+      }
+      if (layout_[k] != '?' && layout_[k] != c) return false;
     }
-  } else {
-    n = FcbLayout(shortName);
+    return true;
   }
-  for (size_t i = anyBase_ ? 8 : 0; i < 11; ++i) {
+  const std::array<char, 11> n = FcbLayout(shortName);
+  for (size_t i = 0; i < 11; ++i) {
     if (layout_[i] != '?' && layout_[i] != n[i]) return false;
   }
   return true;

@@ -151,7 +151,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Wildcards,
                                          PatternCase{"E*X.BSP", "E1M1.BSP", true},
                                          PatternCase{"MAPS.LST", "MAPS.LST", true},
                                          PatternCase{"MAPS.LST", "MAPS.LS", false},
-                                         PatternCase{"?????????.BSP", "E1M10.BSP", true}), CaseName{});
+                                         PatternCase{"?????????.BSP", "E1M10.BSP", true},
+                                         PatternCase{"*.BSP", "e1m1.bsp", true},
+                                         PatternCase{"*.B*", "E1M1.BAK", true},
+                                         PatternCase{"*.BS?", "E1M1.BS", true},
+                                         PatternCase{"*.BSP", "E1M1.BSPX", true},
+                                         PatternCase{"*.", "README", true},
+                                         PatternCase{"*.", "README.TXT", false},
+                                         PatternCase{"*.BSP", "A.B.BSP", false}), CaseName{});
 
 TEST(DosUpper, UpperCasesTheSevenAccentedLetters) {
   EXPECT_EQ(DosUpper("e1m1.bsp\x84\x94\x81\x82\xa4\x86\x87\x85"),
