@@ -215,16 +215,50 @@ bool UpperShortName(const char* name, size_t size, char* upper) {
   return valid;
 }
 
+// Per byte: whether it is ASCII, whether a plain long name may hold it,
+// and whether a short name may (its one point counted apart).
+constexpr uint8_t kAsciiByte = 1, kLongNameByte = 2, kShortNameByte = 4;
+constexpr std::array<uint8_t, 256> kNameBytes = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 0x80; ++c) {
+    table[c] = kAsciiByte | (kPlainLongNameChars[c] ? kLongNameByte : 0) |
+               (c == '.' || IsShortNameCharSlow(static_cast<uint8_t>(c)) ? kShortNameByte : 0);
+  }
+  return table;
+}();
 
-// ValidShortName for an ASCII name, written into own without a string:
-// false when the name is not ASCII (ValidShortName decides); own is left
-// empty when it is not a valid 8.3 name.
-bool AsciiShortName(std::string_view hostName, ShortName& own) {
-  if (!IsAscii(hostName)) return false;
-  char upper[ShortName::kMaxBytes];
-  own = UpperShortName(hostName.data(), hostName.size(), upper)
-            ? ShortName(std::string_view(upper, hostName.size()))
-            : ShortName();
+// ValidShortName and IsPlainLongName of an ASCII name in one pass, the
+// short name written into own without a string: false when the name is
+// not ASCII (ValidShortName decides, and it is no plain long name); own is
+// left empty when it is not a valid 8.3 name.
+bool LookAtAsciiName(std::string_view hostName, ShortName& own, bool& plainLong) {
+  const size_t size = hostName.size();
+  uint8_t all = kAsciiByte | kLongNameByte | kShortNameByte;
+  own = ShortName();
+  if (size > ShortName::kMaxBytes) {
+    for (char c : hostName) all &= kNameBytes[static_cast<uint8_t>(c)];
+    if (!(all & kAsciiByte)) return false;
+  } else {
+    char upper[ShortName::kMaxBytes];
+    size_t points = 0, point = size;
+    for (size_t i = 0; i < size; ++i) {
+      const uint8_t c = static_cast<uint8_t>(hostName[i]);
+      all &= kNameBytes[c];
+      if (c == '.') {
+        ++points;
+        point = i;
+      }
+      upper[i] = static_cast<char>(kUpper[c]);
+    }
+    if (!(all & kAsciiByte)) return false;
+    // One to eight characters, then perhaps a point and one to three more.
+    const size_t extension = point < size ? size - point - 1 : 0;
+    if ((all & kShortNameByte) && points <= 1 && point >= 1 && point <= 8 &&
+        (point == size || (extension >= 1 && extension <= 3))) {
+      own = ShortName(std::string_view(upper, size));
+    }
+  }
+  plainLong = size > 0 && (all & kLongNameByte);
   return true;
 }
 
@@ -332,11 +366,14 @@ ShortNameTable AssignShortNames(const std::vector<std::string_view>& hostNames) 
   // filled after, its slots looked up a few names ahead of their use. A
   // name left empty needs an alias.
   std::vector<size_t> hashes(count);
+  table.plainLong.resize(count);
   for (size_t i = 0; i < count; ++i) {
     const std::string_view hostName = hostNames[i];
-    if (!AsciiShortName(hostName, result[i])) {
+    bool plain = false;
+    if (!LookAtAsciiName(hostName, result[i], plain)) {
       if (std::optional<std::string> name = ValidShortName(hostName)) result[i] = ShortName(*name);
     }
+    table.plainLong[i] = plain;
     if (!result[i].view().empty()) hashes[i] = NameHash(result[i]);
   }
   TakenNames taken(result, count);

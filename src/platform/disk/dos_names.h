@@ -72,6 +72,8 @@ struct ShortNameTable {
   static constexpr uint32_t kNoShortName = UINT32_MAX;
   std::vector<ShortName> names;
   std::vector<uint32_t> slots;
+  // Per name, seen on the same pass: IsPlainLongName of its host name.
+  std::vector<uint8_t> plainLong;
 };
 ShortNameTable AssignShortNames(const std::vector<std::string_view>& hostNames);
 

@@ -234,7 +234,7 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   std::vector<char> longNames;
   std::vector<OwnLongName> ownLongNames;
   for (size_t i = 0; i < sorted.size(); ++i) {
-    if (IsPlainLongName(sorted[i])) continue;
+    if (shortNames.plainLong[i]) continue;
     const std::optional<std::string> name = SafeLongName(sorted[i]);
     ownLongNames.push_back({i, longNames.size(), name ? name->size() : 0});
     if (name) longNames.insert(longNames.end(), name->begin(), name->end());
