@@ -29,29 +29,45 @@ inline uint64_t EightBytesAt(std::string_view name, size_t depth) {
   return value;
 }
 
-// Least significant byte first; a byte every key shares costs no pass.
-inline void RadixSort(Key* keys, size_t n, std::vector<Key>& scratch) {
-  std::array<std::array<uint32_t, 256>, 8> counts{};
+// Least significant digit first, digits of bits bits; a digit every key
+// shares costs no pass.
+template <unsigned bits>
+void RadixSortBy(Key* keys, size_t n, std::vector<Key>& scratch) {
+  constexpr unsigned kDigits = (64 + bits - 1) / bits;
+  constexpr uint64_t kMask = (uint64_t{1} << bits) - 1;
+  std::array<std::array<uint32_t, size_t{1} << bits>, kDigits> counts{};
   for (size_t i = 0; i < n; ++i) {
     const uint64_t v = keys[i].bytes;
-    for (size_t b = 0; b < 8; ++b) ++counts[b][(v >> (8 * b)) & 0xFF];
+    for (unsigned d = 0; d < kDigits; ++d) ++counts[d][(v >> (bits * d)) & kMask];
   }
   if (scratch.size() < n) scratch.resize(n);
   Key* from = keys;
   Key* to = scratch.data();
-  for (size_t b = 0; b < 8; ++b) {
-    std::array<uint32_t, 256>& count = counts[b];
-    if (count[(from[0].bytes >> (8 * b)) & 0xFF] == n) continue;
+  for (unsigned d = 0; d < kDigits; ++d) {
+    auto& count = counts[d];
+    const unsigned shift = bits * d;
+    if (count[(from[0].bytes >> shift) & kMask] == n) continue;
     uint32_t sum = 0;
     for (uint32_t& c : count) {
       const uint32_t here = c;
       c = sum;
       sum += here;
     }
-    for (size_t i = 0; i < n; ++i) to[count[(from[i].bytes >> (8 * b)) & 0xFF]++] = from[i];
+    for (size_t i = 0; i < n; ++i) to[count[(from[i].bytes >> shift) & kMask]++] = from[i];
     std::swap(from, to);
   }
   if (from != keys) std::copy(from, from + n, keys);
+}
+
+// Many keys take six passes of 11 bits rather than eight of a byte; few
+// keep the byte's smaller tables, which each call clears.
+inline void RadixSort(Key* keys, size_t n, std::vector<Key>& scratch) {
+  constexpr size_t kMany = 8192;
+  if (n >= kMany) {
+    RadixSortBy<11>(keys, n, scratch);
+  } else {
+    RadixSortBy<8>(keys, n, scratch);
+  }
 }
 
 template <typename NameAt>

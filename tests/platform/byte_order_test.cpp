@@ -77,6 +77,19 @@ TEST(ByteOrder, RandomNamesOfAFewBytesSortAsStrings) {
   }
 }
 
+// Enough names for the wider digits, every byte value among them.
+TEST(ByteOrder, ManyRandomNamesSortAsStrings) {
+  std::mt19937 random(8192);
+  for (size_t count : {size_t{8192}, size_t{30000}}) {
+    std::vector<std::string> names(count);
+    for (std::string& name : names) {
+      name.resize(random() % 24);
+      for (char& c : name) c = static_cast<char>(random() % 4 == 0 ? "\0A\xFF"[random() % 3] : random());
+    }
+    ExpectSortedAsStrings(names);
+  }
+}
+
 TEST(ByteOrder, MoveIntoOrderPlacesEachItemOnce) {
   std::vector<std::string> items{"c", "a", "d", "b", "e"};
   MoveIntoOrder(items, {1, 3, 0, 2, 4});
