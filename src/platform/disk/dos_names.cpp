@@ -307,9 +307,20 @@ size_t NameHash(std::string_view name) {
   return static_cast<size_t>(h ^ (h >> 29));
 }
 
+HostNameLook LookAtHostName(std::string_view hostName) {
+  HostNameLook look;
+  if (!LookAtAsciiName(hostName, look.own, look.plainLong)) {
+    if (std::optional<std::string> name = ValidShortName(hostName)) look.own = ShortName(*name);
+  }
+  return look;
+}
+
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
+  std::vector<ShortName> own;
+  own.reserve(hostNames.size());
+  for (const std::string& name : hostNames) own.push_back(LookAtHostName(name).own);
   const ShortNameTable table =
-      AssignShortNames(std::vector<std::string_view>(hostNames.begin(), hostNames.end()));
+      AssignShortNames(std::move(own), [&](size_t i) { return std::string_view(hostNames[i]); });
   std::vector<std::string> out;
   out.reserve(table.names.size());
   for (const ShortName& name : table.names) out.push_back(name.str());
@@ -357,24 +368,19 @@ class TakenNames {
 
 }  // namespace
 
-ShortNameTable AssignShortNames(const std::vector<std::string_view>& hostNames) {
-  const size_t count = hostNames.size();
+ShortNameTable AssignShortNames(std::vector<ShortName> own,
+                                const std::function<std::string_view(size_t)>& hostNameAt) {
+  const size_t count = own.size();
   ShortNameTable table;
+  table.names = std::move(own);
   std::vector<ShortName>& result = table.names;
-  result.resize(count);
   // Valid 8.3 names first, each its own upper-cased self; the table is
   // filled after, its slots looked up a few names ahead of their use. A
-  // name left empty needs an alias.
-  std::vector<size_t> hashes(count);
-  table.plainLong.resize(count);
+  // name left empty needs an alias. (The table's slots are taken from the
+  // hash's low bits, fewer than 32.)
+  std::vector<uint32_t> hashes(count);
   for (size_t i = 0; i < count; ++i) {
-    const std::string_view hostName = hostNames[i];
-    bool plain = false;
-    if (!LookAtAsciiName(hostName, result[i], plain)) {
-      if (std::optional<std::string> name = ValidShortName(hostName)) result[i] = ShortName(*name);
-    }
-    table.plainLong[i] = plain;
-    if (!result[i].view().empty()) hashes[i] = NameHash(result[i]);
+    if (!result[i].view().empty()) hashes[i] = static_cast<uint32_t>(NameHash(result[i]));
   }
   TakenNames taken(result, count);
   std::vector<uint32_t> needAlias;
@@ -390,7 +396,7 @@ ShortNameTable AssignShortNames(const std::vector<std::string_view>& hostNames) 
   std::string basis;
   std::string candidate;
   for (size_t i : needAlias) {
-    const Basis b = AliasBasis(hostNames[i]);
+    const Basis b = AliasBasis(hostNameAt(i));
     basis.assign(b.base);
     basis += '.';
     basis += b.ext;

@@ -72,10 +72,22 @@ struct ShortNameTable {
   static constexpr uint32_t kNoShortName = UINT32_MAX;
   std::vector<ShortName> names;
   std::vector<uint32_t> slots;
-  // Per name, seen on the same pass: IsPlainLongName of its host name.
-  std::vector<uint8_t> plainLong;
 };
-ShortNameTable AssignShortNames(const std::vector<std::string_view>& hostNames);
+
+// What one look at a host name tells: its upper-cased self when that is a
+// valid 8.3 name (ValidShortName; empty otherwise), and whether it is its
+// own long name (IsPlainLongName).
+struct HostNameLook {
+  ShortName own;
+  bool plainLong = false;
+};
+HostNameLook LookAtHostName(std::string_view hostName);
+
+// AssignShortNames from each name's own short name (LookAtHostName's, in
+// the host names' byte order); hostNameAt(i) gives the host name of the
+// i-th, for the aliases.
+ShortNameTable AssignShortNames(std::vector<ShortName> own,
+                                const std::function<std::string_view(size_t)>& hostNameAt);
 
 // A hash of a name for the listings' tables: names of up to 16 bytes, as
 // short names are, in a few multiplications.

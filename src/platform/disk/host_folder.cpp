@@ -143,8 +143,8 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   // The names first go one after another into one block; the entries are
   // made once their order is known.
   struct Found {
-    size_t at;
-    uint32_t size;
+    uint32_t at;
+    uint16_t size;  // a host name has at most 255 bytes
     EntryKind kind;
   };
   std::vector<char> hostNames;
@@ -194,7 +194,13 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
         }
         kind = KindOf(st);
       }
-      found.push_back({hostNames.size(), static_cast<uint32_t>(name.size()), kind});
+      // Past 4 GB of names a place no longer fits the record: no host has
+      // such a folder, but the listing fails rather than mixing names up.
+      if (hostNames.size() + name.size() > UINT32_MAX) {
+        readError = ENOMEM;
+        break;
+      }
+      found.push_back({static_cast<uint32_t>(hostNames.size()), static_cast<uint16_t>(name.size()), kind});
       hostNames.insert(hostNames.end(), name.begin(), name.end());
     }
   }
@@ -205,49 +211,50 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   }
   const auto nameOf = [&](const Found& f) { return std::string_view(hostNames.data() + f.at, f.size); };
   // In byte order of host names.
-  const std::vector<uint32_t> order =
-      ByteOrder(found.size(), [&](uint32_t i) { return nameOf(found[i]); });
-  // The names are copied into that order once: every later pass, and the
-  // scan after, then reads them one after another, not all over a block in
-  // the host's order.
-  std::vector<std::string_view> sorted;
-  sorted.reserve(order.size());
-  {
-    std::vector<char> inOrder(hostNames.size());
-    char* to = inOrder.data();
-    for (uint32_t i : order) {
-      const std::string_view name = nameOf(found[i]);
-      std::memcpy(to, name.data(), name.size());
-      sorted.emplace_back(to, name.size());
-      to += name.size();
-    }
-    hostNames = std::move(inOrder);
-  }
-  ShortNameTable shortNames = AssignShortNames(sorted);
-  // A long name spelt as its host name is that name; the others go into a
-  // block of their own, placed once the block is whole.
+  std::vector<uint32_t> order = ByteOrder(found.size(), [&](uint32_t i) { return nameOf(found[i]); });
+  // The names are copied into that order once, and the entries made on the
+  // way: every later pass, and the scan after, then reads them one after
+  // another, not all over a block in the host's order. A long name spelt as
+  // its host name is that name; the others go into a block of their own,
+  // placed once the block is whole.
   struct OwnLongName {
     size_t entry;
     size_t at;
     size_t size;
   };
+  std::vector<DosEntry> entries;
+  entries.reserve(order.size());
+  std::vector<ShortName> ownShortNames;
+  ownShortNames.reserve(order.size());
   std::vector<char> longNames;
   std::vector<OwnLongName> ownLongNames;
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    if (shortNames.plainLong[i]) continue;
-    const std::optional<std::string> name = SafeLongName(sorted[i]);
-    ownLongNames.push_back({i, longNames.size(), name ? name->size() : 0});
-    if (name) longNames.insert(longNames.end(), name->begin(), name->end());
+  {
+    std::vector<char> inOrder(hostNames.size());
+    char* to = inOrder.data();
+    for (uint32_t i : order) {
+      const std::string_view host = nameOf(found[i]);
+      std::memcpy(to, host.data(), host.size());
+      const std::string_view name(to, host.size());
+      to += host.size();
+      DosEntry& e = entries.emplace_back();
+      e.hostName = e.longName = name;
+      e.kind = found[i].kind;
+      e.hidden = name.front() == '.';
+      const HostNameLook look = LookAtHostName(name);
+      ownShortNames.push_back(look.own);
+      if (look.plainLong) continue;
+      const std::optional<std::string> longName = SafeLongName(name);
+      ownLongNames.push_back({entries.size() - 1, longNames.size(), longName ? longName->size() : 0});
+      if (longName) longNames.insert(longNames.end(), longName->begin(), longName->end());
+    }
+    hostNames = std::move(inOrder);
   }
-  std::vector<DosEntry> entries;
-  entries.reserve(sorted.size());
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    DosEntry& e = entries.emplace_back();
-    e.hostName = e.longName = sorted[i];
-    e.shortName = shortNames.names[i];
-    e.kind = found[order[i]].kind;
-    e.hidden = e.hostName.front() == '.';
-  }
+  // Their room goes to the short names' table.
+  found = {};
+  order = {};
+  ShortNameTable shortNames = AssignShortNames(std::move(ownShortNames),
+                                               [&](size_t i) { return entries[i].hostName; });
+  for (size_t i = 0; i < entries.size(); ++i) entries[i].shortName = shortNames.names[i];
   for (const OwnLongName& own : ownLongNames) {
     entries[own.entry].longName = std::string_view(longNames.data() + own.at, own.size);
   }
