@@ -404,12 +404,17 @@ FolderLongNames::FolderLongNames(Machine& machine, std::string_view folder)
 }
 
 Text FolderLongNames::Of(std::string_view name, uint8_t options) const {
-  const bool component = !name.empty() && name != "." && name != ".." &&
-                         std::none_of(name.begin(), name.end(),
-                                      [](char c) { return c == '\\' || c == '/' || c == '\0'; });
-  if (!resolved_ || !component) return LongFileName(machine_, folder_ + std::string(name), options);
-  const DosEntry* e = listing_->FindAfter(name, lastFound_);
-  if (e == nullptr) return {};
+  // The entry after the last one found, as names asked in listing order
+  // mostly are: a short name is one component, with no separator to look for.
+  const DosEntry* e = resolved_ ? listing_->NextNamed(name, lastFound_) : nullptr;
+  if (e == nullptr) {
+    const bool component = !name.empty() && name != "." && name != ".." &&
+                           std::none_of(name.begin(), name.end(),
+                                        [](char c) { return c == '\\' || c == '/' || c == '\0'; });
+    if (!resolved_ || !component) return LongFileName(machine_, folder_ + std::string(name), options);
+    e = listing_->Find(name);
+    if (e == nullptr) return {};
+  }
   lastFound_ = e;
   const std::string_view longName = e->ShownName();
   // The last component alone, when nothing at its end is cut: names hold

@@ -117,17 +117,18 @@ const DosEntry* FolderListing::Find(std::string_view dosName) const {
   return e;
 }
 
-const DosEntry* FolderListing::FindAfter(std::string_view dosName, const DosEntry* earlier) const {
+const DosEntry* FolderListing::NextNamed(std::string_view dosName, const DosEntry* earlier) const {
   // Short names are unique within a listing: a match here is the entry
-  // ByShortName would give.
+  // ByShortName, and so Find, would give.
   // Compared by std::less: an entry of another listing is merely no help.
   const std::less<const DosEntry*> before;
   if (earlier != nullptr && !entries_.empty() && !before(earlier, entries_.data()) &&
       before(earlier, &entries_.back()) && earlier[1].shortName == dosName) {
     return earlier + 1;
   }
-  return Find(dosName);
+  return nullptr;
 }
+
 
 std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   // Closed however the reading ends: a listing short of memory must not

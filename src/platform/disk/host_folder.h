@@ -49,9 +49,10 @@ class FolderListing {
   // one whose host name it spells, else the one whose short name it is in
   // upper case, else the first whose long name it is ignoring case.
   const DosEntry* Find(std::string_view dosName) const;
-  // Find, trying first the entry after an earlier answer: names looked up
-  // in order mostly follow one another in the listing.
-  const DosEntry* FindAfter(std::string_view dosName, const DosEntry* earlier) const;
+  // The entry after an earlier answer when its short name is dosName, else
+  // nullptr: names looked up in order mostly follow one another in the
+  // listing, and such a hit is the entry Find would give.
+  const DosEntry* NextNamed(std::string_view dosName, const DosEntry* earlier) const;
 
  private:
   std::vector<char> hostNames_;

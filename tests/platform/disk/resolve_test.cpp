@@ -210,13 +210,14 @@ TEST(FolderListing, AFolderOfSeveralReadsIsListedWholeInByteOrder) {
   for (size_t i = 0; i < names.size(); ++i) {
     ASSERT_EQ(entries[i].hostName, names[i]);
     EXPECT_EQ(entries[i].longName, names[i]);  // printable ASCII: its own long name
-    EXPECT_EQ(listing->FindAfter(entries[i].shortName, earlier), &entries[i]) << names[i];
+    EXPECT_EQ(listing->NextNamed(entries[i].shortName, earlier), i == 0 ? nullptr : &entries[i]) << names[i];
+    EXPECT_EQ(listing->Find(entries[i].shortName), &entries[i]) << names[i];
     earlier = &entries[i];
   }
-  // A hint elsewhere, or past the end, still gives the entry itself.
-  EXPECT_EQ(listing->FindAfter(entries[5].shortName, &entries[100]), &entries[5]);
-  EXPECT_EQ(listing->FindAfter(entries[5].shortName, &entries.back()), &entries[5]);
-  EXPECT_EQ(listing->FindAfter("NOTHING.BSP", &entries[5]), nullptr);
+  // A hint elsewhere, past the end, or of another name gives nothing.
+  EXPECT_EQ(listing->NextNamed(entries[5].shortName, &entries[100]), nullptr);
+  EXPECT_EQ(listing->NextNamed(entries[5].shortName, &entries.back()), nullptr);
+  EXPECT_EQ(listing->NextNamed("NOTHING.BSP", &entries[5]), nullptr);
 }
 
 // A folder changed within the last clock tick is read at each use; once
