@@ -54,7 +54,7 @@ class LooseTitles {
     if (!listing_ || folderFd_ < 0) return {};
     const DosEntry* entry = listing_->ByShortName(shortName);
     if (entry == nullptr) return {};
-    const std::optional<std::string> entities = ReadLooseEntityLump(folderFd_, std::string(entry->hostName));
+    const std::optional<std::string> entities = ReadLooseEntityLump(folderFd_, std::string(entry->hostName()));
     return entities ? MapTitle(*entities) : Text();
   }
 
@@ -84,7 +84,7 @@ void RecordLooseMap(AppState& state, uint32_t i, const FolderLongNames& folder,
   if (state.mapRecords.size() < state.mapCount) state.mapRecords.resize(state.mapCount);
   const std::shared_ptr<const FolderListing>& listing = folder.listing();
   const DosEntry* entry = listing ? listing->ByShortName(shortName) : nullptr;
-  if (entry != nullptr) state.mapRecords[i].hostFile = folder.hostFolder() + "/" + std::string(entry->hostName);
+  if (entry != nullptr) state.mapRecords[i].hostFile = folder.hostFolder() + "/" + std::string(entry->hostName());
 }
 
 }  // namespace

@@ -92,13 +92,13 @@ PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder, bool with
   if (!listing) return result;
   std::vector<const DosEntry*> found;
   for (const DosEntry& e : listing->entries()) {
-    if (e.kind != EntryKind::kFile || e.hidden) continue;
-    if (EndsWithIgnoringCase(e.hostName, ".pak") || EndsWithIgnoringCase(e.hostName, ".pk3")) found.push_back(&e);
+    if (e.kind != EntryKind::kFile || e.hidden()) continue;
+    if (EndsWithIgnoringCase(e.hostName(), ".pak") || EndsWithIgnoringCase(e.hostName(), ".pk3")) found.push_back(&e);
   }
   std::sort(found.begin(), found.end(),
-            [](const DosEntry* a, const DosEntry* b) { return SearchedBefore(a->hostName, b->hostName); });
+            [](const DosEntry* a, const DosEntry* b) { return SearchedBefore(a->hostName(), b->hostName()); });
   for (const DosEntry* e : found) {
-    result.packs.push_back(PackFile{hostFolder + "/" + std::string(e->hostName), EndsWithIgnoringCase(e->hostName, ".pk3")});
+    result.packs.push_back(PackFile{hostFolder + "/" + std::string(e->hostName()), EndsWithIgnoringCase(e->hostName(), ".pk3")});
   }
   std::vector<PackMap> maps;
   for (size_t p = 0; p < result.packs.size(); ++p) {

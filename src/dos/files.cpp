@@ -120,7 +120,7 @@ void Search(const Disk& disk, std::string_view pattern, SearchResult& result,
   const std::vector<DosEntry>& entries = listing->entries();
   for (size_t i = 0; i < entries.size(); ++i) {
     const DosEntry& e = entries[i];
-    if (e.kind == EntryKind::kFile && !e.hidden && matching.Matches(e.shortName)) {
+    if (e.kind == EntryKind::kFile && !e.hidden() && matching.Matches(e.shortName)) {
       result.matches.push_back(static_cast<uint32_t>(i));
       if (firstOnly) break;
     }

@@ -111,17 +111,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(listing != nullptr);
   FUZZ_CHECK(listing->entries().size() == created.size());
   for (const DosEntry& e : listing->entries()) {
-    FUZZ_CHECK(listing->ByHostName(e.hostName) == &e);
+    FUZZ_CHECK(listing->ByHostName(e.hostName()) == &e);
     FUZZ_CHECK(listing->ByShortName(e.shortName) == &e);
     FUZZ_CHECK(IsValidShortForm(e.shortName.str()));
-    if (!e.longName.empty()) FUZZ_CHECK(IsShowableName(e.longName));
+    if (!e.longName().empty()) FUZZ_CHECK(IsShowableName(e.longName()));
     // Found again under its short name, and under its long name where it
     // has one that no other entry's short name shadows.
     const ResolvedPath byShort = disk.Resolve("C:\\N\\" + e.shortName.str());
-    FUZZ_CHECK(byShort.exists && byShort.components.back() == e.hostName);
-    if (!e.longName.empty() && e.longName.find_first_of("\\/") == std::string::npos &&
-        e.longName != "." && e.longName != "..") {
-      const ResolvedPath byLong = disk.Resolve("C:\\N\\" + std::string(e.longName));
+    FUZZ_CHECK(byShort.exists && byShort.components.back() == e.hostName());
+    if (!e.longName().empty() && e.longName().find_first_of("\\/") == std::string::npos &&
+        e.longName() != "." && e.longName() != "..") {
+      const ResolvedPath byLong = disk.Resolve("C:\\N\\" + std::string(e.longName()));
       FUZZ_CHECK(byLong.exists);
     }
     const Text lookedUp = LongFileName(services.machine, "C:\\N\\" + e.shortName.str(), 2);
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The search gives every ordinary file that is not hidden, once.
   size_t visible = 0;
-  for (const DosEntry& e : listing->entries()) visible += !e.hidden;
+  for (const DosEntry& e : listing->entries()) visible += !e.hidden();
   std::set<Text> found;
   for (Text t = services.files.FirstMatch("C:\\N\\*.*"); !t.empty(); t = services.files.NextMatch()) {
     FUZZ_CHECK(found.insert(t).second);

@@ -294,7 +294,7 @@ std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,
   auto fromListing = [&](const FolderListing& listing) -> std::optional<Match> {
     const DosEntry* e = listing.Find(name);
     if (!e) return std::nullopt;
-    return Match{std::string(e->hostName), std::string(e->ShownName()), e->kind};
+    return Match{std::string(e->hostName()), std::string(e->ShownName()), e->kind};
   };
   // A listing in hand answers everything; without one an exact name costs
   // one look, not a whole folder.

@@ -73,8 +73,8 @@ FolderListing::FolderListing(std::vector<char> hostNames, std::vector<char> long
 
 const DosEntry* FolderListing::ByHostName(std::string_view hostName) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), hostName,
-                             [](const DosEntry& e, std::string_view n) { return e.hostName < n; });
-  return it != entries_.end() && it->hostName == hostName ? &*it : nullptr;
+                             [](const DosEntry& e, std::string_view n) { return e.hostName() < n; });
+  return it != entries_.end() && it->hostName() == hostName ? &*it : nullptr;
 }
 
 const DosEntry* FolderListing::ByShortName(std::string_view upperShort) const {
@@ -88,16 +88,16 @@ const DosEntry* FolderListing::ByLongNameIgnoringCase(std::string_view upperLong
     byLongUpper_ = EmptyTable(entries_.size());
     std::string upper;
     for (size_t i = 0; i < entries_.size(); ++i) {
-      const std::string_view name = entries_[i].longName;
+      const std::string_view name = entries_[i].longName();
       if (name.empty()) continue;
       upper = DosUpper(name);
       const size_t slot = Probe(byLongUpper_, HashOf(upper),
-                                [&](uint32_t e) { return SameIgnoringCase(entries_[e].longName, upper); });
+                                [&](uint32_t e) { return SameIgnoringCase(entries_[e].longName(), upper); });
       if (byLongUpper_[slot] == kNoEntry) byLongUpper_[slot] = static_cast<uint32_t>(i);
     }
   }
   const uint32_t e = byLongUpper_[Probe(byLongUpper_, HashOf(upperLong), [&](uint32_t i) {
-    return SameIgnoringCase(entries_[i].longName, upperLong);
+    return SameIgnoringCase(entries_[i].longName(), upperLong);
   })];
   return e == kNoEntry ? nullptr : &entries_[e];
 }
@@ -145,7 +145,7 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   // made once their order is known.
   struct Found {
     uint32_t at;
-    uint16_t size;  // a host name has at most 255 bytes
+    uint16_t size;  // no more than its record, whose length has 16 bits
     EntryKind kind;
   };
   std::vector<char> hostNames;
@@ -238,9 +238,8 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
       const std::string_view name(to, host.size());
       to += host.size();
       DosEntry& e = entries.emplace_back();
-      e.hostName = e.longName = name;
+      e.SetNames(name, name);
       e.kind = found[i].kind;
-      e.hidden = name.front() == '.';
       const HostNameLook look = LookAtHostName(name);
       ownShortNames.push_back(look.own);
       if (look.plainLong) continue;
@@ -254,10 +253,11 @@ std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   found = {};
   order = {};
   ShortNameTable shortNames = AssignShortNames(std::move(ownShortNames),
-                                               [&](size_t i) { return entries[i].hostName; });
+                                               [&](size_t i) { return entries[i].hostName(); });
   for (size_t i = 0; i < entries.size(); ++i) entries[i].shortName = shortNames.names[i];
   for (const OwnLongName& own : ownLongNames) {
-    entries[own.entry].longName = std::string_view(longNames.data() + own.at, own.size);
+    DosEntry& e = entries[own.entry];
+    e.SetNames(e.hostName(), std::string_view(longNames.data() + own.at, own.size));
   }
   // Moving the blocks keeps their bytes where the entries point.
   return std::make_shared<const FolderListing>(std::move(hostNames), std::move(longNames),

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -18,18 +19,43 @@ namespace rorodir {
 
 enum class EntryKind : uint8_t { kFile, kFolder, kOther };
 
-// Names held by the listing the entry belongs to.
-struct DosEntry {
-  std::string_view hostName;  // the bytes the host stores
-  std::string_view longName;  // code page 437, case kept; "" when not showable
-  ShortName shortName;    // 8.3, upper case, code page 437
-  EntryKind kind = EntryKind::kOther;
-  bool hidden = false;    // host name starts with a point
+// Names held by the listing the entry belongs to, in 40 bytes rather than
+// two views' 48: a folder of a hundred thousand entries is a megabyte
+// fewer to touch.
+class DosEntry {
+ public:
+  // The bytes the host stores.
+  std::string_view hostName() const { return {hostData_, hostSize_}; }
+  // Code page 437, case kept; "" when not showable.
+  std::string_view longName() const { return {longData_, longSize_}; }
+  // The host name starts with a point.
+  bool hidden() const { return hostSize_ > 0 && hostData_[0] == '.'; }
   // The long name, or the short one where there is none.
   std::string_view ShownName() const {
-    return longName.empty() ? shortName.view() : longName;
+    return longSize_ == 0 ? shortName.view() : longName();
   }
+  // A host name's record counts its length in 16 bits, and a long name
+  // is no longer than its host name.
+  void SetNames(std::string_view host, std::string_view longName) {
+    hostData_ = host.data();
+    hostSize_ = static_cast<uint16_t>(host.size());
+    longData_ = longName.data();
+    longSize_ = static_cast<uint16_t>(longName.size());
+  }
+
+ private:
+  const char* hostData_ = nullptr;
+  const char* longData_ = nullptr;
+
+ public:
+  ShortName shortName;  // 8.3, upper case, code page 437
+  EntryKind kind = EntryKind::kOther;
+
+ private:
+  uint16_t hostSize_ = 0;
+  uint16_t longSize_ = 0;
 };
+static_assert(sizeof(DosEntry) == 40);
 
 class FolderListing {
  public:

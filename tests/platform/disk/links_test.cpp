@@ -25,7 +25,7 @@ void Link(const std::string& target, const std::string& at) {
 // Every entry of a listing by host name, with its kind.
 std::map<std::string, EntryKind> KindsOf(const FolderListing& listing) {
   std::map<std::string, EntryKind> kinds;
-  for (const DosEntry& e : listing.entries()) kinds[std::string(e.hostName)] = e.kind;
+  for (const DosEntry& e : listing.entries()) kinds[std::string(e.hostName())] = e.kind;
   return kinds;
 }
 

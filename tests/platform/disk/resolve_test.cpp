@@ -184,13 +184,13 @@ TEST(FolderListing, FindsAnEntryByItsShortNameBeforeAnyOtherRule) {
   ASSERT_NE(listing, nullptr);
   ASSERT_EQ(listing->entries().size(), 9u);
   for (const DosEntry& e : listing->entries()) {
-    EXPECT_EQ(listing->Find(e.shortName), &e) << e.hostName << " as " << e.shortName;
+    EXPECT_EQ(listing->Find(e.shortName), &e) << e.hostName() << " as " << e.shortName;
     const DosEntry* spelt = listing->ByHostName(Cp437ToUtf8(e.shortName));
-    EXPECT_TRUE(spelt == nullptr || spelt == &e) << e.hostName;
+    EXPECT_TRUE(spelt == nullptr || spelt == &e) << e.hostName();
   }
-  EXPECT_EQ(listing->Find("my map.bsp")->hostName, "my map.bsp");
-  EXPECT_EQ(listing->Find("My Map.Bsp")->hostName, "MY MAP.BSP");  // the first ignoring case
-  EXPECT_EQ(listing->Find("readme.txt")->hostName, "README.txt");
+  EXPECT_EQ(listing->Find("my map.bsp")->hostName(), "my map.bsp");
+  EXPECT_EQ(listing->Find("My Map.Bsp")->hostName(), "MY MAP.BSP");  // the first ignoring case
+  EXPECT_EQ(listing->Find("readme.txt")->hostName(), "README.txt");
   EXPECT_EQ(listing->Find("nothing.bsp"), nullptr);
 }
 
@@ -208,8 +208,8 @@ TEST(FolderListing, AFolderOfSeveralReadsIsListedWholeInByteOrder) {
   ASSERT_EQ(entries.size(), names.size());
   const DosEntry* earlier = nullptr;
   for (size_t i = 0; i < names.size(); ++i) {
-    ASSERT_EQ(entries[i].hostName, names[i]);
-    EXPECT_EQ(entries[i].longName, names[i]);  // printable ASCII: its own long name
+    ASSERT_EQ(entries[i].hostName(), names[i]);
+    EXPECT_EQ(entries[i].longName(), names[i]);  // printable ASCII: its own long name
     EXPECT_EQ(listing->NextNamed(entries[i].shortName, earlier), i == 0 ? nullptr : &entries[i]) << names[i];
     EXPECT_EQ(listing->Find(entries[i].shortName), &entries[i]) << names[i];
     earlier = &entries[i];
