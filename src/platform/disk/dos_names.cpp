@@ -189,30 +189,32 @@ std::optional<std::string> SafeLongName(std::string_view hostName) {
 
 namespace {
 
-// Whether a code page 437 name is a valid 8.3 name: one to eight short-name
-// characters, then perhaps a point and one to three more. Upper-cased on
-// the way into upper, which may be name itself; a name longer than a short
-// name is refused before it is written.
+// The 8.3 layout of a name of size bytes with points points, the last at
+// point (size when none): one to eight characters, then perhaps a point
+// and one to three more.
+bool IsShortLayout(size_t size, size_t points, size_t point) {
+  const size_t extension = point < size ? size - point - 1 : 0;
+  return points <= 1 && point >= 1 && point <= 8 && (point == size || (extension >= 1 && extension <= 3));
+}
+
+// Whether a code page 437 name is a valid 8.3 name: short-name characters
+// in IsShortLayout. Upper-cased on the way into upper, which may be name
+// itself; a name longer than a short name is refused before it is written.
 bool UpperShortName(const char* name, size_t size, char* upper) {
   if (size > ShortName::kMaxBytes) return false;
-  size_t dot = std::string_view::npos;
+  size_t points = 0, point = size;
   bool valid = true;
   for (size_t i = 0; i < size; ++i) {
     const uint8_t c = static_cast<uint8_t>(name[i]);
-    if (c == '.' && dot == std::string_view::npos) {
-      dot = i;
+    if (c == '.') {
+      ++points;
+      point = i;
     } else if (!IsShortNameChar(c)) {
       valid = false;
     }
     upper[i] = static_cast<char>(DosUpperChar(c));
   }
-  const size_t baseLength = dot == std::string_view::npos ? size : dot;
-  if (baseLength < 1 || baseLength > 8) return false;
-  if (dot != std::string_view::npos) {
-    const size_t extLength = size - dot - 1;
-    if (extLength < 1 || extLength > 3) return false;
-  }
-  return valid;
+  return valid && IsShortLayout(size, points, point);
 }
 
 // Per byte: whether it is ASCII, whether a plain long name may hold it,
@@ -251,10 +253,7 @@ bool LookAtAsciiName(std::string_view hostName, ShortName& own, bool& plainLong)
       upper[i] = static_cast<char>(kUpper[c]);
     }
     if (!(all & kAsciiByte)) return false;
-    // One to eight characters, then perhaps a point and one to three more.
-    const size_t extension = point < size ? size - point - 1 : 0;
-    if ((all & kShortNameByte) && points <= 1 && point >= 1 && point <= 8 &&
-        (point == size || (extension >= 1 && extension <= 3))) {
+    if ((all & kShortNameByte) && IsShortLayout(size, points, point)) {
       own = ShortName(std::string_view(upper, size));
     }
   }
