@@ -129,7 +129,6 @@ const DosEntry* FolderListing::NextNamed(std::string_view dosName, const DosEntr
   return nullptr;
 }
 
-
 std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder) {
   // Closed however the reading ends: a listing short of memory must not
   // keep the descriptor.
