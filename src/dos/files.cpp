@@ -218,7 +218,8 @@ void FileServices::PadToZone(int number) {
   if (!f.writer) BadNumber();
   static constexpr std::string_view kZone = "              ";
   static_assert(kZone.size() == kZoneWidth);
-  const size_t pad = static_cast<size_t>(kZoneWidth - f.column % kZoneWidth);
+  const size_t column = static_cast<size_t>(f.column);
+  const size_t pad = NextZone(column) - column;
   f.writer->Write(kZone.substr(0, pad));
   f.column += static_cast<int64_t>(pad);
 }
