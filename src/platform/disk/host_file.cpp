@@ -273,8 +273,7 @@ void ReplacingWriter::WriteSlowly(std::string_view bytes) {
       WriteThrough(bytes);
     } else {
       if (!pending_) pending_ = std::make_unique_for_overwrite<char[]>(kPendingBytes);
-      if (!bytes.empty()) std::memcpy(pending_.get() + pendingSize_, bytes.data(), bytes.size());
-      pendingSize_ += bytes.size();
+      Append(bytes);
     }
   }
   if (failedErrno_) ThrowHostError(failedErrno_);

@@ -100,9 +100,7 @@ class ReplacingWriter {
   void Write(std::string_view bytes) {
     if (pendingSize_ + bytes.size() <= kPendingBytes && bytes.size() < kPendingBytes && pending_ &&
         failedErrno_ == 0 && fd_ >= 0) {
-      // An empty view may hold no pointer at all, which memcpy must not see.
-      if (!bytes.empty()) std::memcpy(pending_.get() + pendingSize_, bytes.data(), bytes.size());
-      pendingSize_ += bytes.size();
+      Append(bytes);
       return;
     }
     WriteSlowly(bytes);
@@ -147,6 +145,12 @@ class ReplacingWriter {
   std::unique_ptr<char[]> pending_;  // bytes due at at_, made at the first write
   size_t pendingSize_ = 0;
   FileIdentity committed_;
+  // Into the buffer, which has room for them.
+  void Append(std::string_view bytes) {
+    // An empty view may hold no pointer at all, which memcpy must not see.
+    if (!bytes.empty()) std::memcpy(pending_.get() + pendingSize_, bytes.data(), bytes.size());
+    pendingSize_ += bytes.size();
+  }
   void WriteSlowly(std::string_view bytes);
   void Flush();
   void WriteThrough(std::string_view bytes);
