@@ -83,6 +83,17 @@ class Shortage : public ::testing::Test {
     return RunProcess(o);
   }
 
+  // The same run in the real terminal under `limit` (a ulimit option and
+  // value): the options answer the questions, the progress display shows.
+  PtyOptions Terminal(const std::string& limit) const {
+    PtyOptions options = ProgramOptions(driveC.path(), driveC.path());
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "ulimit " + limit + " && exec \"$@\"", "sh", Binary(),
+                         "--game=quake2", "--print=no", "--maps-list=yes", "--view=no", "--titles",
+                         "--dir=C:\\QUAKE2"};
+    return options;
+  }
+
   // After a run: either the old files and a failure said with status 1, or
   // the whole new ones and status 0. True for a failed run.
   bool ExpectOldOrWhole(int code, const std::string& said) {
@@ -202,12 +213,7 @@ TEST_F(Shortage, OfDescriptorsInTheTerminal) {
   for (int n = 3; n <= 40 && !whole; ++n) {
     SCOPED_TRACE("ulimit -n " + std::to_string(n));
     PutOldFilesBack();
-    PtyOptions options = ProgramOptions(driveC.path(), driveC.path());
-    options.program = "/bin/sh";
-    options.arguments = {"-c", "ulimit -n " + std::to_string(n) + " && exec \"$@\"", "sh", Binary(),
-                         "--game=quake2", "--print=no", "--maps-list=yes", "--view=no", "--titles",
-                         "--dir=C:\\QUAKE2"};
-    PtySession pty(options);
+    PtySession pty(Terminal("-n " + std::to_string(n)));
     pty.SendBytes("\033");
     const ExitStatus status = pty.WaitForExit(milliseconds(60000));
     ASSERT_TRUE(status.finished) << pty.ScreenDump();
@@ -244,12 +250,7 @@ TEST_F(Shortage, OfMemoryInTheTerminal) {
       continue;
     }
     ++started;
-    PtyOptions options = ProgramOptions(driveC.path(), driveC.path());
-    options.program = "/bin/sh";
-    options.arguments = {"-c", "ulimit -v " + std::to_string(kb) + " && exec \"$@\"", "sh", Binary(),
-                         "--game=quake2", "--print=no", "--maps-list=yes", "--view=no", "--titles",
-                         "--dir=C:\\QUAKE2"};
-    PtySession pty(options);
+    PtySession pty(Terminal("-v " + std::to_string(kb)));
     pty.SendBytes("\033");
     const ExitStatus status = pty.WaitForExit(milliseconds(60000));
     ASSERT_TRUE(status.finished) << pty.ScreenDump();
