@@ -4,6 +4,7 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <string>
@@ -86,6 +87,14 @@ TEST(CommaLocaleRun, ReportAndLineNumberKeepTheirPoint) {
   options.environment["LOCPATH"] = PrivateLocale::Comma().folder();
   options.environment["LANG"] = PrivateLocale::Comma().name();
   options.environment["LC_ALL"] = PrivateLocale::Comma().name();
+  // The drive's free space as the host has it, on either side of the run:
+  // the machine's other work moves it meanwhile.
+  const auto hostMegabytes = [&] {
+    struct statvfs host {};
+    EXPECT_EQ(statvfs(driveC.path().c_str(), &host), 0);
+    return static_cast<double>(host.f_bavail) * static_cast<double>(host.f_frsize) / 1e6;
+  };
+  const double hostBefore = hostMegabytes();
   PtySession session(options);
   ChooseItem(session, "GAME", 1);                              // QUAKE2
   ChooseItem(session, "PRINT", 1);                             // NO
@@ -119,15 +128,12 @@ TEST(CommaLocaleRun, ReportAndLineNumberKeepTheirPoint) {
               (point == std::string::npos || HasShape(shown.substr(point), ".0") ||
                HasShape(shown.substr(point), ".00")))
       << shown;
-  // The drive's free space as the host has it, give or take what other
-  // tests write meanwhile.
-  struct statvfs host {};
-  ASSERT_EQ(statvfs(driveC.path().c_str(), &host), 0);
-  const double hostMegabytes =
-      static_cast<double>(host.f_bavail) * static_cast<double>(host.f_frsize) / 1e6;
+  // Within 200 MB of the host's figure, as it stood before or after.
+  const double hostAfter = hostMegabytes();
   double megabytes = 0;
   std::from_chars(shown.data(), shown.data() + shown.size(), megabytes);
-  EXPECT_NEAR(megabytes, hostMegabytes, 200.0) << shown;
+  EXPECT_GE(megabytes, std::min(hostBefore, hostAfter) - 200.0) << shown;
+  EXPECT_LE(megabytes, std::max(hostBefore, hostAfter) + 200.0) << shown;
 
   // Line 2.7 is line 3, the first row of the map table, on the first row.
   session.SendText("l", VTERM_MOD_ALT);
