@@ -170,6 +170,20 @@ inline int AllWrites(const std::string& log) {
   return count;
 }
 
+// The seconds an `strace -T` log gives its calls (the figure in angle
+// brackets that ends each line), added up.
+inline double TracedSeconds(const std::string& log) {
+  std::ifstream in(log);
+  std::string line;
+  double total = 0;
+  while (std::getline(in, line)) {
+    const size_t open = line.rfind('<');
+    if (open == std::string::npos || line.empty() || line.back() != '>') continue;
+    total += std::strtod(line.c_str() + open + 1, nullptr);
+  }
+  return total;
+}
+
 inline int TerminalWrites(const std::string& log) {
   std::ifstream in(log);
   std::string line;

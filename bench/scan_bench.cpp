@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -264,6 +265,25 @@ int main(int argc, char** argv) {
                      "ls -f's CPU time"});
     bench::PrintRow({"  per map, the batch run (us)", bench::Median(ours) * 1e3 / n,
                      bench::Median(peer) * 1e3 / n, "us", "ls -f per entry"});
+    // What ls never does: the two files made safe on the disk and put in
+    // place. The release of each old file is inside its rename.
+    const std::string strace = bench::FindProgram("strace");
+    std::vector<double> replacing;
+    for (int round = 0; !strace.empty() && round < (smoke ? 1 : 7); ++round) {
+      TempFolder logs;
+      const std::string log = logs.path() + "/trace";
+      std::vector<std::string> traced{strace, "-qq", "-T", "-e", "trace=sync_file_range,fdatasync,rename",
+                                      "-e", "signal=none", "-o", log};
+      traced.insert(traced.end(), batch.begin(), batch.end());
+      if (bench::RunProcess(traced, drive).seconds < 0) break;
+      replacing.push_back(bench::TracedSeconds(log) * 1e3);
+    }
+    if (!replacing.empty()) {
+      std::printf("  %-48s %9.3f ms (%.3f-%.3f, %zu runs under strace -T)\n",
+                  "of which sync_file_range, fdatasync and rename", bench::Median(replacing),
+                  *std::min_element(replacing.begin(), replacing.end()),
+                  *std::max_element(replacing.begin(), replacing.end()), replacing.size());
+    }
   }
   // A missed goal is a figure to read, not a failure of the run.
   return 0;
