@@ -258,6 +258,9 @@ void ProgramRun(Samples& out, bool& failed, const Setting& at, const std::string
   if (scroll < 0 || Contains(s, 4, "MERIDANE'S QUAKE & QUAKE 2"))
     return Fail(failed, s, "rorodir: the viewer did not scroll");
   const int atScroll = log.empty() ? 0 : bench::TerminalWrites(log);
+  // A line down once the text has moved: less's Down comes after its j,
+  // and the first key also puts up the frame's up arrow.
+  const double laterScroll = log.empty() ? bench::BytesForKey(s, [&] { s.SendKey(VTERM_KEY_DOWN); }) : 0;
   s.SendKey(VTERM_KEY_ESCAPE);
   const e2e::ExitStatus status = s.WaitForExit(milliseconds(10000));
   if (!status.exited || status.code != 0) return Fail(failed, s, "rorodir: no normal end");
@@ -271,6 +274,7 @@ void ProgramRun(Samples& out, bool& failed, const Setting& at, const std::string
   out["rorodir first frame bytes"].push_back(first.bytes);
   out["rorodir move bytes"].push_back(move);
   out["rorodir line scroll bytes"].push_back(scroll);
+  if (laterScroll >= 0) out["rorodir later line scroll bytes"].push_back(laterScroll);
   out["rorodir peak MB"].push_back(bench::Megabytes(s.usage()));
 }
 
@@ -300,9 +304,12 @@ void PageRun(Samples& out, bool& failed, const LongReport& report, const std::st
     const double down = bench::BytesForKey(s, [&] { s.SendKey(VTERM_KEY_DOWN); });
     const double pageDown = bench::BytesForKey(s, [&] { s.SendKey(VTERM_KEY_PAGEDOWN); });
     const double pageUp = bench::BytesForKey(s, [&] { s.SendKey(VTERM_KEY_PAGEUP); });
-    if (down < 0 || pageDown < 0 || pageUp < 0 || Contains(s, 4, "MERIDANE'S QUAKE & QUAKE 2"))
+    // Back on the second line: a line down with the text already moved.
+    const double laterDown = bench::BytesForKey(s, [&] { s.SendKey(VTERM_KEY_DOWN); });
+    if (down < 0 || pageDown < 0 || pageUp < 0 || laterDown < 0 || Contains(s, 4, "MERIDANE'S QUAKE & QUAKE 2"))
       return Fail(failed, s, "viewer: a key did not move the text");
     out["viewer long down bytes"].push_back(down);
+    out["viewer long later down bytes"].push_back(laterDown);
     out["viewer page down bytes"].push_back(pageDown);
     out["viewer page up bytes"].push_back(pageUp);
   }
@@ -416,10 +423,14 @@ int main(int argc, char** argv) {
       "less's Down on the same file", 1.0, "less");
   row("  the same beside less's j (bytes)", "rorodir line scroll bytes", "less line scroll bytes", "B",
       "less's j on the same file", 0, "less");
+  row("  a later line down beside less's Down (bytes)", "rorodir later line scroll bytes", "less down bytes",
+      "B", "less's Down after its j", 0, "less");
   row("viewer line down, a report of 1,000 maps (bytes)", "viewer long down bytes", "less long down bytes", "B",
       "less's Down on the same file", 1.0, "less");
   row("  the same beside less's j (bytes)", "viewer long down bytes", "less long j bytes", "B",
       "less's j on the same file", 0, "less");
+  row("  a later line down beside less's Down (bytes)", "viewer long later down bytes", "less long down bytes",
+      "B", "less's Down after its j", 0, "less");
   row("viewer page down, a report of 1,000 maps (bytes)", "viewer page down bytes", "less page down bytes",
       "B", "less's PgDn on the same file", 1.0, "less");
   row("viewer page up, a report of 1,000 maps (bytes)", "viewer page up bytes", "less page down bytes", "B",
