@@ -178,7 +178,7 @@ inline double TracedSeconds(const std::string& log) {
   double total = 0;
   while (std::getline(in, line)) {
     const size_t open = line.rfind('<');
-    if (open == std::string::npos || line.empty() || line.back() != '>') continue;
+    if (open == std::string::npos || line.back() != '>') continue;
     total += std::strtod(line.c_str() + open + 1, nullptr);
   }
   return total;
