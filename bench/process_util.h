@@ -149,15 +149,29 @@ inline ProcessRun RunShell(const std::string& commandLine) {
   return RunProcess({"/bin/sh", "-c", commandLine});
 }
 
+// A command line that runs `command` under strace with its own options
+// (which calls, -f, -T), logging to log and nothing of signals.
+inline std::vector<std::string> UnderStraceCommand(const std::string& strace,
+                                                   const std::vector<std::string>& options,
+                                                   const std::string& log,
+                                                   const std::vector<std::string>& command) {
+  std::vector<std::string> args{strace, "-qq"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"-e", "signal=none", "-o", log});
+  args.insert(args.end(), command.begin(), command.end());
+  return args;
+}
+
 // The options that run `program` under strace, logging every write call
 // with the file it went to; TerminalWrites counts those to the terminal.
 inline PtyOptions UnderStrace(PtyOptions options, const std::string& strace,
                               const std::string& log) {
-  std::vector<std::string> args{"-f", "-qq", "-y", "-e", "trace=write,writev,pwrite64",
-                                "-e", "signal=none", "-o", log, options.program};
-  args.insert(args.end(), options.arguments.begin(), options.arguments.end());
-  options.program = strace;
-  options.arguments = args;
+  std::vector<std::string> command{options.program};
+  command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<std::string> args =
+      UnderStraceCommand(strace, {"-f", "-y", "-e", "trace=write,writev,pwrite64"}, log, command);
+  options.program = args.front();
+  options.arguments.assign(args.begin() + 1, args.end());
   return options;
 }
 

@@ -204,9 +204,8 @@ int main(int argc, char** argv) {
       if (!strace.empty() && customize && k + 1 == trees.size()) {
         TempFolder logs;
         const std::string log = logs.path() + "/trace";
-        std::vector<std::string> traced{strace, "-f", "-qq", "-e", "trace=write,writev,pwrite64",
-                                        "-e", "signal=none", "-o", log};
-        traced.insert(traced.end(), batch.begin(), batch.end());
+        const std::vector<std::string> traced =
+            bench::UnderStraceCommand(strace, {"-f", "-e", "trace=write,writev,pwrite64"}, log, batch);
         if (bench::RunProcess(traced, drive).seconds >= 0) {
           std::printf("  %-48s %9d\n", "write calls of the batch run", bench::AllWrites(log));
         }
@@ -272,9 +271,8 @@ int main(int argc, char** argv) {
     for (int round = 0; !strace.empty() && round < (smoke ? 1 : 7); ++round) {
       TempFolder logs;
       const std::string log = logs.path() + "/trace";
-      std::vector<std::string> traced{strace, "-qq", "-T", "-e", "trace=sync_file_range,fdatasync,rename",
-                                      "-e", "signal=none", "-o", log};
-      traced.insert(traced.end(), batch.begin(), batch.end());
+      const std::vector<std::string> traced =
+          bench::UnderStraceCommand(strace, {"-T", "-e", "trace=sync_file_range,fdatasync,rename"}, log, batch);
       if (bench::RunProcess(traced, drive).seconds < 0) break;
       replacing.push_back(bench::TracedSeconds(log) * 1e3);
     }
