@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/screen_text.h"
-#include "menu/screen_services.h"
+#include "menu/screen/screen_services.h"
 
 namespace rorodir {
 

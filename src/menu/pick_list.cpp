@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "menu/screen_services.h"
+#include "menu/screen/screen_services.h"
 #include "windows/windows.h"
 
 namespace rorodir {

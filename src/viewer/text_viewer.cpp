@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "menu/screen_services.h"
+#include "menu/screen/screen_services.h"
 #include "platform/dos_error.h"
 #include "platform/keyboard.h"
 #include "viewer/viewer_help.h"

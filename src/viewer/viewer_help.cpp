@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "menu/screen_services.h"
+#include "menu/screen/screen_services.h"
 #include "platform/dos_error.h"
 #include "windows/windows.h"
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "menu/screen_cells.h"
-#include "menu/screen_services.h"
+#include "menu/screen/screen_cells.h"
+#include "menu/screen/screen_services.h"
 
 namespace rorodir {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "menu/screen_cells.h"
-#include "menu/screen_services.h"
+#include "menu/screen/screen_cells.h"
+#include "menu/screen/screen_services.h"
 #include "platform/video.h"
 #include "windows/frames.h"
 

@@ -12,7 +12,7 @@
 #include "dos/services.h"
 #include "e2e/pty_harness.h"
 #include "e2e/screen_checks.h"
-#include "menu/screen_services.h"
+#include "menu/screen/screen_services.h"
 #include "platform/fake_machine.h"
 #include "platform/linux_machine.h"
 #include "windows/windows.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/case_name.h"
-#include "menu/screen_services.h"
+#include "menu/screen/screen_services.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir {

@@ -6,7 +6,7 @@
 
 #include "common/busy_screen.h"
 #include "common/case_name.h"
-#include "menu/screen_services.h"
+#include "menu/screen/screen_services.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir {

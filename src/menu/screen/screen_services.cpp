@@ -1,8 +1,8 @@
-#include "menu/screen_services.h"
+#include "menu/screen/screen_services.h"
 
 #include <cmath>
 
-#include "menu/screen_cells.h"
+#include "menu/screen/screen_cells.h"
 #include "platform/video.h"
 
 namespace rorodir {

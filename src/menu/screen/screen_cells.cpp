@@ -1,4 +1,4 @@
-#include "menu/screen_cells.h"
+#include "menu/screen/screen_cells.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "menu/screen_services.h"
+#include "menu/screen/screen_services.h"
 
 #include <gtest/gtest.h>
 
