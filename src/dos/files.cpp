@@ -1,8 +1,5 @@
 #include "dos/files.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -273,9 +270,9 @@ std::optional<FileIdentity> FileServices::Close(int number) {
 
 bool FileServices::IsFile(std::string_view name, const FileIdentity& identity) {
   const ResolvedPath r = machine_.disk.Resolve(name);
-  struct stat st {};
-  return r.exists && r.kind == EntryKind::kFile && ::stat(r.hostPath.c_str(), &st) == 0 &&
-         FileIdentity{st.st_dev, st.st_ino, nullptr} == identity;
+  if (!r.exists || r.kind != EntryKind::kFile) return false;
+  const std::optional<FileIdentity> now = IdentityOfPath(r.hostPath);
+  return now && *now == identity;
 }
 
 void FileServices::Seal(int number) {
@@ -336,17 +333,16 @@ FreeSpace DriveFreeSpace(Machine& machine, int driveNumber, const std::string& h
   const char letter = driveNumber == 0 ? machine.disk.CurrentDrive()
                                        : static_cast<char>('A' + driveNumber - 1);
   if (driveNumber < 0 || driveNumber > 26 || !machine.disk.DriveExists(letter)) return {};
-  struct statvfs vfs {};
   // The drive's folder may lie on another file system than the game's
   // (a drive of "/" holds them all).
-  if ((hostFolder.empty() || ::statvfs(hostFolder.c_str(), &vfs) != 0) &&
-      ::statvfs(machine.disk.DriveFolder(letter).c_str(), &vfs) != 0) {
-    return {};
-  }
+  std::optional<FileSystemSpace> host;
+  if (!hostFolder.empty()) host = SpaceOfFileSystem(hostFolder);
+  if (!host) host = SpaceOfFileSystem(machine.disk.DriveFolder(letter));
+  if (!host) return {};
   FreeSpace space;
-  space.clusterBytes = static_cast<uint32_t>(vfs.f_frsize);
-  space.totalBytes = static_cast<int64_t>(vfs.f_frsize) * static_cast<int64_t>(vfs.f_blocks);
-  space.freeBytes = static_cast<int64_t>(vfs.f_frsize) * static_cast<int64_t>(vfs.f_bavail);
+  space.clusterBytes = host->blockBytes;
+  space.totalBytes = host->totalBytes;
+  space.freeBytes = host->availableBytes;
   return space;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dos/text.h"
+#include "platform/disk/disk.h"
 #include "platform/disk/host_file.h"
 #include "platform/machine.h"
 

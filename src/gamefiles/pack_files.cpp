@@ -1,8 +1,5 @@
 #include "gamefiles/pack_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -15,6 +12,7 @@
 #include <utility>
 
 #include "gamefiles/little_endian.h"
+#include "gamefiles/zip_directory.h"
 #include "platform/dos_error.h"
 
 namespace rorodir {
@@ -290,7 +288,7 @@ std::optional<std::vector<PackEntry>> ZipArchive::Entries() {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
-        (system == ZIP_OPSYS_UNIX || system == ZIP_OPSYS_OS_X) && S_ISLNK(attributes >> 16)) {
+        (system == ZIP_OPSYS_UNIX || system == ZIP_OPSYS_OS_X) && IsUnixLinkAttributes(attributes)) {
       continue;
     }
     entries.push_back(PackEntry{st.name, index, st.size});

@@ -1,7 +1,5 @@
 #include "gamefiles/zip_directory.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -95,7 +93,7 @@ std::optional<std::vector<PackEntry>> ReadPlainZipDirectory(ByteSource& zip) {
     // As ZipArchive::Entries: links and encrypted entries are none.
     const uint8_t system = static_cast<uint8_t>(Le16(entry + 4) >> 8);
     const uint32_t attributes = Le32(entry + 38);
-    const bool link = (system == kUnix || system == kMacOs) && S_ISLNK(attributes >> 16);
+    const bool link = (system == kUnix || system == kMacOs) && IsUnixLinkAttributes(attributes);
     if ((Le16(entry + 8) & kEncrypted) != 0 || link) continue;
     entries.push_back(PackEntry{std::move(name), i, length});
   }

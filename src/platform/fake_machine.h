@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk/disk.h"
 #include "platform/machine.h"
 
 namespace rorodir {

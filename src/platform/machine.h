@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/clock.h"
-#include "platform/disk/disk.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/video.h"
 
 namespace rorodir {
+
+// The drives over the host tree (platform/disk/disk.h).
+class Disk;
 
 // The PC the program runs on: every service reaches the screen, keys,
 // clock, drives and printer through this, never through a global.

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,22 @@
 #include "platform/signal_guard.h"
 
 namespace rorodir {
+
+std::optional<FileIdentity> IdentityOfPath(const std::string& hostPath) {
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino, nullptr};
+}
+
+std::optional<FileSystemSpace> SpaceOfFileSystem(const std::string& hostFolder) {
+  struct statvfs vfs {};
+  if (::statvfs(hostFolder.c_str(), &vfs) != 0) return std::nullopt;
+  FileSystemSpace space;
+  space.blockBytes = static_cast<uint32_t>(vfs.f_frsize);
+  space.totalBytes = static_cast<int64_t>(vfs.f_frsize) * static_cast<int64_t>(vfs.f_blocks);
+  space.availableBytes = static_cast<int64_t>(vfs.f_frsize) * static_cast<int64_t>(vfs.f_bavail);
+  return space;
+}
 namespace {
 
 constexpr size_t kBufferBytes = 64 * 1024;

@@ -53,6 +53,19 @@ struct FileIdentity {
   }
 };
 
+// The identity of the file a path names now, links followed; nullopt when
+// it cannot be examined.
+std::optional<FileIdentity> IdentityOfPath(const std::string& hostPath);
+
+// The size of the file system that holds a host folder, in bytes;
+// nullopt when it cannot be examined.
+struct FileSystemSpace {
+  uint32_t blockBytes = 0;
+  int64_t totalBytes = 0;
+  int64_t availableBytes = 0;
+};
+std::optional<FileSystemSpace> SpaceOfFileSystem(const std::string& hostFolder);
+
 // A pin that closes the descriptor when the last identity holding it goes.
 std::shared_ptr<const int> PinDescriptor(int fd);
 
