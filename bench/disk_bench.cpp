@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "dos/files.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {

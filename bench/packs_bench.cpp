@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "bench/process_util.h"
-#include "common/pack_fixtures.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
+#include "support/pack_fixtures.h"
 
 namespace rorodir {
 namespace {

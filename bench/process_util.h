@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "e2e/pty_harness.h"
+#include "support/pty_harness.h"
 
 namespace rorodir::bench {
 

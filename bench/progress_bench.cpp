@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bench/bench_util.h"
-#include "e2e/pty_harness.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
+#include "support/pty_harness.h"
 
 int main(int argc, char** argv) {
   using namespace rorodir;

@@ -23,7 +23,7 @@
 #include "app/report.h"
 #include "bench/bench_util.h"
 #include "dos/services.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {

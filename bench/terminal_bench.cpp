@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/process_util.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {

@@ -23,10 +23,10 @@
 
 #include "app/app_state.h"
 #include "app/progress.h"
-#include "common/app_viewer_window.h"
 #include "dos/services.h"
 #include "menu/pick_list.h"
 #include "platform/linux_machine.h"
+#include "support/app_viewer_window.h"
 #include "viewer/text_viewer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/app_state.h"
 #include "dos/services.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
 
 namespace rorodir::testing {
 

@@ -1,6 +1,6 @@
-#include "common/dotted_version.h"
 #include "app/command_line.h"
-#include "common/case_name.h"
+#include "support/case_name.h"
+#include "support/dotted_version.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "app_fixture.h"
-#include "common/case_name.h"
+#include "support/case_name.h"
 
 namespace rorodir {
 namespace {

@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "common/ci_rule.h"
 #include "app/main_sequence.h"
 #include "app/map_scan.h"
 #include "app/report.h"
 #include "app_fixture.h"
 #include "platform/disk/host_file.h"
+#include "support/ci_rule.h"
 
 namespace rorodir {
 namespace {

@@ -15,8 +15,8 @@
 #include "app/map_scan.h"
 #include "app/report.h"
 #include "app_fixture.h"
-#include "common/game_maps_list.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
+#include "support/game_maps_list.h"
 #include "viewer/text_viewer.h"
 
 namespace rorodir {

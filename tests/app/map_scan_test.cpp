@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/report.h"
-#include "common/case_name.h"
-#include "common/game_maps_list.h"
-#include "platform/fake_machine.h"
+#include "support/case_name.h"
+#include "support/fake_machine.h"
+#include "support/game_maps_list.h"
 
 namespace rorodir {
 namespace {

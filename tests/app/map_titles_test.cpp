@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/game_maps_list.h"
-#include "common/pack_fixtures.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
+#include "support/game_maps_list.h"
+#include "support/pack_fixtures.h"
 
 namespace rorodir {
 namespace {

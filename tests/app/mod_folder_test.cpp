@@ -8,7 +8,7 @@
 #include "app/batch_run.h"
 #include "app/main_sequence.h"
 #include "app_fixture.h"
-#include "common/pack_fixtures.h"
+#include "support/pack_fixtures.h"
 
 namespace rorodir {
 namespace {

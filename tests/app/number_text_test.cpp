@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/case_name.h"
-#include "common/private_locale.h"
+#include "support/case_name.h"
+#include "support/private_locale.h"
 
 namespace rorodir {
 namespace {

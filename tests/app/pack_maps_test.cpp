@@ -11,9 +11,9 @@
 #include "app/batch_run.h"
 #include "app/map_scan.h"
 #include "app/report.h"
-#include "common/case_name.h"
-#include "common/pack_fixtures.h"
-#include "platform/fake_machine.h"
+#include "support/case_name.h"
+#include "support/fake_machine.h"
+#include "support/pack_fixtures.h"
 
 namespace rorodir {
 namespace {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/case_name.h"
-#include "platform/fake_machine.h"
+#include "support/case_name.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {

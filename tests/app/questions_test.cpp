@@ -6,7 +6,7 @@
 
 #include "app/main_sequence.h"
 #include "app_fixture.h"
-#include "common/case_name.h"
+#include "support/case_name.h"
 
 namespace rorodir {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/case_name.h"
-#include "common/private_locale.h"
-#include "platform/fake_machine.h"
+#include "support/case_name.h"
+#include "support/fake_machine.h"
+#include "support/private_locale.h"
 
 namespace rorodir {
 namespace {

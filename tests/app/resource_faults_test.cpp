@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/main_sequence.h"
-#include "common/sanitizer_build.h"
-#include "platform/dos_error.h"
 #include "app_fixture.h"
-#include "common/pack_fixtures.h"
+#include "platform/dos_error.h"
+#include "support/pack_fixtures.h"
+#include "support/sanitizer_build.h"
 
 namespace rorodir {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/case_name.h"
-#include "platform/fake_machine.h"
+#include "support/case_name.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "common/case_name.h"
-#include "common/private_locale.h"
 #include "platform/dos_error.h"
-#include "platform/fake_machine.h"
 #include "platform/keyboard.h"
+#include "support/case_name.h"
+#include "support/fake_machine.h"
+#include "support/private_locale.h"
 
 namespace rorodir {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "common/ci_rule.h"
-#include "common/error_of.h"
 #include "dos/files.h"
-#include "platform/dos_error.h"
-#include "platform/fake_machine.h"
 #include "platform/disk/host_file.h"
+#include "platform/dos_error.h"
+#include "support/ci_rule.h"
+#include "support/error_of.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {

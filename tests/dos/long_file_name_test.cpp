@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dos/files.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {

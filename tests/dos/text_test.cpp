@@ -1,5 +1,5 @@
-#include "common/case_name.h"
 #include "dos/text.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 

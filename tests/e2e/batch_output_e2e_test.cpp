@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "common/file_bytes.h"
-#include "e2e/process_run.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
+#include "support/file_bytes.h"
+#include "support/process_run.h"
 
 namespace rorodir::e2e {
 namespace {

@@ -10,11 +10,11 @@
 #include <filesystem>
 
 #include "app/command_line.h"
-#include "common/case_name.h"
-#include "e2e/process_run.h"
-#include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
-#include "platform/fake_machine.h"
+#include "support/case_name.h"
+#include "support/fake_machine.h"
+#include "support/process_run.h"
+#include "support/pty_harness.h"
 
 namespace rorodir::e2e {
 namespace {

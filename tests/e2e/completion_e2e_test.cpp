@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "e2e/process_run.h"
-#include "e2e/pty_harness.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
+#include "support/process_run.h"
+#include "support/pty_harness.h"
 
 namespace rorodir::e2e {
 namespace {

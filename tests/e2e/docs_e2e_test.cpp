@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/dotted_version.h"
 #include "app/command_line.h"
-#include "common/ci_rule.h"
-#include "e2e/process_run.h"
+#include "support/ci_rule.h"
+#include "support/dotted_version.h"
+#include "support/process_run.h"
 
 namespace rorodir::e2e {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
 #include "e2e/screen_checks.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
+#include "support/pty_harness.h"
 
 namespace rorodir {
 namespace {

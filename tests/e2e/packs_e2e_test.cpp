@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "common/file_bytes.h"
-#include "common/pack_fixtures.h"
-#include "e2e/process_run.h"
-#include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
+#include "support/file_bytes.h"
+#include "support/pack_fixtures.h"
+#include "support/process_run.h"
+#include "support/pty_harness.h"
 
 namespace rorodir {
 namespace {

@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ci_rule.h"
-#include "common/file_bytes.h"
-#include "e2e/process_run.h"
-#include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
-#include "platform/fake_machine.h"
+#include "support/ci_rule.h"
+#include "support/fake_machine.h"
+#include "support/file_bytes.h"
+#include "support/process_run.h"
+#include "support/pty_harness.h"
 
 namespace rorodir::e2e {
 namespace {

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ci_rule.h"
-#include "e2e/cups_spooler.h"
-#include "e2e/process_run.h"
-#include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
-#include "platform/fake_machine.h"
+#include "support/ci_rule.h"
+#include "support/cups_spooler.h"
+#include "support/fake_machine.h"
+#include "support/process_run.h"
+#include "support/pty_harness.h"
 
 namespace rorodir {
 namespace {

@@ -11,15 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
-#include "common/case_name.h"
-#include "common/scoped_env.h"
 #include "app/closing_steps.h"
 #include "dos/services.h"
-#include "common/ci_rule.h"
-#include "e2e/cups_spooler.h"
 #include "platform/dos_error.h"
-#include "platform/fake_machine.h"
 #include "platform/lp_printer.h"
+#include "support/case_name.h"
+#include "support/ci_rule.h"
+#include "support/cups_spooler.h"
+#include "support/fake_machine.h"
+#include "support/scoped_env.h"
 
 namespace rorodir {
 namespace {

@@ -1,4 +1,4 @@
-#include "e2e/pty_harness.h"
+#include "support/pty_harness.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "e2e/pty_harness.h"
 #include "platform/cp437.h"
 #include "platform/terminal/session.h"
+#include "support/pty_harness.h"
 
 namespace rorodir::e2e {
 namespace {

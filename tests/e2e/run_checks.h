@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/pty_harness.h"
+#include "support/pty_harness.h"
 
 namespace rorodir::e2e {
 

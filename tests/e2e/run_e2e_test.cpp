@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/file_bytes.h"
-#include "common/game_maps_list.h"
 #include "e2e/page_lines.h"
-#include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
+#include "support/file_bytes.h"
+#include "support/game_maps_list.h"
+#include "support/pty_harness.h"
 
 namespace rorodir {
 namespace {

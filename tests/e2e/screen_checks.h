@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "e2e/pty_harness.h"
+#include "support/pty_harness.h"
 
 namespace rorodir::e2e {
 

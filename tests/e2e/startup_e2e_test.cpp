@@ -3,7 +3,7 @@
 #include <string>
 
 #include "e2e/page_lines.h"
-#include "e2e/pty_harness.h"
+#include "support/pty_harness.h"
 
 namespace rorodir::e2e {
 namespace {

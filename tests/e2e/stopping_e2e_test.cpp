@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "e2e/page_lines.h"
-#include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
+#include "support/pty_harness.h"
 
 namespace rorodir::e2e {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "e2e/page_lines.h"
-#include "common/case_name.h"
-#include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
-#include "platform/fake_machine.h"
+#include "support/case_name.h"
+#include "support/fake_machine.h"
+#include "support/pty_harness.h"
 
 namespace rorodir::e2e {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "dos/services.h"
-#include "e2e/pty_harness.h"
 #include "e2e/screen_checks.h"
 #include "menu/screen/screen_services.h"
-#include "platform/fake_machine.h"
 #include "platform/linux_machine.h"
+#include "support/fake_machine.h"
+#include "support/pty_harness.h"
 #include "windows/windows.h"
 
 namespace rorodir {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "dos/services.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
 
 namespace rorodir::fuzz {
 

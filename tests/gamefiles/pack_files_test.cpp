@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "common/sanitizer_build.h"
 #include "platform/dos_error.h"
+#include "support/sanitizer_build.h"
 
-#include "common/pack_fixtures.h"
 #include "gamefiles/bsp_file.h"
 #include "gamefiles/zip_directory.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
+#include "support/pack_fixtures.h"
 
 namespace rorodir {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "common/scoped_env.h"
 #include "platform/linux_machine.h"
+#include "support/scoped_env.h"
 
 namespace rorodir {
 namespace {

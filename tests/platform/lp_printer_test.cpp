@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/scoped_env.h"
 #include "platform/dos_error.h"
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
+#include "support/scoped_env.h"
 
 namespace rorodir {
 namespace {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <random>
 
-#include "common/private_locale.h"
 #include "platform/keyboard.h"
+#include "support/private_locale.h"
 #include "viewer_fixture.h"
 
 namespace rorodir {

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "common/app_viewer_window.h"
 #include "dos/services.h"
-#include "platform/fake_machine.h"
+#include "support/app_viewer_window.h"
+#include "support/fake_machine.h"
 #include "viewer/text_viewer.h"
 #include "viewer/viewer_text.h"
 #include "windows/window_record.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "common/case_name.h"
+#include "support/case_name.h"
 #include "viewer/viewer_search.h"
 #include "viewer_fixture.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "common/case_name.h"
 #include "menu/screen/screen_services.h"
-#include "platform/fake_machine.h"
+#include "support/case_name.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {

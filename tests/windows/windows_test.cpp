@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "common/busy_screen.h"
-#include "common/case_name.h"
 #include "menu/screen/screen_services.h"
-#include "platform/fake_machine.h"
+#include "support/busy_screen.h"
+#include "support/case_name.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/fake_machine.h"
 #include "platform/disk/host_file.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {

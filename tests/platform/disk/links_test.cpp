@@ -10,10 +10,10 @@
 #include <map>
 #include <string>
 
-#include "common/ci_rule.h"
 #include "platform/disk/disk.h"
-#include "platform/fake_machine.h"
 #include "platform/disk/host_folder.h"
+#include "support/ci_rule.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {

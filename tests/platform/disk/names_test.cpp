@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "common/case_name.h"
 #include "platform/disk/dos_names.h"
+#include "support/case_name.h"
 
 namespace rorodir {
 namespace {

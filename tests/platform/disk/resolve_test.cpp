@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "common/error_of.h"
 #include "platform/cp437.h"
-#include "common/private_locale.h"
 #include "platform/disk/disk.h"
 #include "platform/dos_error.h"
-#include "platform/fake_machine.h"
+#include "support/error_of.h"
+#include "support/fake_machine.h"
+#include "support/private_locale.h"
 
 namespace rorodir {
 namespace {

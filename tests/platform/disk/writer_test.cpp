@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_machine.h"
 #include "platform/disk/host_file.h"
 #include "platform/signal_guard.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {

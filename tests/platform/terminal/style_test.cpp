@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "common/case_name.h"
 #include "platform/cp437.h"
+#include "support/case_name.h"
 
 namespace rorodir {
 namespace {

@@ -1,4 +1,4 @@
-#include "e2e/process_run.h"
+#include "support/process_run.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "e2e/cups_spooler.h"
+#include "support/cups_spooler.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <thread>
 
-#include "common/ci_rule.h"
-#include "common/scoped_env.h"
+#include "support/ci_rule.h"
+#include "support/scoped_env.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "platform/fake_machine.h"
+#include "support/fake_machine.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
