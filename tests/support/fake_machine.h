@@ -10,6 +10,7 @@
 
 #include "platform/disk/disk.h"
 #include "platform/machine.h"
+#include "support/temp_folder.h"
 
 namespace rorodir {
 
@@ -88,24 +89,6 @@ class FakePrinter : public Printer {
 
   void PrintBytes(std::string_view bytes) override;
   void EndJob() override;
-};
-
-// A folder under the system's temporary folder, removed with its content.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  // Creates the folders of a relative path below this one; returns its path.
-  std::string MakeFolder(const std::string& relative) const;
-  // Writes a file (folders made as needed); returns its path.
-  std::string WriteFile(const std::string& relative, std::string_view content) const;
-  std::string ReadFile(const std::string& relative) const;
-
- private:
-  std::string path_;
 };
 
 // A whole machine of fakes. The disk is the real one on host folders that
