@@ -1,29 +1,62 @@
 #!/usr/bin/env bash
-# The rooms of src/ keep their rules (see each folder's README.md): no folder
-# reaches up, the terminal and the disk rooms do not reach each other, and
-# the game-file readers use nothing of the platform but its error type and
-# its byte source.   layout_rules.sh SOURCE_DIR
+# The rooms of src/ keep their rules (see each folder's README.md): each
+# folder includes only itself and the folders its row names, and only
+# src/platform/ includes the host's own headers.   layout_rules.sh SOURCE_DIR
 set -euo pipefail
 src=$1/src
 status=0
-# includes FOLDER: "included/path.h<TAB>file" for each project include below it.
-includes() {
-  grep -rHo '^#include "[^"]*"' "$src/$1" | sed -E "s|^$src/([^:]*):#include \"([^\"]*)\"|\2\t\1|"
-}
-refuse() {  # FOLDER PERL-REGEX-OF-THE-INCLUDED-PATH WHY
-  local found
-  found=$(includes "$1" | grep -P "^(?:$2)" || true)
-  if [ -n "$found" ]; then
-    echo "FAIL: $1 $3:" >&2
-    echo "$found" | sed 's/^/  /' >&2
-    status=1
+fail() { echo "FAIL: $*" >&2; status=1; }
+
+# FOLDER (below src/, "." for src/ itself)  WHAT IT MAY INCLUDE BESIDES ITSELF
+# An entry is a folder (its files, not its subfolders') or one header. A row
+# for a folder that does not exist yet is fine; a folder without a row fails.
+rules='
+.                  app dos platform
+platform           platform/disk platform/terminal
+platform/disk      platform
+platform/terminal  platform
+gamefiles          platform/dos_error.h platform/byte_source.h
+dos                platform platform/disk
+menu/screen        dos platform
+windows            menu/screen dos platform
+menu               windows menu/screen dos platform
+viewer             windows menu/screen dos platform
+app                viewer menu menu/screen windows dos gamefiles platform platform/disk
+'
+
+# The host's headers that only the platform includes.
+hostHeaders='unistd\.h|fcntl\.h|sys/[^>]*'
+# The headers' rule leaves src/app alone until its host calls have moved
+# behind the platform: delete this line then.
+hostHeaderExempt='^app(/|$)'
+
+declare -A allowed
+while read -r folder entries; do
+  [ -n "$folder" ] && allowed[$folder]=" $entries "
+done <<<"$rules"
+
+folders=$(cd "$src" && { echo .; find . -mindepth 1 -type d -printf '%P\n'; } | sort)
+for folder in $folders; do
+  if [ -z "${allowed[$folder]+set}" ]; then
+    fail "src/$folder has no row in the layout rules"
+    continue
   fi
-}
-refuse platform '(app|dos|menu|windows|viewer|gamefiles)/' "reaches above the platform"
-refuse platform/disk 'platform/terminal/' "reaches the terminal room"
-refuse platform/terminal 'platform/disk/' "reaches the disk room"
-refuse gamefiles '(app|dos|menu|windows|viewer)/|platform/(?!dos_error\.h\t|byte_source\.h\t)' \
-  "uses more of the platform than its error type and byte source"
-refuse dos '(app|menu|windows|viewer|gamefiles)/' "reaches above the DOS services"
+  shopt -s nullglob
+  files=("$src/$folder"/*.h "$src/$folder"/*.cpp)
+  shopt -u nullglob
+  [ ${#files[@]} -eq 0 ] && continue
+  while IFS=: read -r file included; do
+    [ -n "$file" ] || continue
+    dir=$(dirname "$included")
+    [ "$dir" = . ] && continue                   # a header beside the file
+    [ "$dir" = "$folder" ] && continue
+    case "${allowed[$folder]}" in *" $dir "* | *" $included "*) continue ;; esac
+    fail "${file#"$src"/} includes $included, which src/$folder may not use"
+  done < <(grep -Ho '^#include "[^"]*"' "${files[@]}" | sed -E 's/:#include "([^"]*)"$/:\1/' || true)
+  if [[ $folder != platform && $folder != platform/* && ! $folder =~ $hostHeaderExempt ]]; then
+    found=$(grep -HnE "^#include <($hostHeaders)>" "${files[@]}" | sed "s|^$src/|  |" || true)
+    [ -n "$found" ] && fail "src/$folder includes the host's headers, which only src/platform may:"$'\n'"$found"
+  fi
+done
 [ $status -eq 0 ] && echo "every room keeps its rules"
 exit $status
