@@ -37,8 +37,10 @@ done <<<"$rules"
 
 folders=$(cd "$src" && { echo .; find . -mindepth 1 -type d -printf '%P\n'; } | sort)
 for folder in $folders; do
+  label=src/$folder
+  [ "$folder" = . ] && label=src
   if [ -z "${allowed[$folder]+set}" ]; then
-    fail "src/$folder has no row in the layout rules"
+    fail "$label has no row in the layout rules"
     continue
   fi
   shopt -s nullglob
@@ -51,11 +53,11 @@ for folder in $folders; do
     [ "$dir" = . ] && continue                   # a header beside the file
     [ "$dir" = "$folder" ] && continue
     case "${allowed[$folder]}" in *" $dir "* | *" $included "*) continue ;; esac
-    fail "${file#"$src"/} includes $included, which src/$folder may not use"
+    fail "${file#"$src"/} includes $included, which $label may not use"
   done < <(grep -Ho '^#include "[^"]*"' "${files[@]}" | sed -E 's/:#include "([^"]*)"$/:\1/' || true)
   if [[ $folder != platform && $folder != platform/* && ! $folder =~ $hostHeaderExempt ]]; then
-    found=$(grep -HnE "^#include <($hostHeaders)>" "${files[@]}" | sed "s|^$src/|  |" || true)
-    [ -n "$found" ] && fail "src/$folder includes the host's headers, which only src/platform may:"$'\n'"$found"
+    found=$(grep -HnE "^#include <($hostHeaders)>" "${files[@]}" | sed "s|^$src/|  src/|" || true)
+    [ -n "$found" ] && fail "$label includes the host's headers, which only src/platform may:"$'\n'"$found"
   fi
 done
 [ $status -eq 0 ] && echo "every room keeps its rules"
