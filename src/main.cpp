@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -42,8 +40,27 @@ int Print(const std::string& text) {
   return kFailed;
 }
 
-// Runs the sequence; a failure that ends it is said on standard error
-// after `restore` has given the terminal back.
+// Says on standard error the failure that ended the program; returns the
+// exit status it gives.
+int SayEndingFailure(const std::exception_ptr& failure) {
+  using namespace rorodir;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const DosError& e) {
+    Say(ErrorExitMessage(e));
+  } catch (const std::bad_alloc&) {
+    Say("rorodir: out of memory");
+  } catch (const std::exception& e) {
+    Say(std::string("rorodir: ") + e.what());
+  } catch (...) {
+    Say("rorodir: unexpected failure");
+  }
+  return kFailed;
+}
+
+// Runs the sequence; a failure that ends it (only the question phase lets
+// one out: the work phase is tolerant) is said after `restore` has given
+// the terminal back.
 template <typename Restore>
 int RunGuarded(rorodir::Machine& machine, rorodir::AppState& state, rorodir::RunKind kind,
                Restore&& restore) {
@@ -51,23 +68,9 @@ int RunGuarded(rorodir::Machine& machine, rorodir::AppState& state, rorodir::Run
   try {
     Services services(machine);
     RunMainSequence(services, state, kind);
-  } catch (const DosError& e) {
-    // Only the question phase lets one out: the work phase is tolerant.
-    restore();
-    Say(ErrorExitMessage(e));
-    return kFailed;
-  } catch (const std::bad_alloc&) {
-    restore();
-    Say("rorodir: out of memory");
-    return kFailed;
-  } catch (const std::exception& e) {
-    restore();
-    Say(std::string("rorodir: ") + e.what());
-    return kFailed;
   } catch (...) {
     restore();
-    Say("rorodir: unexpected failure");
-    return kFailed;
+    return SayEndingFailure(std::current_exception());
   }
   restore();
   return 0;
@@ -83,15 +86,8 @@ int BuildHost(std::unique_ptr<Host>& host) {
   } catch (const TerminalUnavailable& e) {
     Say(std::string("rorodir: ") + e.what());
     return kNoTerminal;
-  } catch (const DosError& e) {
-    Say(ErrorExitMessage(e));
-    return kFailed;
-  } catch (const std::bad_alloc&) {
-    Say("rorodir: out of memory");
-    return kFailed;
-  } catch (const std::exception& e) {
-    Say(std::string("rorodir: ") + e.what());
-    return kFailed;
+  } catch (...) {
+    return SayEndingFailure(std::current_exception());
   }
   return 0;
 }
@@ -150,18 +146,7 @@ int main(int argc, char** argv) {
   // Only the character set comes from the environment: numbers keep their
   // decimal point whatever LC_NUMERIC says.
   std::setlocale(LC_CTYPE, "");
-  // The host's own zone, named once: without TZ the C library reads the
-  // zone file again at each time conversion, and a ZIP pack converts one
-  // time per entry.
-  ::setenv("TZ", ":/etc/localtime", 0);
-#ifdef __GLIBC__
-  // A large folder's listing is built through a few large temporaries.
-  // From the heap, and kept there, each is made in the room of the ones
-  // before: mapped apart, each would be new pages, and a page's first
-  // touch costs more than the work done in it.
-  ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
-#endif
+  PrepareHostProcess();
   // The arguments are checked before the terminal is touched.
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);

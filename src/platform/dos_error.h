@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -69,22 +71,50 @@ inline bool IsAbsence(const DosError& e) {
          e.number() == error::kDeviceUnavailable;
 }
 
-// Runs an operation of the work phase; false when it failed the way a step
-// may fail: a DosError, or a list or arithmetic error as DOS would have
-// raised one (out of memory, a length or an index out of range, an
-// overflow). Anything else passes (a test's exhausted key script, say).
+// A failure the work phase tolerates, in DOS's terms: the error number and
+// words DOS would have raised for it, and the DosError itself when it was
+// one (valid while the exception it came from is held).
+struct ToleratedFailure {
+  int number = 0;
+  const char* text = "";
+  const DosError* dosError = nullptr;
+};
+
+// The one rule of what the work phase tolerates: a DosError, or a list or
+// arithmetic error as DOS would have raised one (out of memory, a length
+// or an index out of range, an overflow). nullopt for anything else (a
+// test's exhausted key script, say), which passes on.
+inline std::optional<ToleratedFailure> ClassifyFailure(const std::exception_ptr& failure) noexcept {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const DosError& e) {
+    return ToleratedFailure{e.number(), e.what(), &e};
+  } catch (const std::bad_alloc&) {
+    return ToleratedFailure{error::kOutOfMemory, "Out of memory"};
+  } catch (const std::length_error&) {
+    return ToleratedFailure{error::kOutOfMemory, "Out of memory"};
+  } catch (const std::out_of_range&) {
+    return ToleratedFailure{error::kSubscriptOutOfRange, "Subscript out of range"};
+  } catch (const std::range_error&) {
+    return ToleratedFailure{error::kOverflow, "Overflow"};
+  } catch (const std::overflow_error&) {
+    return ToleratedFailure{error::kOverflow, "Overflow"};
+  } catch (const std::underflow_error&) {
+    return ToleratedFailure{error::kOverflow, "Overflow"};
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+// Runs an operation of the work phase; false when it failed in a way
+// ClassifyFailure tolerates. Anything else passes.
 template <typename Operation>
 bool RunTolerating(Operation&& operation) {
   try {
     operation();
     return true;
-  } catch (const DosError&) {
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  } catch (const std::out_of_range&) {
-  } catch (const std::range_error&) {
-  } catch (const std::overflow_error&) {
-  } catch (const std::underflow_error&) {
+  } catch (...) {
+    if (!ClassifyFailure(std::current_exception())) throw;
   }
   return false;
 }

@@ -1,5 +1,6 @@
 #include "platform/linux_machine.h"
 
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -63,5 +64,20 @@ void BatchMachine::Sleep::Idle(std::chrono::microseconds limit) {
 }
 
 std::string ErrorExitMessage(const DosError& error) { return "rorodir: " + ErrorReason(error); }
+
+void PrepareHostProcess() {
+  // The host's own zone, named once: without TZ the C library reads the
+  // zone file again at each time conversion, and a ZIP pack converts one
+  // time per entry.
+  ::setenv("TZ", ":/etc/localtime", 0);
+#ifdef __GLIBC__
+  // A large folder's listing is built through a few large temporaries.
+  // From the heap, and kept there, each is made in the room of the ones
+  // before: mapped apart, each would be new pages, and a page's first
+  // touch costs more than the work done in it.
+  ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
 
 }  // namespace rorodir

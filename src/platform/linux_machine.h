@@ -68,4 +68,8 @@ class BatchMachine {
 // host's words where it gave some, else DOS's.
 std::string ErrorExitMessage(const DosError& error);
 
+// Settles what the process takes from its host once, before any work: the
+// time zone, and how the heap keeps large blocks.
+void PrepareHostProcess();
+
 }  // namespace rorodir

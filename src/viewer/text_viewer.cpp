@@ -35,17 +35,12 @@ constexpr uint8_t kEnter = 13;
 constexpr uint8_t kBackspace = 8;
 constexpr std::string_view kNotFound = "NOT FOUND";
 
-// The viewer runs in tolerant mode: an operation that fails is skipped and
-// the viewer goes on with the next one.
-template <typename Operation>
-bool Tolerant(Operation&& operation) {
-  return RunTolerating(operation);
-}
-
 int16_t ToInt16(int value) {
   return static_cast<int16_t>(std::clamp(value, -32768, 32767));
 }
 
+// The viewer runs in tolerant mode: an operation that fails is skipped
+// (RunTolerating) and the viewer goes on with the next one.
 class Viewer {
  public:
   Viewer(Services& services, const WindowRecord& window, int16_t tabSize, uint8_t showScrollBar,
@@ -64,11 +59,11 @@ class Viewer {
         lineStarts_(kTableSize) {}
 
   void Close() {
-    Tolerant([&] { CloseWindow(services_, saved_); });
+    RunTolerating([&] { CloseWindow(services_, saved_); });
   }
 
   void Open(std::string_view title) {
-    Tolerant([&] { OpenWindow(services_, window_, title, saved_); });
+    RunTolerating([&] { OpenWindow(services_, window_, title, saved_); });
     SetColour(window_.fillAttr);
     FirstLoad();
     Redraw();
@@ -109,11 +104,11 @@ class Viewer {
   Console& console() { return services_.console; }
 
   void SetColour(uint8_t attribute) {
-    Tolerant([&] { SetAttribute(services_, attribute); });
+    RunTolerating([&] { SetAttribute(services_, attribute); });
   }
 
   void Refuse() {
-    Tolerant([&] { console().Tone(400, 1); });
+    RunTolerating([&] { console().Tone(400, 1); });
   }
 
   // A recognised movement key: move, then redraw even when nothing moved.
@@ -143,14 +138,14 @@ class Viewer {
   bool AtEnd() {
     // A test that fails counts as the end, so no loop reads on blindly.
     bool end = true;
-    Tolerant([&] { end = files().EndOfFile(fileNumber_); });
+    RunTolerating([&] { end = files().EndOfFile(fileNumber_); });
     return end;
   }
 
   // Entries outside 1..kTableSize are never touched.
   void RecordStart(int line) {
     if (line < 1 || line > kTableSize) return;
-    Tolerant([&] { lineStarts_.Set(line, files().Position(fileNumber_)); });
+    RunTolerating([&] { lineStarts_.Set(line, files().Position(fileNumber_)); });
     highestStart_ = std::max(highestStart_, line);
   }
 
@@ -158,13 +153,13 @@ class Viewer {
 
   void SeekToStartOf(int line) {
     const int64_t position = StartOf(line);
-    Tolerant([&] { files().SetPosition(fileNumber_, position); });
+    RunTolerating([&] { files().SetPosition(fileNumber_, position); });
   }
 
   // The next line as a text row shows it, before the cut to the window.
   Text ReadShownLine() {
     Text line;
-    Tolerant([&] { line = files().ReadLine(fileNumber_, keepAtMost_); });
+    RunTolerating([&] { line = files().ReadLine(fileNumber_, keepAtMost_); });
     if (line.find('\t') != Text::npos) line = ExpandTabsUpTo(line, tabSize_, keepAtMost_);
     return line;
   }
@@ -172,7 +167,7 @@ class Viewer {
   void ReadSlot(int slot) { buffer_[slot - 1] = ReadShownLine(); }
 
   void SkipLine() {
-    Tolerant([&] { files().ReadLine(fileNumber_, 0); });
+    RunTolerating([&] { files().ReadLine(fileNumber_, 0); });
   }
 
   // --- loading ---
@@ -230,18 +225,18 @@ class Viewer {
     const uint8_t bottom = window_.bottom;
     SetColour(window_.frameAttr);
     uint8_t frameCharacter = ' ';
-    Tolerant([&] { frameCharacter = console().ReadCharacter(bottom, window_.right - 5); });
+    RunTolerating([&] { frameCharacter = console().ReadCharacter(bottom, window_.right - 5); });
     Text typed;
     // A long answer runs past the frame line, onto the rows below and can
     // scroll the whole page: put back what the prompt and its echo covered.
     const ScreenImage beforePrompt = SaveScreen(services_);
-    Tolerant([&] { console().SetCursor(bottom, window_.left + 2); });
-    Tolerant([&] { typed = console().LineInput("Line number", false); });
+    RunTolerating([&] { console().SetCursor(bottom, window_.left + 2); });
+    RunTolerating([&] { typed = console().LineInput("Line number", false); });
     CloseWindow(services_, beforePrompt);
     const int16_t number = LineNumberFromAnswer(NumberAnswer(typed));
     const int count = window_.right - window_.left - 3;
     if (count > 0) {
-      Tolerant([&] {
+      RunTolerating([&] {
         console().SetCursor(bottom, window_.left + 2);
         console().WriteText(Text(static_cast<size_t>(count), static_cast<char>(frameCharacter)));
       });
@@ -266,7 +261,7 @@ class Viewer {
   // The bottom frame line's own character, to write back over a prompt.
   uint8_t FrameCharacter() {
     uint8_t character = ' ';
-    Tolerant([&] { character = console().ReadCharacter(window_.bottom, window_.right - 5); });
+    RunTolerating([&] { character = console().ReadCharacter(window_.bottom, window_.right - 5); });
     return character;
   }
 
@@ -276,7 +271,7 @@ class Viewer {
   int FrameRoom() const { return window_.right - window_.left - 7; }
 
   void WriteOnFrame(int column, std::string_view text) {
-    Tolerant([&] {
+    RunTolerating([&] {
       console().SetCursor(window_.bottom, column);
       console().WriteText(text);
     });
@@ -310,7 +305,7 @@ class Viewer {
       if (c == kBackspace) {
         typed.pop_back();
         WriteOnFrame(column + 1 + static_cast<int>(typed.size()), Text(1, frameCharacter));
-        Tolerant([&] { console().SetCursor(window_.bottom, column + 1 + static_cast<int>(typed.size())); });
+        RunTolerating([&] { console().SetCursor(window_.bottom, column + 1 + static_cast<int>(typed.size())); });
       } else if (c >= ' ' && c != 127 && 1 + static_cast<int>(typed.size()) < room) {
         typed.push_back(static_cast<char>(UpperCaseChar(c)));
         WriteOnFrame(column + static_cast<int>(typed.size()), Text(1, typed.back()));
@@ -407,7 +402,7 @@ class Viewer {
     const int to = std::min(matchColumn_ + static_cast<int>(matchText_.size()) - 1,
                             firstColumn_ + textWidth_ - 1);
     if (from > to) return;
-    Tolerant([&] {
+    RunTolerating([&] {
       PaintAttribute(services_, static_cast<uint8_t>(window_.top + row),
                      static_cast<uint8_t>(window_.left + 2 + from - firstColumn_),
                      static_cast<uint16_t>(to - from + 1), highlightAttr_);
@@ -471,14 +466,14 @@ class Viewer {
       const bool inBuffer = slot >= 1 && slot <= kBufferLines;
       const std::string_view line = inBuffer ? std::string_view(buffer_[slot - 1]) : "";
       const Text shown = VisibleSlice(line, firstColumn_, textWidth_);
-      Tolerant([&] {
+      RunTolerating([&] {
         console().SetCursor(w.top + row, w.left + 2);
         console().WriteText(shown);
       });
     }
 
     SetColour(w.frameAttr);
-    Tolerant([&] {
+    RunTolerating([&] {
       const char frameCharacter = static_cast<char>(console().ReadCharacter(w.bottom, w.right - 5));
       console().SetCursor(w.bottom, w.right - 3);
       console().WriteText(Text(2, frameCharacter));
@@ -486,7 +481,7 @@ class Viewer {
     if (topLine_ > 1) PrintCharacter(w.bottom, w.right - 3, kUpArrow);
     if (topLine_ + textRows_ <= lastLine_) PrintCharacter(w.bottom, w.right - 2, kDownArrow);
     if (showScrollBar_ != 0 && w.top + 1 <= w.bottom - 1) {
-      Tolerant([&] {
+      RunTolerating([&] {
         const int64_t length = files().Length(fileNumber_);
         if (length < 1) return;  // the bar needs a total above 0
         const ScrollBarFigures bar = ScrollBarFiguresFor(StartOf(topLine_), length);
@@ -499,7 +494,7 @@ class Viewer {
   }
 
   void PrintCharacter(int row, int column, uint8_t character) {
-    Tolerant([&] {
+    RunTolerating([&] {
       console().SetCursor(row, column);
       console().WriteText(Text(1, static_cast<char>(character)));
     });
@@ -544,17 +539,17 @@ int16_t ViewTextFile(Services& services, std::string_view fileName, const Window
                      int16_t tabSize, uint8_t showScrollBar, uint8_t highlightAttr) {
   FileServices& files = services.files;
   bool exists = false;
-  Tolerant([&] { exists = files.FileExists(fileName); });
+  RunTolerating([&] { exists = files.FileExists(fileName); });
   if (!exists) return -1;
 
   int number = 1;
-  Tolerant([&] { number = files.LowestFreeNumber(); });
-  Tolerant([&] { files.OpenForReading(fileName, number); });
+  RunTolerating([&] { number = files.LowestFreeNumber(); });
+  RunTolerating([&] { files.OpenForReading(fileName, number); });
   // A length that cannot be had (the open failed, say) counts as empty:
   // there is nothing to show.
   int64_t length = 0;
-  Tolerant([&] { length = files.Length(number); });
-  const auto closeFile = [&] { Tolerant([&] { files.Close(number); }); };
+  RunTolerating([&] { length = files.Length(number); });
+  const auto closeFile = [&] { RunTolerating([&] { files.Close(number); }); };
   if (length < 1) {
     closeFile();
     return -2;
