@@ -1,14 +1,11 @@
-// The terminal layer on its own, with a page of our choosing: this test
-// program starts itself in the pseudo-terminal as the child, which draws a
+// The terminal layer on its own, with a page of our choosing: the tests'
+// helper program (tests/child), started in the pseudo-terminal, draws a
 // known page through TerminalSession and echoes the keys it reads.
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <clocale>
-#include <cstdlib>
 #include <string>
 
 #include "platform/cp437.h"
@@ -18,64 +15,10 @@
 namespace rorodir::e2e {
 namespace {
 
-constexpr const char* kChildVariable = "RORODIR_RENDERER_CHILD";
-
-// The test page: all 256 codes in rows 1-16, columns 1-16 (code (row-1)*16
-// + column-1, grey on black); an 'X' in every foreground 0-15 (column 21 +
-// foreground) on every background 0-7 (row 1 + background); a blinking
-// 'B' at row 9, column 21. Keys read go to row 22 as "c<n> " or "x<n> ".
-void DrawTestPage(Video& video) {
-  auto& page = video.page();
-  auto put = [&](int row, int column, uint8_t ch, uint8_t attr) {
-    const int at = (row - 1) * 160 + (column - 1) * 2;
-    page[at] = ch;
-    page[at + 1] = attr;
-  };
-  for (int row = 1; row <= 25; ++row)
-    for (int column = 1; column <= 80; ++column) put(row, column, ' ', 0x07);
-  for (int code = 0; code < 256; ++code) put(1 + code / 16, 1 + code % 16, uint8_t(code), 0x07);
-  for (int bg = 0; bg < 8; ++bg)
-    for (int fg = 0; fg < 16; ++fg) put(1 + bg, 21 + fg, 'X', uint8_t(bg << 4 | fg));
-  put(9, 21, 'B', 0x87);
-  video.PlaceCursor(20, 40);
-}
-
-// Child side: skipped unless started by the tests below.
-TEST(RendererChild, DrawAndEchoKeys) {
-  if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs only as the child of a renderer test";
-  std::setlocale(LC_CTYPE, "");  // as main does
-  TerminalSession terminal;
-  DrawTestPage(terminal);
-  std::string echoed;
-  int read = 0;
-  while (true) {
-    if (!terminal.KeyWaiting()) continue;
-    KeyStroke key = *terminal.ReadKey();
-    if (key == KeyStroke{'q', 0}) break;
-    if (key == KeyStroke{'b', 0}) terminal.Bell();
-    echoed += (key.extended() ? "x" + std::to_string(key.scanCode)
-                              : "c" + std::to_string(key.character)) + " ";
-    // Row 22 the first 80 characters of the echo, row 23 the count of keys.
-    for (size_t i = 0; i < echoed.size() && i < 80; ++i)
-      terminal.page()[21 * 160 + i * 2] = uint8_t(echoed[i]);
-    const std::string count = std::to_string(++read) + " keys";
-    for (size_t i = 0; i < count.size(); ++i) terminal.page()[22 * 160 + i * 2] = uint8_t(count[i]);
-  }
-  terminal.Close();
-  std::_Exit(0);
-}
-
-std::string SelfPath() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? std::string(path, size_t(n)) : "";
-}
-
 PtyOptions ChildOptions(const std::string& term = "xterm-256color") {
   PtyOptions options;
-  options.program = SelfPath();
-  options.arguments = {"--gtest_filter=RendererChild.DrawAndEchoKeys"};
-  options.environment[kChildVariable] = "1";
+  options.program = RORODIR_TEST_CHILD;
+  options.arguments = {"renderer-page"};
   options.environment["TERM"] = term;
   return options;
 }

@@ -2,20 +2,12 @@
 // frame styles 1 and 2 and the colour of the attribute shadow.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
-#include <clocale>
-#include <cstdlib>
 #include <string>
 
-#include "dos/services.h"
 #include "e2e/screen_checks.h"
-#include "menu/screen/screen_services.h"
-#include "platform/linux_machine.h"
 #include "support/fake_machine.h"
 #include "support/pty_harness.h"
-#include "windows/windows.h"
 
 namespace rorodir {
 namespace {
@@ -28,8 +20,6 @@ using e2e::PtyOptions;
 using e2e::PtySession;
 using e2e::ScreenChecks;
 using e2e::WaitUntilShown;
-
-constexpr char kChildVariable[] = "RORODIR_WINDOW_E2E_CHILD";
 
 // The first question of the program: a style 1 window at rows 3-7, columns
 // 5-15 with a type 2 shadow of attribute 7.
@@ -57,14 +47,8 @@ TEST(WindowE2e, GameMenuHasSingleLinesAndAGreyShadow) {
 }
 
 // The program itself only ever opens style 1 windows, so the double-line
-// window is drawn by this test program itself, re-run in the pseudo-terminal
-// (the child side below), through the real terminal classes.
-std::string ThisProgram() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
-}
-
+// window is drawn by the tests' helper program, in the pseudo-terminal,
+// through the real terminal classes.
 // The child's window (rows 5-12, columns 20-50, style 2, type 2 shadow of
 // attribute 7) over a page of '#' in yellow on blue.
 void DoubleWindow(ScreenChecks& check) {
@@ -88,50 +72,14 @@ void DoubleWindow(ScreenChecks& check) {
 
 TEST(WindowE2e, DoubleLineWindowOverTextWithAttributeShadow) {
   PtyOptions options;
-  options.program = ThisProgram();
-  ASSERT_FALSE(options.program.empty());
-  options.arguments = {"--gtest_filter=DISABLED_WindowE2eChild.*", "--gtest_also_run_disabled_tests",
-                       "--gtest_color=no"};
-  options.environment[kChildVariable] = "1";
+  options.program = RORODIR_TEST_CHILD;
+  options.arguments = {"double-window"};
   PtySession session(options);
   EXPECT_EQ(WaitUntilShown(session, DoubleWindow), "") << session.ScreenDump();
   session.SendBytes("x");
   const e2e::ExitStatus status = session.WaitForExit();
   EXPECT_TRUE(status.exited) << status.Describe();
   EXPECT_EQ(status.code, 0);
-}
-
-// The child side: runs only inside the test above.
-TEST(DISABLED_WindowE2eChild, DrawsADoubleLineWindowUntilAKey) {
-  if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP();
-  // As the program does: the terminal's UTF-8 locale shows code page 437.
-  std::setlocale(LC_CTYPE, "");
-  LinuxMachine machine;
-  Services services(machine.machine());
-  services.console.SetTextMode();
-  // A page of '#' in yellow on blue, so that the shadow shows.
-  SetAttribute(services, 0x1E);
-  for (int row = 1; row <= 24; ++row) {
-    services.console.SetCursor(row, 1);
-    services.console.WriteText(std::string(80, '#'));
-  }
-  WindowRecord window;
-  window.top = 5;
-  window.left = 20;
-  window.bottom = 12;
-  window.right = 50;
-  window.frameStyle = 2;
-  window.titlePos = 2;
-  window.shadowType = 2;
-  window.shadowAttr = 7;
-  window.fillAttr = 7;
-  window.frameAttr = 15;
-  window.titleAttr = 3;
-  ScreenImage saved;
-  OpenWindow(services, window, "DOUBLE", saved);
-  services.console.WaitForKey();
-  CloseWindow(services, saved);
-  machine.RestoreTerminal();
 }
 
 }  // namespace
