@@ -24,7 +24,6 @@ constexpr size_t kPrintChunk = 64 * 1024;
 struct OpenFile {
   std::unique_ptr<ReplacingWriter> writer;
   std::unique_ptr<HostReader> reader;
-  int64_t column = 0;
 };
 
 [[noreturn]] void BadNumber() { throw DosError(error::kBadFileNumber, "Bad file number"); }
@@ -195,30 +194,17 @@ void FileServices::WriteText(int number, std::string_view text) {
   OpenFile& f = state_->Get(number);
   if (!f.writer) BadNumber();
   f.writer->Write(text);
-  f.column += static_cast<int64_t>(text.size());
 }
 
 void FileServices::EndLine(int number) {
   OpenFile& f = state_->Get(number);
   if (!f.writer) BadNumber();
   f.writer->Write("\r\n");
-  f.column = 0;
 }
 
 void FileServices::WriteLine(int number, std::string_view text) {
   WriteText(number, text);
   EndLine(number);
-}
-
-void FileServices::PadToZone(int number) {
-  OpenFile& f = state_->Get(number);
-  if (!f.writer) BadNumber();
-  static constexpr std::string_view kZone = "              ";
-  static_assert(kZone.size() == kZoneWidth);
-  const size_t column = static_cast<size_t>(f.column);
-  const size_t pad = NextZone(column) - column;
-  f.writer->Write(kZone.substr(0, pad));
-  f.column += static_cast<int64_t>(pad);
 }
 
 void FileServices::OpenForReading(std::string_view name, int number) {

@@ -50,7 +50,6 @@ class FileServices {
   void EndLine(int number);
   // WriteText then EndLine.
   void WriteLine(int number, std::string_view text);
-  void PadToZone(int number);
   void OpenForReading(std::string_view name, int number);
   // Up to CR (eating a following LF), Ctrl-Z or the end. Bytes past
   // keepAtMost are read and dropped, so a huge line costs no memory.
@@ -85,11 +84,12 @@ class FileServices {
   State* state_;
 };
 
-// Print zones: PadToZone moves to the next column that is a multiple of this.
+// Print zones: a padded name ends at the next column that is a multiple
+// of this.
 inline constexpr int64_t kZoneWidth = 14;
 
-// The column PadToZone takes a line at `column` to: for lines made in
-// memory as PadToZone would pad them on the file.
+// The column a line at `column` is padded to: the next print zone, 1 to 14
+// blanks on, never 0.
 inline constexpr size_t NextZone(size_t column) {
   return column + static_cast<size_t>(kZoneWidth) - column % static_cast<size_t>(kZoneWidth);
 }

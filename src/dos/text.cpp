@@ -59,8 +59,6 @@ double RoundHalfEven(double value) {
   return std::copysign((value + shift) - shift, value);
 }
 
-double TimeOfDay(Clock& clock) { return clock.Ticks() * Clock::kSecondsPerTick; }
-
 Text DateText(const DosDate& date) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", date.month % 100, date.day % 100,

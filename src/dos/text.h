@@ -23,9 +23,6 @@ int CompareText(std::string_view a, std::string_view b);
 // Nearest whole number, an exact half to the even neighbour.
 double RoundHalfEven(double value);
 
-// Seconds since midnight from the tick count (about 55 ms resolution).
-double TimeOfDay(Clock& clock);
-
 // MM-DD-YYYY.
 Text DateText(const DosDate& date);
 // HH:MM:SS, hundredths of 50 or more adding a second; 23:59:59.50 and later

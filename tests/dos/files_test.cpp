@@ -179,52 +179,35 @@ TEST_F(FilesTest, PositionsAreByteOffsets) {
 
 // --- writing ---------------------------------------------------------------
 
-TEST_F(FilesTest, PadToZoneReachesTheNextZone) {
-  files.CreateForWriting("Z.TXT", 1);
-  files.PadToZone(1);                        // column 0: 14 blanks
-  files.WriteText(1, std::string(13, 'a'));  // column 27
-  files.PadToZone(1);                        // 1 blank
-  files.EndLine(1);
-  files.WriteText(1, std::string(14, 'b'));
-  files.PadToZone(1);                        // 14 blanks
-  files.WriteText(1, "c");
-  files.Close(1);
-  EXPECT_EQ(temp().ReadFile("Z.TXT"), std::string(14, ' ') + std::string(13, 'a') + " \r\n" +
-                                          std::string(14, 'b') + std::string(14, ' ') + "c");
-}
-
-// A line made in memory up to each NextZone and written with WriteLine is
-// the line WriteText, PadToZone and EndLine write.
-TEST_F(FilesTest, ALinePaddedInMemoryIsTheLinePaddedOnTheFile) {
+// A name padded to NextZone reaches the next print zone, 1 to 14 blanks on,
+// never 0; the padded line is the line WriteLine writes.
+TEST_F(FilesTest, ALinePaddedToEachNextZoneIsWrittenAsIs) {
   const std::vector<std::vector<size_t>> rows = {
       {0, 0, 0}, {1, 13}, {13, 14, 15}, {27, 28}, {40}, {14, 0, 100, 2}};
-  files.CreateForWriting("ZONES.TXT", 1);
   files.CreateForWriting("LINES.TXT", 2);
+  std::string expected;
   for (const std::vector<size_t>& row : rows) {
     Text line;
     char fill = 'a';
     for (size_t i = 0; i < row.size(); ++i) {
       const std::string name(row[i], fill++);
-      files.WriteText(1, name);
       line += name;
       if (i + 1 < row.size()) {
-        files.PadToZone(1);
+        const size_t before = line.size();
         line.resize(NextZone(line.size()), ' ');
+        EXPECT_GE(line.size() - before, 1u);
+        EXPECT_LE(line.size() - before, 14u);
+        EXPECT_EQ(line.size() % 14, 0u);
       }
     }
-    files.EndLine(1);
     files.WriteLine(2, line);
+    expected += line + "\r\n";
   }
-  // The line is ended: the next zone counts from its start.
-  files.PadToZone(1);
-  files.PadToZone(2);
-  files.Close(1);
   files.Close(2);
-  const std::string zones = temp().ReadFile("ZONES.TXT");
-  EXPECT_EQ(temp().ReadFile("LINES.TXT"), zones);
-  EXPECT_EQ(zones.substr(0, 59), std::string(14, ' ') + std::string(14, ' ') + "\r\n" +
+  const std::string lines = temp().ReadFile("LINES.TXT");
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(lines.substr(0, 59), std::string(14, ' ') + std::string(14, ' ') + "\r\n" +
                                      "a" + std::string(13, ' ') + std::string(13, 'b') + "\r\n");
-  EXPECT_EQ(zones.substr(zones.size() - 14), std::string(14, ' '));
 }
 
 TEST_F(FilesTest, NumbersAreCheckedAndLowestFreeIsFound) {

@@ -7,10 +7,6 @@
 
 namespace rorodir {
 
-uint16_t VideoSegment(Services& services) {
-  return services.machine.video.HasColour() ? 0xB800 : 0xB000;
-}
-
 void SplitAttribute(uint8_t attr, uint8_t& fg, uint8_t& bg) {
   fg = static_cast<uint8_t>((attr % 16) + 16 * (attr >> 7));
   bg = static_cast<uint8_t>((attr / 16) % 8);

@@ -6,8 +6,6 @@
 
 namespace rorodir {
 
-// B800h on a colour terminal, B000h on one without colours.
-uint16_t VideoSegment(Services& services);
 // The colour numbers that give back attr: fg 0-31 (16 and up blink), bg 0-7.
 void SplitAttribute(uint8_t attr, uint8_t& fg, uint8_t& bg);
 // Makes an attribute byte the current colour (through SplitAttribute).

@@ -89,7 +89,6 @@ class FrameWriter {
   uint16_t PackPen(const Pen& pen) const;
   uint32_t KeyOf(uint8_t character, uint8_t attribute) const;
   bool Blank(uint8_t character, uint8_t attribute) const;
-  void Emit(const std::string& bytes) { out_ += bytes; }
   void SetPen(const Pen& want, bool lineDrawing);
   // For a cell of this look; a blank takes any pen that blanks the same.
   void PenForCell(uint8_t character, uint8_t attribute);

@@ -20,12 +20,6 @@ struct ScreenServicesTest : ::testing::Test {
   }
 };
 
-TEST_F(ScreenServicesTest, VideoSegmentFollowsTheTerminalsColours) {
-  EXPECT_EQ(VideoSegment(services), 0xB800);
-  fake.video.colour = false;
-  EXPECT_EQ(VideoSegment(services), 0xB000);
-}
-
 struct SplitCase {
   uint8_t attr, fg, bg;
 };
