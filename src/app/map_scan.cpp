@@ -14,8 +14,8 @@
 #include "app/replacement.h"
 #include "app/tolerant_step.h"
 #include "gamefiles/bsp_file.h"
-#include "platform/byte_order.h"
 #include "platform/disk/host_file.h"
+#include "platform/disk/name_sort.h"
 #include "platform/dos_error.h"
 
 namespace rorodir {

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/byte_order.h"
 #include "platform/cp437.h"
 #include "platform/disk/dos_names.h"
 #include "platform/disk/host_file.h"
+#include "platform/disk/name_sort.h"
 
 namespace rorodir {
 namespace {
@@ -54,10 +54,11 @@ size_t Probe(const std::vector<uint32_t>& table, size_t hash, Equal&& equal) {
   return slot;
 }
 
-bool SameIgnoringCase(std::string_view longName, std::string_view upper) {
-  if (longName.size() != upper.size()) return false;
+// DosUpper(name) == upper, without making the upper-cased copy.
+bool DosUpperEquals(std::string_view name, std::string_view upper) {
+  if (name.size() != upper.size()) return false;
   for (size_t i = 0; i < upper.size(); ++i) {
-    if (DosUpperChar(static_cast<uint8_t>(longName[i])) != static_cast<uint8_t>(upper[i])) return false;
+    if (DosUpperChar(static_cast<uint8_t>(name[i])) != static_cast<uint8_t>(upper[i])) return false;
   }
   return true;
 }
@@ -92,12 +93,12 @@ const DosEntry* FolderListing::ByLongNameIgnoringCase(std::string_view upperLong
       if (name.empty()) continue;
       upper = DosUpper(name);
       const size_t slot = Probe(byLongUpper_, HashOf(upper),
-                                [&](uint32_t e) { return SameIgnoringCase(entries_[e].longName(), upper); });
+                                [&](uint32_t e) { return DosUpperEquals(entries_[e].longName(), upper); });
       if (byLongUpper_[slot] == kNoEntry) byLongUpper_[slot] = static_cast<uint32_t>(i);
     }
   }
   const uint32_t e = byLongUpper_[Probe(byLongUpper_, HashOf(upperLong), [&](uint32_t i) {
-    return SameIgnoringCase(entries_[i].longName(), upperLong);
+    return DosUpperEquals(entries_[i].longName(), upperLong);
   })];
   return e == kNoEntry ? nullptr : &entries_[e];
 }

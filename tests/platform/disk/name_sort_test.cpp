@@ -1,4 +1,4 @@
-#include "platform/byte_order.h"
+#include "platform/disk/name_sort.h"
 
 #include <gtest/gtest.h>
 

@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-// Sorting names in byte order (bytes as unsigned numbers, a prefix before
+// Sorting a folder's names in byte order (bytes as unsigned numbers, a prefix before
 // the longer name) eight bytes at a time, each eight as one number sorted
 // by its bytes: most names of a folder are told apart by their first eight,
 // the rest by the next ones. No comparison sort's worst case, and a name's
 // bytes are read once per eight.
 namespace rorodir {
 
-namespace byte_order_detail {
+namespace name_sort_detail {
 
 struct Key {
   uint64_t bytes;  // the name's bytes [depth, depth + 8), zeros past its end
@@ -102,15 +102,15 @@ void SortFrom(Key* keys, size_t n, size_t depth, const NameAt& nameAt, std::vect
   }
 }
 
-}  // namespace byte_order_detail
+}  // namespace name_sort_detail
 
 // The numbers 0 to count - 1 in the byte order of nameAt(number).
 template <typename NameAt>
 std::vector<uint32_t> ByteOrder(size_t count, const NameAt& nameAt) {
-  std::vector<byte_order_detail::Key> keys(count);
+  std::vector<name_sort_detail::Key> keys(count);
   for (size_t i = 0; i < count; ++i) keys[i] = {0, static_cast<uint32_t>(i)};
-  std::vector<byte_order_detail::Key> scratch;
-  byte_order_detail::SortFrom(keys.data(), count, 0, nameAt, scratch);
+  std::vector<name_sort_detail::Key> scratch;
+  name_sort_detail::SortFrom(keys.data(), count, 0, nameAt, scratch);
   std::vector<uint32_t> order(count);
   for (size_t i = 0; i < count; ++i) order[i] = keys[i].index;
   return order;
