@@ -23,7 +23,6 @@
 #include "support/pty_harness.h"
 #include "support/sanitizer_build.h"
 
-
 namespace rorodir::e2e {
 namespace {
 
@@ -55,9 +54,30 @@ std::vector<std::string> Temporaries(const fs::path& folder) {
   return found;
 }
 
+enum class Resource { kDescriptors, kMemory };
+
+// One sweep of a limit (ulimit -n descriptors, or ulimit -v kilobytes)
+// from below the least the program starts with up to what the whole run
+// takes, in the batch run or in the real terminal.
+struct ShortageCase {
+  const char* name;
+  Resource resource;
+  bool inTerminal;
+  int first;
+  int last;
+  int step;
+};
+
+const ShortageCase kShortageCases[] = {
+    {"DescriptorsInTheBatchRun", Resource::kDescriptors, false, 3, 40, 1},
+    {"MemoryInTheBatchRun", Resource::kMemory, false, 2048, 96 * 1024, 256},
+    {"DescriptorsInTheTerminal", Resource::kDescriptors, true, 3, 40, 1},
+    {"MemoryInTheTerminal", Resource::kMemory, true, 2048, 96 * 1024, 512},
+};
+
 // A Quake 2 folder on drive C: with many maps (a few with titles) and an
 // old list and report.
-class Shortage : public ::testing::Test {
+class Shortage : public ::testing::TestWithParam<ShortageCase> {
  protected:
   void SetUp() override {
     quake2 = fs::path(driveC.path()) / "quake2";
@@ -143,125 +163,78 @@ class Shortage : public ::testing::Test {
   std::string newReport;
 };
 
-// From one descriptor up: every run ends with the old files or the whole
-// new ones, and a failing one says so with status 1.
-TEST_F(Shortage, OfDescriptorsInTheBatchRun) {
-  RORODIR_SKIP_WITHOUT_SPARE_DESCRIPTORS();
-  TakeTheWholeRun();
-  if (HasFatalFailure()) return;
-  int failed = 0;
-  bool whole = false;
-  for (int n = 3; n <= 40 && !whole; ++n) {
-    SCOPED_TRACE("ulimit -n " + std::to_string(n));
-    PutOldFilesBack();
-    const ProcessResult r = Batch("-n " + std::to_string(n));
-    // With too few the loader cannot open the program's libraries: that is
-    // no run of it.
-    if (r.exited && r.code == 127) {
-      EXPECT_EQ(List(), kOldList);
-      continue;
-    }
-    ASSERT_TRUE(r.exited) << r.Describe();
-    if (ExpectOldOrWhole(r.code, r.err)) ++failed;
-    whole = r.code == 0;
+// Every run ends with the old files or the whole new ones, and a failing
+// one says so with status 1. In the real terminal the screens run, the
+// terminal comes back, and the failure is said after it (a few maps, so
+// that the progress display is short; Esc typed ahead ends it).
+TEST_P(Shortage, LeavesTheOldFilesOrTheWholeNewOnesAndSaysAFailure) {
+  const ShortageCase& c = GetParam();
+  if (c.resource == Resource::kDescriptors) {
+    RORODIR_SKIP_WITHOUT_SPARE_DESCRIPTORS();
+  } else if (kSanitizerBuild) {
+    // AddressSanitizer reserves far more address space than any such limit.
+    GTEST_SKIP() << "address space limits and AddressSanitizer do not mix";
   }
-  EXPECT_TRUE(whole);
-  EXPECT_GT(failed, 0);
-}
-
-// Memory from the least the program starts with up to what the whole run
-// takes: the same. (Not under AddressSanitizer, which reserves far more
-// address space than any such limit.)
-TEST_F(Shortage, OfMemoryInTheBatchRun) {
-  if (kSanitizerBuild) GTEST_SKIP() << "address space limits and AddressSanitizer do not mix";
   TakeTheWholeRun();
   if (HasFatalFailure()) return;
+  const bool descriptors = c.resource == Resource::kDescriptors;
   int failed = 0;
   int started = 0;
   bool whole = false;
-  for (int kb = 2048; kb <= 96 * 1024 && !whole; kb += 256) {
-    SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+  for (int value = c.first; value <= c.last && !whole; value += c.step) {
+    const std::string limit = (descriptors ? "-n " : "-v ") + std::to_string(value);
+    SCOPED_TRACE("ulimit " + limit);
     PutOldFilesBack();
-    // Below some limit the loader cannot map the program, or the C++
-    // run-time cannot set aside the memory it throws its errors with: no
-    // program starts there. A run on a missing folder (a few kilobytes and
-    // a failure) shows where the program stands.
-    const ProcessResult probe = Batch("-v " + std::to_string(kb), "C:\\NOWHERE");
-    if (!probe.exited || (probe.code != 0 && probe.code != 1)) {
-      EXPECT_EQ(started, 0) << probe.Describe();
-      continue;
+    if (!descriptors) {
+      // Below some limit the loader cannot map the program, or the C++
+      // run-time cannot set aside the memory it throws its errors with: no
+      // program starts there. A run on a missing folder (a few kilobytes
+      // and a failure) shows where the program stands.
+      const ProcessResult probe = Batch(limit, "C:\\NOWHERE");
+      if (!probe.exited || (probe.code != 0 && probe.code != 1)) {
+        EXPECT_EQ(started, 0) << probe.Describe();
+        continue;
+      }
+      ++started;
     }
-    ++started;
-    const ProcessResult r = Batch("-v " + std::to_string(kb));
-    ASSERT_TRUE(r.exited) << r.Describe();
-    if (ExpectOldOrWhole(r.code, r.err)) ++failed;
-    whole = r.code == 0;
+    int code = 0;
+    std::string said;
+    if (!c.inTerminal) {
+      const ProcessResult r = Batch(limit);
+      // With too few descriptors the loader cannot open the program's
+      // libraries: that is no run of it.
+      if (descriptors && r.exited && r.code == 127) {
+        EXPECT_EQ(List(), kOldList);
+        continue;
+      }
+      ASSERT_TRUE(r.exited) << r.Describe();
+      code = r.code;
+      said = r.err;
+    } else {
+      PtySession pty(Terminal(limit));
+      pty.SendBytes("\033");
+      const ExitStatus status = pty.WaitForExit(milliseconds(60000));
+      ASSERT_TRUE(status.finished) << pty.ScreenDump();
+      ASSERT_TRUE(status.exited) << status.Describe() << pty.ScreenDump();
+      if (descriptors && status.code == 127) {
+        EXPECT_EQ(List(), kOldList);
+        continue;
+      }
+      EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+      code = status.code;
+      said = ScreenAsText(pty);
+    }
+    if (ExpectOldOrWhole(code, said)) ++failed;
+    whole = code == 0;
   }
   EXPECT_TRUE(whole);
   EXPECT_GT(failed, 0);
 }
 
-// The same in the real terminal: the screens run, the terminal comes back,
-// and the failure is said after it (a few maps, so that the progress
-// display is short; Esc typed ahead ends it).
-TEST_F(Shortage, OfDescriptorsInTheTerminal) {
-  RORODIR_SKIP_WITHOUT_SPARE_DESCRIPTORS();
-  TakeTheWholeRun();
-  if (HasFatalFailure()) return;
-  int failed = 0;
-  bool whole = false;
-  for (int n = 3; n <= 40 && !whole; ++n) {
-    SCOPED_TRACE("ulimit -n " + std::to_string(n));
-    PutOldFilesBack();
-    PtySession pty(Terminal("-n " + std::to_string(n)));
-    pty.SendBytes("\033");
-    const ExitStatus status = pty.WaitForExit(milliseconds(60000));
-    ASSERT_TRUE(status.finished) << pty.ScreenDump();
-    ASSERT_TRUE(status.exited) << status.Describe();
-    if (status.code == 127) {
-      EXPECT_EQ(List(), kOldList);
-      continue;
-    }
-    EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
-    if (ExpectOldOrWhole(status.code, ScreenAsText(pty))) ++failed;
-    whole = status.code == 0;
-  }
-  EXPECT_TRUE(whole);
-  EXPECT_GT(failed, 0);
-}
-
-// Memory in the real terminal, from the least the program starts with up
-// to what the whole run takes: old files or whole new ones, the terminal
-// given back, and a failure said after it.
-TEST_F(Shortage, OfMemoryInTheTerminal) {
-  if (kSanitizerBuild) GTEST_SKIP() << "address space limits and AddressSanitizer do not mix";
-  TakeTheWholeRun();
-  if (HasFatalFailure()) return;
-  int failed = 0;
-  int started = 0;
-  bool whole = false;
-  for (int kb = 2048; kb <= 96 * 1024 && !whole; kb += 512) {
-    SCOPED_TRACE("ulimit -v " + std::to_string(kb));
-    PutOldFilesBack();
-    // Where even a run on a missing folder cannot start, no program starts.
-    const ProcessResult probe = Batch("-v " + std::to_string(kb), "C:\\NOWHERE");
-    if (!probe.exited || (probe.code != 0 && probe.code != 1)) {
-      EXPECT_EQ(started, 0) << probe.Describe();
-      continue;
-    }
-    ++started;
-    PtySession pty(Terminal("-v " + std::to_string(kb)));
-    pty.SendBytes("\033");
-    const ExitStatus status = pty.WaitForExit(milliseconds(60000));
-    ASSERT_TRUE(status.finished) << pty.ScreenDump();
-    ASSERT_TRUE(status.exited) << status.Describe() << pty.ScreenDump();
-    EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
-    if (ExpectOldOrWhole(status.code, ScreenAsText(pty))) ++failed;
-    whole = status.code == 0;
-  }
-  EXPECT_TRUE(whole);
-  EXPECT_GT(failed, 0);
-}
+INSTANTIATE_TEST_SUITE_P(Sweeps, Shortage, ::testing::ValuesIn(kShortageCases),
+                         [](const ::testing::TestParamInfo<ShortageCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A stock install keeps its maps in a pack and has no map folder; run from
 // a folder that holds map files of its own, it lists none of those.
