@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <signal.h>
@@ -16,6 +15,7 @@
 #include "support/ci_rule.h"
 #include "support/error_of.h"
 #include "support/fake_machine.h"
+#include "support/resource_limits.h"
 
 namespace rorodir {
 namespace {
@@ -515,8 +515,7 @@ TEST_F(FilesTest, AFileSizeLimitLeavesTheOldFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{100, 100};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    LimitFileSize(100);
     DriveTable t;
     t[2] = folder;
     FakeMachine machine(t, folder);

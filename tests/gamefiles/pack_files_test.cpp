@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "gamefiles/zip_directory.h"
 #include "support/fake_machine.h"
 #include "support/pack_fixtures.h"
+#include "support/resource_limits.h"
 
 namespace rorodir {
 namespace {
@@ -493,10 +493,8 @@ TEST(ReadFailure, NoDescriptorLeftIsNoMissingFile) {
   const int next = ::dup(0);
   ASSERT_GE(next, 0);
   ::close(next);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const rlimit none{static_cast<rlim_t>(next), saved.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  DescriptorLimit none(next);
+  ASSERT_TRUE(none.set());
   bool threw = false;
   try {
     HostFileSource::Open(path);
@@ -505,7 +503,7 @@ TEST(ReadFailure, NoDescriptorLeftIsNoMissingFile) {
     EXPECT_EQ(e.hostPath(), path);
     EXPECT_EQ(e.reason(), std::strerror(EMFILE));
   }
-  ::setrlimit(RLIMIT_NOFILE, &saved);
+  none.Lift();
   EXPECT_TRUE(threw);
   EXPECT_FALSE(HostFileSource::Open(folder.path() + "/missing.pak"));
 }

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "platform/terminal/restore.h"
+#include "support/resource_limits.h"
 
 namespace rorodir {
 namespace {
@@ -40,8 +40,7 @@ Outcome RunChild(Child child) {
   tcgetattr(slave, &out.before);
   pid_t pid = fork();
   if (pid == 0) {
-    rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
+    ForbidCoreFiles();
     close(master);
     SaveTerminalModes(slave);
     termios raw = out.before;
@@ -207,8 +206,7 @@ namespace {
 // its error; the signal the kernel raises for it ends nothing.
 TEST(SignalGuardWrites, AFailingWriteReturnsItsErrorAndTheProgramGoesOn) {
   Outcome out = RunChild([] {
-    const rlimit limit{10, 10};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(98);
+    if (!LimitFileSize(10)) _exit(98);
     char name[] = "/tmp/rorodir-xfsz-XXXXXX";
     const int fd = mkstemp(name);
     unlink(name);
@@ -236,8 +234,7 @@ TEST_P(SignalGuardFromOutside, EndsTheProgramAfterRestoring) {
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   const pid_t pid = fork();
   if (pid == 0) {
-    rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
+    ForbidCoreFiles();
     SaveTerminalModes(slave);
     ArmTerminalRestore(slave, "<restored>");
     InstallSignalGuard(&RestoreTerminalNow);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "platform/disk/host_file.h"
 #include "platform/signal_guard.h"
 #include "support/fake_machine.h"
+#include "support/resource_limits.h"
 
 namespace rorodir {
 namespace {
@@ -92,8 +92,7 @@ TEST_P(SignalWhileWriting, RemovesTheTemporaryAndKeepsTheOldFile) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
+    ForbidCoreFiles();
     InstallSignalGuard(nullptr);
     WriteFault none;
     ReplacingWriter first(target, none);
