@@ -49,8 +49,8 @@ for folder in $folders; do
   [ ${#files[@]} -eq 0 ] && continue
   while IFS=: read -r file included; do
     [ -n "$file" ] || continue
-    dir=$(dirname "$included")
-    [ "$dir" = . ] && continue                   # a header beside the file
+    [[ $included == */* ]] || continue           # a header beside the file
+    dir=${included%/*}
     [ "$dir" = "$folder" ] && continue
     case "${allowed[$folder]}" in *" $dir "* | *" $included "*) continue ;; esac
     fail "${file#"$src"/} includes $included, which $label may not use"

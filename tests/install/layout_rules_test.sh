@@ -22,15 +22,18 @@ a host header in the program'"'"'s main file|planted.cpp|#include <unistd.h>|fai
 a host header in the platform|platform/planted.cpp|#include <fcntl.h>|pass|every room keeps its rules
 the windows using the screen services|windows/planted.cpp|#include "menu/screen/screen_cells.h"|pass|every room keeps its rules
 '
+mkdir -p "$tmp/tree" && cp -r "$source/src" "$tmp/tree/src"
 while IFS='|' read -r name file line want words; do
   [ -n "$name" ] || continue
-  rm -rf "$tmp/tree" && mkdir -p "$tmp/tree" && cp -r "$source/src" "$tmp/tree/src"
   if [ -n "$file" ]; then
     mkdir -p "$(dirname "$tmp/tree/src/$file")"
     printf '%s\n' "$line" >"$tmp/tree/src/$file"
   fi
   got=pass
   out=$("$check" "$tmp/tree" 2>&1) || got=fail
+  # The copy as it was for the next case.
+  [ -n "$file" ] && rm "$tmp/tree/src/$file" && rmdir -p --ignore-fail-on-non-empty "$(dirname "$tmp/tree/src/$file")" 2>/dev/null
+  mkdir -p "$tmp/tree/src"
   if [ "$got" != "$want" ] || ! grep -qF -- "$words" <<<"$out"; then
     echo "FAIL: $name: wanted $want saying '$words', got $got:" >&2
     echo "$out" | sed 's/^/  /' >&2
