@@ -8,10 +8,11 @@ status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 
 # FOLDER (below src/, "." for src/ itself)  WHAT IT MAY INCLUDE BESIDES ITSELF
-# An entry is a folder (its files, not its subfolders') or one header. A row
-# for a folder that does not exist yet is fine; a folder without a row fails.
+# An entry is a folder (its files, not its subfolders'), a folder and all
+# below it ("app/*"), or one header. A row for a folder that does not exist
+# yet is fine; a folder without a row fails.
 rules='
-.                  app dos platform
+.                  app/* dos platform
 platform           platform/disk platform/terminal
 platform/disk      platform
 platform/terminal  platform
@@ -53,6 +54,9 @@ for folder in $folders; do
     dir=${included%/*}
     [ "$dir" = "$folder" ] && continue
     case "${allowed[$folder]}" in *" $dir "* | *" $included "*) continue ;; esac
+    under=$dir
+    while [[ $under == */* ]] && [[ ${allowed[$folder]} != *" $under/* "* ]]; do under=${under%/*}; done
+    [[ ${allowed[$folder]} == *" $under/* "* ]] && continue
     fail "${file#"$src"/} includes $included, which $label may not use"
   done < <(grep -Ho '^#include "[^"]*"' "${files[@]}" | sed -E 's/:#include "([^"]*)"$/:\1/' || true)
   if [[ $folder != platform && $folder != platform/* && ! $folder =~ $hostHeaderExempt ]]; then

@@ -20,6 +20,8 @@ a folder without a row|newroom/planted.h|#include "platform/dos_error.h"|fail|sr
 a host header outside the platform|viewer/planted.cpp|#include <sys/stat.h>|fail|viewer/planted.cpp:1:#include <sys/stat.h>
 a host header in the program'"'"'s main file|planted.cpp|#include <unistd.h>|fail|planted.cpp:1:#include <unistd.h>
 a host header in the platform|platform/planted.cpp|#include <fcntl.h>|pass|every room keeps its rules
+the main file using a room below the application|planted.cpp|#include "app/run/sequence.h"|pass|every room keeps its rules
+a lower room reaching a room below the application|dos/planted.cpp|#include "app/run/sequence.h"|fail|dos/planted.cpp includes app/run/sequence.h
 the windows using the screen services|windows/planted.cpp|#include "menu/screen/screen_cells.h"|pass|every room keeps its rules
 '
 mkdir -p "$tmp/tree" && cp -r "$source/src" "$tmp/tree/src"
