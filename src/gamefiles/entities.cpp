@@ -8,7 +8,8 @@ namespace {
 
 // The entity text as Quake 2 tokenises it: blanks and control bytes
 // separate, "//" comments run to the line end, a quoted token runs to the
-// next double quote (or the end), any other to the next blank.
+// next double quote (or the end), any other to the next blank. A NUL
+// outside a quoted token ends the text.
 class Tokens {
  public:
   explicit Tokens(std::string_view text) : text_(text) {}
@@ -16,9 +17,12 @@ class Tokens {
   // The next token; nullopt at the end.
   std::optional<std::string_view> Next(bool& quoted) {
     while (true) {
-      while (at_ < text_.size() && static_cast<uint8_t>(text_[at_]) <= ' ') ++at_;
+      while (at_ < text_.size() && static_cast<uint8_t>(text_[at_]) <= ' ') {
+        if (text_[at_] == '\0') at_ = text_.size();
+        else ++at_;
+      }
       if (at_ + 1 < text_.size() && text_[at_] == '/' && text_[at_ + 1] == '/') {
-        while (at_ < text_.size() && text_[at_] != '\n') ++at_;
+        while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\0') ++at_;
         continue;
       }
       break;
@@ -56,36 +60,83 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace
+// The classname's share of the counts.
+void Count(std::string_view classname, EntityCounts& counts) {
+  ++counts.entities;
+  if (classname.starts_with("monster_")) {
+    ++counts.monsters;
+  } else if (classname == "info_player_start") {
+    ++counts.singleStarts;
+  } else if (classname == "info_player_deathmatch") {
+    ++counts.deathmatchStarts;
+  } else if (classname == "info_player_coop") {
+    ++counts.coopStarts;
+  }
+}
 
 // The entity whose classname is worldspawn gives the message (the first
 // such, should a map hold two); within it the last "message" counts, as
-// the engines set the keys in order. A text cut short ends its last entity.
-std::optional<std::string_view> WorldspawnMessage(std::string_view entities) {
+// the engines set the keys in order, and so does the last "classname". A
+// worldspawn cut short still gives what it holds.
+template <bool kUntilWorldspawn>
+EntityScan Scan(std::string_view entities) {
+  EntityScan scan;
   Tokens tokens(entities);
   bool quoted = false;
+  bool worldspawnRead = false;
   while (true) {
     const std::optional<std::string_view> open = tokens.Next(quoted);
-    if (!open || !IsBrace(*open, quoted, '{')) return std::nullopt;
+    if (!open) return scan;
+    if (!IsBrace(*open, quoted, '{')) {
+      scan.fault = EntityFault::kMalformed;
+      return scan;
+    }
     std::optional<std::string_view> message;
-    bool worldspawn = false;
-    bool ended = false;
+    std::string_view classname;
+    EntityFault fault = EntityFault::kNone;
     while (true) {
       const std::optional<std::string_view> key = tokens.Next(quoted);
-      if (!key || IsBrace(*key, quoted, '{')) break;
-      if (IsBrace(*key, quoted, '}')) {
-        ended = true;
+      if (!key) {
+        fault = EntityFault::kCutShort;
         break;
       }
+      if (IsBrace(*key, quoted, '{')) {
+        fault = EntityFault::kMalformed;
+        break;
+      }
+      if (IsBrace(*key, quoted, '}')) break;
       const std::optional<std::string_view> value = tokens.Next(quoted);
-      if (!value || IsBrace(*value, quoted, '}')) break;
+      if (!value) {
+        fault = EntityFault::kCutShort;
+        break;
+      }
+      if (IsBrace(*value, quoted, '}')) {
+        fault = EntityFault::kMalformed;
+        break;
+      }
       if (EqualIgnoringAsciiCase(*key, "message")) message = *value;
-      // The spawn functions are found by the exact name.
-      if (EqualIgnoringAsciiCase(*key, "classname")) worldspawn = *value == "worldspawn";
+      if (EqualIgnoringAsciiCase(*key, "classname")) classname = *value;
     }
-    if (worldspawn) return message;
-    if (!ended) return std::nullopt;
+    // The spawn functions are found by the exact name.
+    if (!worldspawnRead && classname == "worldspawn") {
+      worldspawnRead = true;
+      scan.message = message;
+      if constexpr (kUntilWorldspawn) return scan;
+    }
+    if (fault != EntityFault::kNone) {
+      scan.fault = fault;
+      return scan;
+    }
+    Count(classname, scan.counts);
   }
+}
+
+}  // namespace
+
+EntityScan ScanEntities(std::string_view entities) { return Scan<false>(entities); }
+
+std::optional<std::string_view> WorldspawnMessage(std::string_view entities) {
+  return Scan<true>(entities).message;
 }
 
 }  // namespace rorodir
