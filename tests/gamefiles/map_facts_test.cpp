@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -349,6 +352,58 @@ TEST(MapFaultText, EachFaultHasItsOwnWords) {
   EXPECT_EQ(texts.size(), std::size(faults));
   EXPECT_EQ(MapFaultText(MapFault::kNone), "");
 }
+
+struct DemoMapCase {
+  const char* file;  // below demo/drive-c
+  GameEngine game;   // whose folder it is in
+  MapFormat format;
+  bool loads;
+  MapFault fault;
+  EntityCounts counts;
+  MapKind kind;
+};
+
+class DemoMapTest : public ::testing::TestWithParam<DemoMapCase> {};
+
+// The demo's maps that show the facts, read from the tree as a run reads
+// them.
+TEST_P(DemoMapTest, TellsWhatTheMapIs) {
+  const DemoMapCase& c = GetParam();
+  const std::string path = std::string(RORODIR_TEST_SOURCE_DIR) + "/demo/drive-c/" + c.file;
+  const std::unique_ptr<HostFileSource> source = HostFileSource::Open(path);
+  ASSERT_TRUE(source) << path;
+  const MapFacts facts = ReadMapFacts(*source, c.game);
+  EXPECT_EQ(facts.format, c.format);
+  EXPECT_EQ(facts.loads, c.loads);
+  EXPECT_EQ(facts.fault, c.fault) << MapFaultText(facts.fault);
+  EXPECT_EQ(facts.counts.entities, c.counts.entities);
+  EXPECT_EQ(facts.counts.singleStarts, c.counts.singleStarts);
+  EXPECT_EQ(facts.counts.deathmatchStarts, c.counts.deathmatchStarts);
+  EXPECT_EQ(facts.counts.coopStarts, c.counts.coopStarts);
+  EXPECT_EQ(facts.counts.monsters, c.counts.monsters);
+  EXPECT_EQ(facts.kind, c.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, DemoMapTest,
+    ::testing::Values(
+        DemoMapCase{"quake2/baseq2/maps/fragyard.bsp", GameEngine::kQuake2, MapFormat::kIbsp38, true,
+                    MapFault::kNone, {11, 1, 8, 0, 0}, MapKind::kDeathmatch},
+        DemoMapCase{"quake2/baseq2/maps/garrison1.bsp", GameEngine::kQuake2, MapFormat::kIbsp38, true,
+                    MapFault::kNone, {13, 1, 0, 2, 9}, MapKind::kSinglePlayer},
+        DemoMapCase{"quake2/baseq2/maps/slipgate.bsp", GameEngine::kQuake2, MapFormat::kBsp29, false,
+                    MapFault::kNone, {9, 1, 4, 0, 3}, MapKind::kBoth},
+        DemoMapCase{"quake2/baseq2/maps/halfmap.bsp", GameEngine::kQuake2, MapFormat::kIbsp38, false,
+                    MapFault::kLumpOutsideFile, {0, 0, 0, 0, 0}, MapKind::kUnknown},
+        DemoMapCase{"quake2/baseq2/maps/bunker1.bsp", GameEngine::kQuake2, MapFormat::kIbsp38, true,
+                    MapFault::kNone, {2, 1, 0, 0, 0}, MapKind::kSinglePlayer},
+        DemoMapCase{"quake/id1/maps/bigkeep.bsp", GameEngine::kQuake, MapFormat::kBsp2, true, MapFault::kNone,
+                    {10, 1, 0, 0, 8}, MapKind::kSinglePlayer}),
+    [](const auto& info) {
+      std::string name = std::filesystem::path(info.param.file).stem().string();
+      name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+      return name;
+    });
 
 }  // namespace
 }  // namespace rorodir
