@@ -6,8 +6,9 @@
 
 namespace rorodir {
 
-// Where the entity text stopped being entities. The engines refuse such a
-// map when they spawn its entities: it does not start.
+// Where the entity text stopped being entities, as the program reads it.
+// The engines' own parsers stop a map's start with an error at a text cut
+// short, a stray token between entities or a brace for a value.
 enum class EntityFault : uint8_t {
   kNone,
   kCutShort,   // the text ends inside an entity

@@ -87,6 +87,10 @@ std::vector<FactsCase> FactsCases() {
       // The engines read the lump as a C string: what follows a NUL is not there.
       {"NulEndsTheText", world + Entity("monster_dog") + std::string(1, '\0') + Entity("monster_dog") + "}{",
        {2, 0, 0, 0, 1}, MapKind::kSinglePlayer, EntityFault::kNone, "Arena"},
+      {"WorldspawnPastANul", Entity("info_player_start") + std::string(1, '\0') + World("Hidden"),
+       {1, 1, 0, 0, 0}, MapKind::kSinglePlayer, EntityFault::kNone, std::nullopt},
+      {"NulInAComment", World("Arena") + std::string("// note\0", 8) + Entity("monster_dog"), {1, 0, 0, 0, 0},
+       MapKind::kUnknown, EntityFault::kNone, "Arena"},
       {"NulAtTheEnd", world + Entity("info_player_deathmatch") + std::string(1, '\0'), {2, 0, 1, 0, 0},
        MapKind::kDeathmatch, EntityFault::kNone, "Arena"},
       // Faults: the counts are of the entities closed before them.
