@@ -1,6 +1,5 @@
 #include "gamefiles/entities.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace rorodir {
@@ -12,37 +11,43 @@ namespace {
 // outside a quoted token ends the text.
 class Tokens {
  public:
-  explicit Tokens(std::string_view text) : text_(text) {}
+  explicit Tokens(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
 
-  // The next token; nullopt at the end.
+  // The next token; nullopt at the end. Pointers and plain loops: the
+  // tokens are short, and a whole lump is counted byte by byte.
   std::optional<std::string_view> Next(bool& quoted) {
+    const char* at = at_;
     while (true) {
-      while (at_ < text_.size() && static_cast<uint8_t>(text_[at_]) <= ' ') {
-        if (text_[at_] == '\0') at_ = text_.size();
-        else ++at_;
+      while (at < end_ && static_cast<uint8_t>(*at) <= ' ') {
+        if (*at == '\0') at = end_;
+        else ++at;
       }
-      if (at_ + 1 < text_.size() && text_[at_] == '/' && text_[at_ + 1] == '/') {
-        while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\0') ++at_;
+      if (at + 1 < end_ && at[0] == '/' && at[1] == '/') {
+        while (at < end_ && *at != '\n' && *at != '\0') ++at;
         continue;
       }
       break;
     }
-    if (at_ >= text_.size()) return std::nullopt;
-    quoted = text_[at_] == '"';
-    if (quoted) {
-      const size_t start = ++at_;
-      const size_t end = std::min(text_.find('"', start), text_.size());
-      at_ = end < text_.size() ? end + 1 : end;
-      return text_.substr(start, end - start);
+    if (at >= end_) {
+      at_ = end_;
+      return std::nullopt;
     }
-    const size_t start = at_;
-    while (at_ < text_.size() && static_cast<uint8_t>(text_[at_]) > ' ') ++at_;
-    return text_.substr(start, at_ - start);
+    quoted = *at == '"';
+    const char* start = quoted ? at + 1 : at;
+    at = start;
+    if (quoted) {
+      while (at < end_ && *at != '"') ++at;
+      at_ = at < end_ ? at + 1 : at;
+    } else {
+      while (at < end_ && static_cast<uint8_t>(*at) > ' ') ++at;
+      at_ = at;
+    }
+    return std::string_view(start, static_cast<size_t>(at - start));
   }
 
  private:
-  std::string_view text_;
-  size_t at_ = 0;
+  const char* at_;
+  const char* end_;
 };
 
 // As the engine checks it: the first character of a token not quoted.
@@ -53,6 +58,7 @@ bool IsBrace(std::string_view token, bool quoted, char brace) {
 // Entity keys are matched ignoring case, as the engines match them.
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;
   for (size_t i = 0; i < a.size(); ++i) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     if (lower(a[i]) != lower(b[i])) return false;
