@@ -18,20 +18,25 @@ QUAKE_LUMPS = 15
 QUAKE2_MAGIC = b"IBSP"
 QUAKE2_VERSION = 38
 QUAKE2_LUMPS = 19
+BSP2_MAGIC = b"BSP2"
 
 
-def entities(name, message=None):
-    """The worldspawn first, carrying the message (bytes), then a player start."""
+def entities(name, message=None, others=()):
+    """The worldspawn first, carrying the message (bytes), then a player
+    start, then an entity of each classname in others."""
     if message is None:
         message = ("%s (demo)" % name).encode("ascii")
-    return (b'{\n"classname" "worldspawn"\n"message" "' + message + b'"\n}\n'
-            b'{\n"classname" "info_player_start"\n"origin" "0 0 24"\n}\n\0')
+    text = (b'{\n"classname" "worldspawn"\n"message" "' + message + b'"\n}\n'
+            b'{\n"classname" "info_player_start"\n"origin" "0 0 24"\n}\n')
+    for n, classname in enumerate(others):
+        text += b'{\n"classname" "%s"\n"origin" "%d 0 24"\n}\n' % (classname.encode("ascii"), 64 * (n + 1))
+    return text + b"\0"
 
 
-def bsp(prefix, lump_count, name, message=None, size=0):
+def bsp(prefix, lump_count, name, message=None, size=0, others=()):
     """The header, then the entities as lump 0, then (to reach size bytes)
     zeros as lump 1, as a real map's other lumps would stand."""
-    ents = entities(name, message)
+    ents = entities(name, message, others)
     header = len(prefix) + lump_count * 8
     filler = max(0, size - header - len(ents))
     lumps = [(header, len(ents)), (header + len(ents), filler)]
@@ -40,14 +45,19 @@ def bsp(prefix, lump_count, name, message=None, size=0):
     return body + ents + b"\0" * filler
 
 
-def quake_bsp(name, message=None, size=0):
+def quake_bsp(name, message=None, size=0, others=()):
     """int32 version, then 15 lumps of (offset, length); lump 0 the entities."""
-    return bsp(struct.pack("<i", QUAKE_VERSION), QUAKE_LUMPS, name, message, size)
+    return bsp(struct.pack("<i", QUAKE_VERSION), QUAKE_LUMPS, name, message, size, others)
 
 
-def quake2_bsp(name, message=None, size=0):
+def bsp2_bsp(name, message=None, size=0, others=()):
+    """Quake's larger format: "BSP2", then the same 15 lumps."""
+    return bsp(BSP2_MAGIC, QUAKE_LUMPS, name, message, size, others)
+
+
+def quake2_bsp(name, message=None, size=0, others=()):
     """"IBSP", int32 version, then 19 lumps of (offset, length)."""
-    return bsp(QUAKE2_MAGIC + struct.pack("<i", QUAKE2_VERSION), QUAKE2_LUMPS, name, message, size)
+    return bsp(QUAKE2_MAGIC + struct.pack("<i", QUAKE2_VERSION), QUAKE2_LUMPS, name, message, size, others)
 
 
 def pack_file(files):
@@ -132,6 +142,26 @@ QUAKE2_OTHER = {
     ".hidden.bsp": None,         # hidden: not listed
 }
 
+# Maps whose entities tell what they are for (with --titles or --details):
+# a deathmatch arena with
+# eight deathmatch starts, levels with monsters, a Quake map in the Quake 2
+# folder (which Quake 2 does not load) and a map cut short in its entities.
+QUAKE2_FACTS = {
+    "fragyard.bsp": lambda: quake2_bsp("fragyard", b"Frag Yard (demo, deathmatch)",
+                                       others=["info_player_deathmatch"] * 8 + ["weapon_railgun"]),
+    "garrison1.bsp": lambda: quake2_bsp("garrison1", b"Garrison (demo, single player)",
+                                        others=["monster_soldier"] * 6 + ["monster_gunner"] * 2
+                                        + ["monster_tank", "info_player_coop", "info_player_coop"]),
+    "slipgate.bsp": lambda: quake_bsp("slipgate", b"Slipgate Port (a Quake map)",
+                                      others=["info_player_deathmatch"] * 4 + ["monster_army"] * 3),
+    "halfmap.bsp": lambda: quake2_bsp("halfmap", b"Half a Map (demo, cut short)")[:-40],
+}
+QUAKE_FACTS = {
+    "bigkeep.bsp": lambda: bsp2_bsp("bigkeep", b"The Big Keep (demo, BSP2)", QUAKE_MAP_SIZE,
+                                    others=["monster_knight"] * 5 + ["monster_ogre"] * 2
+                                    + ["monster_shambler"]),
+}
+
 # What the game directory held before: the list the program replaces. With
 # --titles, a title of its own stays (the game reads one token: "Old").
 OLD_MAPS_LIST = (b"bunker1 Old bunker\r\ncanyon1 \"Canyon Run (from the old list)\"\r\n"
@@ -186,11 +216,13 @@ def write(path, data):
         f.write(data)
 
 
-def write_game(root, maps, other, make_bsp):
+def write_game(root, maps, other, make_bsp, facts=None):
     for name in maps:
         write(os.path.join(root, name), make_bsp(name))
     for name, data in other.items():
         write(os.path.join(root, name), make_bsp(name) if data is None else data)
+    for name, data in (facts or {}).items():
+        write(os.path.join(root, name), data())
 
 
 def main():
@@ -198,9 +230,10 @@ def main():
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "drive-c")
     for game in ("quake", "quake2"):
         shutil.rmtree(os.path.join(target, game), ignore_errors=True)
-    write_game(os.path.join(target, "quake", "id1", "maps"), QUAKE_MAPS, QUAKE_OTHER, quake_bsp)
+    write_game(os.path.join(target, "quake", "id1", "maps"), QUAKE_MAPS, QUAKE_OTHER, quake_bsp,
+               QUAKE_FACTS)
     write_game(os.path.join(target, "quake2", "baseq2", "maps"), QUAKE2_MAPS, QUAKE2_OTHER,
-               quake2_bsp)
+               quake2_bsp, QUAKE2_FACTS)
     write(os.path.join(target, "quake2", "baseq2", "maps.lst"), OLD_MAPS_LIST)
     made = lambda files: [(name, data()) for name, data in files]
     write(os.path.join(target, "quake", "id1", "pak0.pak"), pack_file(made(QUAKE_PAK0)))
@@ -214,7 +247,8 @@ def main():
     write_game(os.path.join(mod, "maps"), QUAKE_MOD_MAPS, {}, quake_bsp)
     write(os.path.join(mod, "pak0.pak"), pack_file(made(QUAKE_MOD_PAK0)))
     print("%d Quake maps, %d Quake 2 maps in %s, packs and the mods %s and %s"
-          % (len(QUAKE_MAPS), len(QUAKE2_MAPS), target, QUAKE_MOD, QUAKE2_MOD))
+          % (len(QUAKE_MAPS) + len(QUAKE_FACTS), len(QUAKE2_MAPS) + len(QUAKE2_FACTS), target, QUAKE_MOD,
+             QUAKE2_MOD))
 
 
 if __name__ == "__main__":

@@ -201,7 +201,7 @@ inline std::string SharedStreamPk3(int entries = 60) {
   return SharedStreamZip(names, stream);
 }
 
-enum class BspFormat { kQuake2, kQuake, kBsp2 };
+enum class BspFormat { kQuake2, kQuake, kBsp2, k2psb };
 
 // A compiled map of the format: its header (with every lump but the
 // entities empty), some filler, then the entity text.
@@ -221,6 +221,10 @@ inline std::string BspFile(const std::string& entities, BspFormat format = BspFo
       break;
     case BspFormat::kBsp2:
       bsp = "BSP2";
+      lumps = 15;
+      break;
+    case BspFormat::k2psb:
+      bsp = "2PSB";
       lumps = 15;
       break;
   }
