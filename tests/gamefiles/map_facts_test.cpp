@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/pack_fixtures.h"
+#include "support/pack_fixtures.h"
 
 namespace rorodir {
 namespace {
