@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/drive_steps.h"
-#include "app/map_scan.h"
-#include "app/report.h"
+#include "app/state/app_state.h"
+#include "app/run/drive_steps.h"
+#include "app/catalogue/map_scan.h"
+#include "app/report/report.h"
 #include "bench/bench_util.h"
 #include "dos/services.h"
 #include "platform/fake_machine.h"

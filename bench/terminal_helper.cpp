@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/progress.h"
+#include "app/state/app_state.h"
+#include "app/run/progress.h"
 #include "common/app_viewer_window.h"
 #include "dos/services.h"
 #include "menu/pick_list.h"

@@ -1,10 +1,11 @@
-#include "app/batch_run.h"
+#include "app/cli/batch_summary.h"
+#include "app/run/failure_notes.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/main_sequence.h"
+#include "app/run/main_sequence.h"
 #include "app_fixture.h"
 
 namespace rorodir {

@@ -1,4 +1,4 @@
-#include "app/closing_steps.h"
+#include "app/run/closing_steps.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 #include "common/dotted_version.h"
-#include "app/command_line.h"
+#include "app/cli/command_line.h"
 #include "common/case_name.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/drive_steps.h"
+#include "app/run/drive_steps.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

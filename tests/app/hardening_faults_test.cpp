@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "common/ci_rule.h"
-#include "app/main_sequence.h"
-#include "app/map_scan.h"
-#include "app/report.h"
+#include "app/run/main_sequence.h"
+#include "app/catalogue/map_scan.h"
+#include "app/report/report.h"
 #include "app_fixture.h"
 #include "platform/disk/host_file.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/main_sequence.h"
-#include "app/map_scan.h"
-#include "app/report.h"
+#include "app/run/main_sequence.h"
+#include "app/catalogue/map_scan.h"
+#include "app/report/report.h"
 #include "app_fixture.h"
 #include "common/game_maps_list.h"
 #include "platform/fake_machine.h"

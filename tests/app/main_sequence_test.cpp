@@ -1,4 +1,4 @@
-#include "app/main_sequence.h"
+#include "app/run/main_sequence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/map_scan.h"
+#include "app/catalogue/map_scan.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/report.h"
+#include "app/report/report.h"
 #include "common/case_name.h"
 #include "common/game_maps_list.h"
 #include "platform/fake_machine.h"

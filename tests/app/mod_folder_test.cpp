@@ -5,8 +5,9 @@
 
 #include <filesystem>
 
-#include "app/batch_run.h"
-#include "app/main_sequence.h"
+#include "app/cli/batch_summary.h"
+#include "app/run/failure_notes.h"
+#include "app/run/main_sequence.h"
 #include "app_fixture.h"
 #include "common/pack_fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "app/pack_maps.h"
+#include "app/catalogue/pack_maps.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/batch_run.h"
-#include "app/map_scan.h"
-#include "app/report.h"
+#include "app/cli/batch_summary.h"
+#include "app/run/failure_notes.h"
+#include "app/catalogue/map_scan.h"
+#include "app/report/report.h"
 #include "common/case_name.h"
 #include "common/pack_fixtures.h"
 #include "platform/fake_machine.h"

@@ -1,10 +1,10 @@
-#include "app/questions.h"
+#include "app/run/questions.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/main_sequence.h"
+#include "app/run/main_sequence.h"
 #include "app_fixture.h"
 #include "common/case_name.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_sequence.h"
+#include "app/run/main_sequence.h"
 #include "common/sanitizer_build.h"
 #include "platform/dos_error.h"
 #include "app_fixture.h"

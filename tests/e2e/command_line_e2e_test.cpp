@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "app/command_line.h"
+#include "app/cli/command_line.h"
 #include "common/case_name.h"
 #include "e2e/process_run.h"
 #include "e2e/pty_harness.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "app/cli/command_line.h"
 #include "e2e/process_run.h"
 #include "e2e/pty_harness.h"
 #include "platform/fake_machine.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/dotted_version.h"
-#include "app/command_line.h"
+#include "app/cli/command_line.h"
 #include "common/ci_rule.h"
 #include "e2e/process_run.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "e2e/pty_harness.h"
 #include "e2e/run_checks.h"
 #include "platform/fake_machine.h"

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "common/case_name.h"
 #include "common/scoped_env.h"
-#include "app/closing_steps.h"
+#include "app/run/closing_steps.h"
 #include "dos/services.h"
 #include "common/ci_rule.h"
 #include "e2e/cups_spooler.h"

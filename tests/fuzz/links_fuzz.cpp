@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/map_scan.h"
-#include "app/report.h"
+#include "app/catalogue/map_scan.h"
+#include "app/report/report.h"
 #include "fuzz_support.h"
 #include "platform/dos_error.h"
 #include "platform/disk/host_folder.h"

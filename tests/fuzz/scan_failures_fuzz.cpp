@@ -13,10 +13,10 @@
 #include <new>
 #include <string>
 
-#include "app/drive_steps.h"
-#include "app/map_scan.h"
-#include "app/report.h"
-#include "app/tolerant_step.h"
+#include "app/run/drive_steps.h"
+#include "app/catalogue/map_scan.h"
+#include "app/report/report.h"
+#include "app/state/tolerant_step.h"
 #include "fuzz_support.h"
 #include "platform/dos_error.h"
 

@@ -1,0 +1,29 @@
+#include "app/state/game_folders.h"
+
+namespace rorodir {
+
+Text BaseFolderOf(const AppState& state) {
+  if (state.gameName != "QUAKE" && state.gameName != "QUAKE2") return {};
+  if (!state.modName.empty()) return state.gameDir + "\\" + state.modName;
+  return state.gameDir + (state.gameName == "QUAKE" ? "\\ID1" : "\\BASEQ2");
+}
+
+Text MapFolderOf(const AppState& state) {
+  const Text base = BaseFolderOf(state);
+  return base.empty() ? base : base + "\\MAPS";
+}
+
+Text MapsListOf(const AppState& state) {
+  const Text base = BaseFolderOf(state);
+  return base.empty() ? base : base + "\\" + Text(kMapsListName);
+}
+
+Text ReportFolderOf(const AppState& state) {
+  return state.modName.empty() ? state.gameDir : state.gameDir + "\\" + state.modName;
+}
+
+Text GameLineOf(const AppState& state) {
+  return state.modName.empty() ? state.gameName : state.gameName + " " + UpperCase(state.modName);
+}
+
+}  // namespace rorodir
