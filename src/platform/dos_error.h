@@ -69,24 +69,49 @@ inline bool IsAbsence(const DosError& e) {
          e.number() == error::kDeviceUnavailable;
 }
 
+// A failure the work phase tolerates, as DOS would have raised it: a
+// DosError (dosError points at it), or a list or arithmetic error with the
+// number DOS gives it. absent: the failure says a drive, folder or file is
+// not there (see IsAbsence); anything else is the host or the program
+// failing.
+struct ToleratedFailure {
+  int number = 0;
+  const char* message = "";
+  const DosError* dosError = nullptr;
+  bool absent = false;
+};
+
 // Runs an operation of the work phase; false when it failed the way a step
 // may fail: a DosError, or a list or arithmetic error as DOS would have
 // raised one (out of memory, a length or an index out of range, an
-// overflow). Anything else passes (a test's exhausted key script, say).
-template <typename Operation>
-bool RunTolerating(Operation&& operation) {
+// overflow), which is handed to onFailure. Anything else passes (a test's
+// exhausted key script, say).
+template <typename Operation, typename OnFailure>
+bool RunTolerating(Operation&& operation, OnFailure&& onFailure) {
   try {
     operation();
     return true;
-  } catch (const DosError&) {
+  } catch (const DosError& e) {
+    onFailure(ToleratedFailure{e.number(), e.what(), &e, IsAbsence(e)});
   } catch (const std::bad_alloc&) {
+    onFailure(ToleratedFailure{error::kOutOfMemory, "Out of memory"});
   } catch (const std::length_error&) {
+    onFailure(ToleratedFailure{error::kOutOfMemory, "Out of memory"});
   } catch (const std::out_of_range&) {
+    onFailure(ToleratedFailure{error::kSubscriptOutOfRange, "Subscript out of range"});
   } catch (const std::range_error&) {
+    onFailure(ToleratedFailure{error::kOverflow, "Overflow"});
   } catch (const std::overflow_error&) {
+    onFailure(ToleratedFailure{error::kOverflow, "Overflow"});
   } catch (const std::underflow_error&) {
+    onFailure(ToleratedFailure{error::kOverflow, "Overflow"});
   }
   return false;
+}
+
+template <typename Operation>
+bool RunTolerating(Operation&& operation) {
+  return RunTolerating(operation, [](const ToleratedFailure&) {});
 }
 
 }  // namespace rorodir

@@ -122,8 +122,9 @@ TEST(LooseEntityLump, ReadsMapFilesInAnOpenFolder) {
   temp.WriteFile("cut.bsp", large.substr(0, 4096));
   temp.WriteFile("empty.bsp", "");
   ASSERT_EQ(::mkfifo((temp.path() + "/fifo.bsp").c_str(), 0644), 0);
-  const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
+  const std::unique_ptr<HostFolderFiles> open = HostFolderFiles::Open(temp.path());
+  ASSERT_TRUE(open);
+  const HostFolderFiles& folder = *open;
   EXPECT_EQ(ReadLooseEntityLump(folder, "small.bsp"), "{ \"message\" \"small\" }");
   EXPECT_EQ(ReadLooseEntityLump(folder, "edge.bsp"), "{ \"message\" \"edge\" }");
   EXPECT_EQ(ReadLooseEntityLump(folder, "large.bsp"), "{ \"message\" \"large\" }");
@@ -132,7 +133,6 @@ TEST(LooseEntityLump, ReadsMapFilesInAnOpenFolder) {
   for (const char* name : {"cut.bsp", "empty.bsp", "fifo.bsp", "missing.bsp"}) {
     EXPECT_FALSE(ReadLooseEntityLump(folder, name)) << name;
   }
-  ::close(folder);
 }
 
 }  // namespace

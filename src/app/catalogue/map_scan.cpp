@@ -1,8 +1,5 @@
 #include "app/catalogue/map_scan.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -43,24 +40,18 @@ class LooseTitles {
   // DosError when the host fails to open the folder for a reason other
   // than its absence: the titles would all be missing.
   explicit LooseTitles(const FolderLongNames& folder) : listing_(folder.listing()) {
-    if (listing_) folderFd_ = ::open(folder.hostFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing_ && folderFd_ < 0 && !IsHostAbsence(errno)) ThrowHostError(errno, false);
+    if (listing_) folder_ = HostFolderFiles::Open(folder.hostFolder());
   }
-  ~LooseTitles() {
-    if (folderFd_ >= 0) ::close(folderFd_);
-  }
-  LooseTitles(const LooseTitles&) = delete;
-  LooseTitles& operator=(const LooseTitles&) = delete;
   Text Of(const Text& shortName) const {
-    if (!listing_ || folderFd_ < 0) return {};
+    if (!listing_ || !folder_) return {};
     const DosEntry* entry = listing_->ByShortName(shortName);
     if (entry == nullptr) return {};
-    const std::optional<std::string> entities = ReadLooseEntityLump(folderFd_, std::string(entry->hostName()));
+    const std::optional<std::string> entities = ReadLooseEntityLump(*folder_, std::string(entry->hostName()));
     return entities ? MapTitle(*entities) : Text();
   }
 
  private:
-  int folderFd_ = -1;
+  std::unique_ptr<HostFolderFiles> folder_;
   std::shared_ptr<const FolderListing> listing_;
 };
 

@@ -1,10 +1,6 @@
 #include "app/catalogue/map_titles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 
 #include "gamefiles/bsp_file.h"
@@ -128,38 +124,16 @@ Text BspTitle(ByteSource& bsp) {
   return entities ? MapTitle(*entities) : Text();
 }
 
-std::optional<std::string> ReadLooseEntityLump(int folderFd, const std::string& name) {
-  // Non-blocking, so that a FIFO in its place cannot stall the open.
-  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  // A map gone or closed to us has no title; one the host cannot open for
-  // want of a descriptor or of memory is no such map.
-  if (fd < 0 && !IsHostAbsence(errno) && errno != ENXIO && errno != ENODEV) ThrowHostError(errno);
-  if (fd < 0) return std::nullopt;
-  char first[kEntityLumpFirstRead];
-  ssize_t got;
-  do {
-    got = ::pread(fd, first, sizeof first, 0);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0 && (errno == EIO || errno == ENOMEM)) {
-    const int failure = errno;
-    ::close(fd);
-    ThrowHostError(failure);
-  }
-  std::optional<std::string> lump;
-  if (got >= 0 && static_cast<size_t>(got) < sizeof first) {
-    // A short read of a file is its end: the whole map is in hand. (A FIFO
-    // or a device fails the read or fills it.)
-    ::close(fd);
-    MemorySource whole(std::string_view(first, static_cast<size_t>(got)));
+std::optional<std::string> ReadLooseEntityLump(const HostFolderFiles& folder, const std::string& name) {
+  std::optional<HostFolderFiles::Start> start = folder.ReadStart(name, kEntityLumpFirstRead);
+  if (!start) return std::nullopt;
+  if (!start->rest) {
+    // The whole map is in hand.
+    MemorySource whole(start->first);
     return ReadEntityLump(whole);
   }
-  if (got < 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
   // The first bytes are in hand: only what lies past them is read.
-  const std::unique_ptr<HostFileSource> file = HostFileSource::Adopt(fd);
-  return file ? LumpAfterFirstRead(std::string(first, sizeof first), *file) : std::nullopt;
+  return LumpAfterFirstRead(std::optional<std::string>(std::move(start->first)), *start->rest);
 }
 
 }  // namespace rorodir

@@ -6,6 +6,7 @@
 
 #include "dos/text.h"
 #include "gamefiles/pack_files.h"
+#include "platform/disk/host_file.h"
 
 namespace rorodir {
 
@@ -27,10 +28,10 @@ Text MapTitle(std::string_view entities);
 // read. Reads the first few kilobytes and the entity lump only.
 Text BspTitle(ByteSource& bsp);
 
-// The entity lump of the loose map file called name in the folder open as
-// folderFd. A map of up to a few kilobytes takes one read and no look at
-// its size. DosError when the host fails to open or read it (no
+// The entity lump of the loose map file called name in the open folder.
+// A map of up to a few kilobytes takes one read and no look at its size.
+// DosError when the host fails to open or read it (no
 // descriptor, no memory, an I/O error): that is no map without a title.
-std::optional<std::string> ReadLooseEntityLump(int folderFd, const std::string& name);
+std::optional<std::string> ReadLooseEntityLump(const HostFolderFiles& folder, const std::string& name);
 
 }  // namespace rorodir

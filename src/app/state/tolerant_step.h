@@ -1,8 +1,6 @@
 #pragma once
 
 #include <new>
-#include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "platform/dos_error.h"
@@ -42,6 +40,13 @@ struct StepFailure {
     }
   }
   void Note(const std::string& text) noexcept { Note(0, text.c_str()); }
+  void Note(const ToleratedFailure& f) noexcept {
+    if (f.dosError) {
+      Note(*f.dosError);
+    } else {
+      Note(f.number, f.message);
+    }
+  }
   // Another group's failure, as that group noted it.
   void Note(const StepFailure& other) noexcept {
     if (failed || !other.failed) return;
@@ -63,30 +68,10 @@ struct StepFailure {
 // the step completed.
 template <typename Step>
 bool RunNotingFailure(Step&& step, StepFailure* failure, StepFailure* spoiled = nullptr) {
-  const auto note = [&](int number, const char* text) {
-    if (failure) failure->Note(number, text);
-    if (spoiled) spoiled->Note(number, text);
-  };
-  try {
-    step();
-    return true;
-  } catch (const DosError& e) {
-    if (failure) failure->Note(e);
-    if (spoiled && !IsAbsence(e)) spoiled->Note(e);
-  } catch (const std::bad_alloc&) {
-    note(error::kOutOfMemory, "Out of memory");
-  } catch (const std::length_error&) {
-    note(error::kOutOfMemory, "Out of memory");
-  } catch (const std::out_of_range&) {
-    note(error::kSubscriptOutOfRange, "Subscript out of range");
-  } catch (const std::range_error&) {
-    note(error::kOverflow, "Overflow");
-  } catch (const std::overflow_error&) {
-    note(error::kOverflow, "Overflow");
-  } catch (const std::underflow_error&) {
-    note(error::kOverflow, "Overflow");
-  }
-  return false;
+  return RunTolerating(step, [&](const ToleratedFailure& f) {
+    if (failure) failure->Note(f);
+    if (spoiled && !f.absent) spoiled->Note(f);
+  });
 }
 
 // Runs one work-phase step; a failing service, or a list or arithmetic
@@ -94,10 +79,6 @@ bool RunNotingFailure(Step&& step, StepFailure* failure, StepFailure* spoiled = 
 // goes on. The error is noted in `failure` when one is given.
 template <typename Step>
 void RunTolerantStep(Step&& step, StepFailure* failure = nullptr) {
-  if (!failure) {
-    RunTolerating(step);
-    return;
-  }
   RunNotingFailure(step, failure);
 }
 
