@@ -48,6 +48,19 @@ inline std::string RowText(const Video::Page& page, int row, int first = 1, int 
   return out;
 }
 
+// Answers as given on the command line, in the menus' words; nullptr for
+// one not given.
+inline GivenAnswers Given(const char* game, const char* print, const char* mapsList, const char* view,
+                          std::optional<Text> dir) {
+  GivenAnswers given;
+  if (game) given.gameName = GameNamed(game);
+  if (print) given.printAnswer = AnswerNamed(print);
+  if (mapsList) given.mapsListAnswer = AnswerNamed(mapsList);
+  if (view) given.viewAnswer = AnswerNamed(view);
+  given.gameDir = std::move(dir);
+  return given;
+}
+
 struct AppRun {
   explicit AppRun(std::unique_ptr<FakeMachine> machine = std::make_unique<FakeMachine>())
       : fake(std::move(machine)) {}

@@ -28,6 +28,11 @@ struct AnswerCase {
 };
 
 std::string Shown(const std::optional<Text>& answer) { return answer ? *answer : "-"; }
+std::string Shown(const std::optional<Game>& game) { return game ? GameText(*game) : "-"; }
+std::string Shown(const std::optional<Answer>& answer) {
+  if (!answer) return "-";
+  return *answer == Answer::kYes ? "YES" : *answer == Answer::kNo ? "NO" : "?";
+}
 
 class AnswerOptionsTest : public ::testing::TestWithParam<AnswerCase> {};
 

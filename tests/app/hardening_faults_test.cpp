@@ -49,8 +49,8 @@ void RemoveHiddenEntries(const std::string& folder) {
 // The state the questions and the drive steps leave for the scan.
 AppState ScanState() {
   AppState state;
-  state.gameName = "QUAKE2";
-  state.mapsListAnswer = "YES";
+  state.gameName = Game::kQuake2;
+  state.mapsListAnswer = Answer::kYes;
   state.gameDir = "C:\\QUAKE2";
   state.gameDrive = "C:\\";
   state.freeBytes = 123'456'789;

@@ -171,7 +171,7 @@ TEST(ManyMaps, TheViewerCutsAReportLongerThanItsTableAtTheEndMarker) {
   testing::AppRun run;
   run.fake->driveC->MakeFolder("QUAKE2");
   AppState& state = run.state;
-  state.gameName = "QUAKE2";
+  state.gameName = Game::kQuake2;
   state.gameDir = "C:\\QUAKE2";
   state.gameDrive = "C:\\";
   state.mapCount = 5 * 33'000;

@@ -35,8 +35,8 @@ class MapScanTest : public ::testing::Test {
   // The state as the questions and the drive steps leave it.
   void Scan(const char* gameName, const char* answer, const Text& gameDir,
             const std::string& mapDir) {
-    state.gameName = gameName;
-    state.mapsListAnswer = answer;
+    state.gameName = GameNamed(gameName);
+    state.mapsListAnswer = AnswerNamed(answer);
     state.gameDir = gameDir;
     if (!mapDir.empty()) services.files.ChangeDirectory(mapDir);
     RunMapScan(services, state);
@@ -456,8 +456,8 @@ TEST_P(DemoTreeTest, GivesAFullReportAndAWellFormedMapsList) {
   FakeMachine fake(drives, copy.path());
   Services services(fake.machine);
   AppState state;
-  state.gameName = GetParam().gameName;
-  state.mapsListAnswer = state.gameName == "QUAKE2" ? "YES" : "N";
+  state.gameName = GameNamed(GetParam().gameName);
+  state.mapsListAnswer = state.gameName == Game::kQuake2 ? Answer::kYes : Answer::kNotForQuake;
   state.gameDir = GetParam().gameDir;
   state.gameDrive = "C:\\";
   state.freeBytes = 123'456'789;
@@ -483,7 +483,7 @@ TEST_P(DemoTreeTest, GivesAFullReportAndAWellFormedMapsList) {
   EXPECT_EQ(services.files.CurrentDriveAndDirectory(), GetParam().gameDir);
 
   const std::string list = copy.ReadFile("quake2/baseq2/maps.lst");
-  if (state.gameName != "QUAKE2") {
+  if (state.gameName != Game::kQuake2) {
     EXPECT_EQ(list, oldList);
     return;
   }

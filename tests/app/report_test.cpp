@@ -33,7 +33,7 @@ class ReportTest : public ::testing::Test {
   ReportTest() {
     fake.driveC->MakeFolder("QUAKE2/BASEQ2/MAPS");
     services.files.ChangeDirectory("C:\\QUAKE2\\BASEQ2\\MAPS");
-    state.gameName = "QUAKE2";
+    state.gameName = Game::kQuake2;
     state.gameDir = "C:\\QUAKE2";
     state.gameDrive = "C:\\";
     state.freeBytes = 2'000'000;

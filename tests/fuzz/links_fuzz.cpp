@@ -151,8 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   AppState state;
-  state.gameName = "QUAKE2";
-  state.mapsListAnswer = "YES";
+  state.gameName = Game::kQuake2;
+  state.mapsListAnswer = Answer::kYes;
   state.gameDir = "C:\\G";
   state.gameDrive = "C:\\";
   try {

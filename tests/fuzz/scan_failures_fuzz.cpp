@@ -70,8 +70,8 @@ Outcome Run(rorodir::fuzz::Bench& bench, bool titles, Arm&& arm, Disarm&& disarm
   {
     Services& services = bench.Fresh();
     AppState state;
-    state.gameName = "QUAKE2";
-    state.mapsListAnswer = "YES";
+    state.gameName = Game::kQuake2;
+    state.mapsListAnswer = Answer::kYes;
     state.gameDir = "C:\\G";
     state.listTitles = titles;
     arm();

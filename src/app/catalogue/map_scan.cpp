@@ -140,8 +140,8 @@ void ListMapFiles(AppState& state, const MatchSource& match) {
 void RunMapScan(Services& services, AppState& state) {
   FileServices& files = services.files;
   const Disk& disk = services.machine.disk;
-  const bool writeList = state.mapsListAnswer == "YES";
-  const bool withTitles = writeList && state.listTitles && state.gameName == "QUAKE2";
+  const bool writeList = state.mapsListAnswer == Answer::kYes;
+  const bool withTitles = writeList && state.listTitles && state.gameName == Game::kQuake2;
   // Without the mod's folder there is nothing of it to list, and the
   // current folder is some other one.
   if (state.modFolderFailure.failed) {
@@ -175,13 +175,13 @@ void RunMapScan(Services& services, AppState& state) {
     // Read for the titles alone, they spoil only MAPS.LST.
     RunFeedingStep([&] {
       const std::string baseFolder = HostFolderOf(disk, BaseFolderOf(state));
-      if (!baseFolder.empty()) packMaps = ListPackMaps(disk, baseFolder, state.gameName == "QUAKE");
+      if (!baseFolder.empty()) packMaps = ListPackMaps(disk, baseFolder, state.gameName == Game::kQuake);
     }, state.listPacks ? spoiled : state.mapsListFailure);
   } else if (onlyPacksMayHoldMaps) {
     // Only for the hint: a pack that cannot be read costs nothing.
     RunTolerantStep([&] {
       const std::string baseFolder = HostFolderOf(disk, BaseFolderOf(state));
-      if (!baseFolder.empty()) packMaps = ListPackMaps(disk, baseFolder, state.gameName == "QUAKE");
+      if (!baseFolder.empty()) packMaps = ListPackMaps(disk, baseFolder, state.gameName == Game::kQuake);
     });
   }
   if (onlyPacksMayHoldMaps) state.unlistedPackMaps = static_cast<uint32_t>(packMaps.maps.size());

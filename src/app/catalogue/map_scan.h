@@ -11,7 +11,7 @@ namespace rorodir {
 // Step 17, each item (and each per-map line) a tolerant step: count the
 // *.BSP files of the current directory, list and sort their short names,
 // turn them into display names, and rewrite MAPS.LST as file 1 when
-// mapsListAnswer is "YES".
+// mapsListAnswer is kYes.
 void RunMapScan(Services& services, AppState& state);
 
 // Puts the MAPS.LST the scan wrote in the old one's place, a tolerant step

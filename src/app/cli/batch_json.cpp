@@ -43,7 +43,7 @@ std::string BatchJson(const AppState& state, const Disk& disk) {
     maps.push_back(std::move(map));
   }
   const json document = {
-      {"game", state.gameName},
+      {"game", GameText(state.gameName)},
       {"mod", state.modName.empty() ? json(nullptr) : json(Shown(state.modName))},
       {"gameDir", {{"dos", Shown(state.gameDir)}, {"host", HostPath(gameHost)}}},
       {"freeBytes", state.freeBytes},

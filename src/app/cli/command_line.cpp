@@ -27,28 +27,30 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// One of the words (any letter case) becomes its answer text.
+// One of the words (any letter case) becomes its answer.
+template <typename Value>
 struct Word {
   std::string_view word;
-  std::string_view answer;
+  Value answer;
 };
 
-Applied Choose(std::optional<Text>& target, std::string_view option, std::string_view value,
-               std::initializer_list<Word> words) {
-  for (const Word& w : words) {
+template <typename Value>
+Applied Choose(std::optional<Value>& target, std::string_view option, std::string_view value,
+               std::initializer_list<Word<Value>> words) {
+  for (const Word<Value>& w : words) {
     if (SameIgnoringCase(value, w.word)) {
-      target = Text(w.answer);
+      target = w.answer;
       return std::nullopt;
     }
   }
   std::string allowed;
-  for (const Word& w : words) allowed += (allowed.empty() ? "" : "|") + std::string(w.word);
+  for (const Word<Value>& w : words) allowed += (allowed.empty() ? "" : "|") + std::string(w.word);
   return "invalid value '" + Printable(value) + "' for --" + std::string(option) + " (" +
          allowed + ")";
 }
 
-Applied YesNo(std::optional<Text>& target, std::string_view option, std::string_view value) {
-  return Choose(target, option, value, {{"yes", "YES"}, {"no", "NO"}});
+Applied YesNo(std::optional<Answer>& target, std::string_view option, std::string_view value) {
+  return Choose<Answer>(target, option, value, {{"yes", Answer::kYes}, {"no", Answer::kNo}});
 }
 
 Applied ApplyDir(CommandLine& c, std::string_view value) {
@@ -108,8 +110,8 @@ Applied ApplyMod(CommandLine& c, std::string_view value) {
 constexpr std::array kOptions{
     OptionSpec{"game", 0, "quake|quake2", "the game (question GAME)",
                [](CommandLine& c, std::string_view v) {
-                 return Choose(c.answers.gameName, "game", v,
-                               {{"quake", "QUAKE"}, {"quake2", "QUAKE2"}});
+                 return Choose<Game>(c.answers.gameName, "game", v,
+                                     {{"quake", Game::kQuake}, {"quake2", Game::kQuake2}});
                }},
     OptionSpec{"print", 0, "yes|no", "print the report through lp (question PRINT)",
                [](CommandLine& c, std::string_view v) {
@@ -175,8 +177,8 @@ std::optional<std::string> CheckBatch(CommandLine& c) {
   need(a.mapsListAnswer.has_value(), "--maps-list");
   need(a.gameDir.has_value(), "--dir");
   if (!missing.empty()) return "--batch needs " + missing;
-  if (a.viewAnswer == "YES") return "--view=yes cannot go with --batch: it shows no viewer";
-  c.answers.viewAnswer = Text("NO");
+  if (a.viewAnswer == Answer::kYes) return "--view=yes cannot go with --batch: it shows no viewer";
+  c.answers.viewAnswer = Answer::kNo;
   return std::nullopt;
 }
 

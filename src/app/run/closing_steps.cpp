@@ -9,7 +9,7 @@
 namespace rorodir {
 
 void RunPrinting(Services& services, AppState& state) {
-  if (state.printAnswer != "YES") return;
+  if (state.printAnswer != Answer::kYes) return;
   Printer& printer = services.machine.printer;
   StepFailure* failure = &state.printFailure;
   // Without the report this run wrote there is nothing to print: whatever
@@ -30,7 +30,7 @@ void RunClosingScreen(Services& services, AppState& state) {
   state.menuBox.left = 2;
   state.menuBox.bottom = 23;
   state.menuBox.right = 78;
-  if (state.viewAnswer != "YES") return;
+  if (state.viewAnswer != Answer::kYes) return;
   RunTolerantStep([&] {
     Console& console = services.console;
     console.SetColour(15);

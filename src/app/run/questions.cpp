@@ -31,21 +31,22 @@ void ClearMenuArea(Services& services, const AppState& state) {
   ClearArea(services, 3, 5, state.menuBox.bottom, state.menuBox.right, 0);
 }
 
-// Steps 9-12. False ends the program. An answer given on the command line
-// stands for the question: nothing is drawn.
-bool AskYesNo(Services& services, AppState& state, std::string_view title, uint8_t right,
-              const std::optional<Text>& given, Text& answer) {
+// One question of the menu. False ends the program. An answer given on the
+// command line stands for the question: nothing is drawn.
+template <typename Value>
+bool AskChoice(Services& services, AppState& state, std::string_view title, uint8_t right,
+               const std::optional<Value>& given, Value& answer, Value (*named)(std::string_view)) {
   if (given) {
     answer = *given;
     return true;
   }
   const Text* chosen = Ask(services, state, title, 7, right);
-  if (chosen) answer = *chosen;
+  if (chosen) answer = named(*chosen);
   ClearMenuArea(services, state);
   return chosen && *chosen != kQuit;
 }
 
-// Step 13. False ends the program.
+// The game directory. False ends the program.
 bool AskDirectory(Services& services, AppState& state) {
   state.menuItems = {"C:\\QUAKE", "C:\\QUAKE2", "D:\\QUAKE", "D:\\QUAKE2", "OTHER", "QUIT"};
   if (state.given.gameDir) {
@@ -73,21 +74,24 @@ bool AskDirectory(Services& services, AppState& state) {
 bool AskQuestions(Services& services, AppState& state) {
   state.menuItems = {"QUAKE", "QUAKE2", "QUIT"};
   const GivenAnswers& given = state.given;
-  if (!AskYesNo(services, state, "GAME", 15, given.gameName, state.gameName)) return false;
+  if (!AskChoice(services, state, "GAME", 15, given.gameName, state.gameName, GameNamed)) return false;
   state.menuItems[0] = "YES";
   state.menuItems[1] = "NO";
-  if (!AskYesNo(services, state, "PRINT", 15, given.printAnswer, state.printAnswer)) return false;
-  if (!AskYesNo(services, state, "CUSTOMIZE QUAKE2 MAPS.LST", 36, given.mapsListAnswer,
-                state.mapsListAnswer)) {
+  if (!AskChoice(services, state, "PRINT", 15, given.printAnswer, state.printAnswer, AnswerNamed)) {
     return false;
   }
-  if (!AskYesNo(services, state, "VIEW MAPS ON SCREEN", 30, given.viewAnswer, state.viewAnswer)) {
+  if (!AskChoice(services, state, "CUSTOMIZE QUAKE2 MAPS.LST", 36, given.mapsListAnswer,
+                 state.mapsListAnswer, AnswerNamed)) {
+    return false;
+  }
+  if (!AskChoice(services, state, "VIEW MAPS ON SCREEN", 30, given.viewAnswer, state.viewAnswer,
+                 AnswerNamed)) {
     return false;
   }
 
   if (!AskDirectory(services, state)) return false;
 
-  if (state.gameName == "QUAKE") state.mapsListAnswer = "N";
+  if (state.gameName == Game::kQuake) state.mapsListAnswer = Answer::kNotForQuake;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/state/answers.h"
 #include "app/state/failed_steps.h"
 #include "app/state/tolerant_step.h"
 #include "dos/text.h"
@@ -16,10 +17,10 @@ namespace rorodir {
 // Answers given on the command line, in the form the questions store them;
 // each one given skips its question.
 struct GivenAnswers {
-  std::optional<Text> gameName;        // "QUAKE" or "QUAKE2"
-  std::optional<Text> printAnswer;     // "YES" or "NO"
-  std::optional<Text> mapsListAnswer;  // "YES" or "NO"
-  std::optional<Text> viewAnswer;      // "YES" or "NO"
+  std::optional<Game> gameName;          // kQuake or kQuake2
+  std::optional<Answer> printAnswer;     // kYes or kNo
+  std::optional<Answer> mapsListAnswer;  // kYes or kNo
+  std::optional<Answer> viewAnswer;      // kYes or kNo
   std::optional<Text> gameDir;         // code page 437
 };
 
@@ -50,10 +51,10 @@ struct AppState {
   uint8_t showScrollBar = 0;
   uint8_t highlightAttr = 0x17;  // light grey on blue
   int16_t menuChoice = 0;
-  Text gameName;                 // "QUAKE" or "QUAKE2"
-  Text printAnswer;              // "YES" or "NO"
-  Text mapsListAnswer;           // "YES", "NO", or "N" for Quake
-  Text viewAnswer;
+  Game gameName = Game::kNone;
+  Answer printAnswer = Answer::kNone;
+  Answer mapsListAnswer = Answer::kNone;  // kNotForQuake for Quake
+  Answer viewAnswer = Answer::kNone;
   Text gameDir;
   // A host path given for gameDir that code page 437 cannot write (UTF-8):
   // the folder the given gameDir stands for, named by the drive table.

@@ -3,9 +3,9 @@
 namespace rorodir {
 
 Text BaseFolderOf(const AppState& state) {
-  if (state.gameName != "QUAKE" && state.gameName != "QUAKE2") return {};
+  if (state.gameName != Game::kQuake && state.gameName != Game::kQuake2) return {};
   if (!state.modName.empty()) return state.gameDir + "\\" + state.modName;
-  return state.gameDir + (state.gameName == "QUAKE" ? "\\ID1" : "\\BASEQ2");
+  return state.gameDir + (state.gameName == Game::kQuake ? "\\ID1" : "\\BASEQ2");
 }
 
 Text MapFolderOf(const AppState& state) {
@@ -23,7 +23,8 @@ Text ReportFolderOf(const AppState& state) {
 }
 
 Text GameLineOf(const AppState& state) {
-  return state.modName.empty() ? state.gameName : state.gameName + " " + UpperCase(state.modName);
+  const Text game = GameText(state.gameName);
+  return state.modName.empty() ? game : game + " " + UpperCase(state.modName);
 }
 
 }  // namespace rorodir
