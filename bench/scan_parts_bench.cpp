@@ -19,7 +19,7 @@
 
 #include "app/state/app_state.h"
 #include "app/run/drive_steps.h"
-#include "app/catalogue/map_scan.h"
+#include "app/run/map_scan_steps.h"
 #include "app/report/report.h"
 #include "bench/bench_util.h"
 #include "dos/services.h"

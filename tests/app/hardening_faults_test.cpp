@@ -19,7 +19,7 @@
 
 #include "common/ci_rule.h"
 #include "app/run/main_sequence.h"
-#include "app/catalogue/map_scan.h"
+#include "app/run/map_scan_steps.h"
 #include "app/report/report.h"
 #include "app_fixture.h"
 #include "platform/disk/host_file.h"
@@ -70,7 +70,6 @@ void WriteTheReport(Services& services) {
   AppState state = ScanState();
   state.mapCount = 7;
   state.mapNames = {"BASE1", "BASE2", "A NAME OF FOURTEEN", "", "MY MAP", "X", "Z"};
-  state.mapNamesMade = true;
   WriteReport(services, state);
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/run/main_sequence.h"
-#include "app/catalogue/map_scan.h"
+#include "app/run/map_scan_steps.h"
 #include "app/report/report.h"
 #include "app_fixture.h"
 #include "common/game_maps_list.h"
@@ -177,7 +177,6 @@ TEST(ManyMaps, TheViewerCutsAReportLongerThanItsTableAtTheEndMarker) {
   state.mapCount = 5 * 33'000;
   state.mapNames.reserve(state.mapCount);
   for (uint32_t i = 0; i < state.mapCount; ++i) state.mapNames.push_back("M" + std::to_string(i));
-  state.mapNamesMade = true;
   WriteReport(run.services, state);
   ASSERT_EQ(CrLfLines(run.fake->driveC->ReadFile("QUAKE2/RORODIR.TXT")).size(), 2 + 33'000 + 6u);
 

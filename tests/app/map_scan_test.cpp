@@ -1,4 +1,4 @@
-#include "app/catalogue/map_scan.h"
+#include "app/run/map_scan_steps.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -60,7 +60,7 @@ TEST_F(MapScanTest, SortsByTheShortNamesBeforeTurningThemIntoDisplayNames) {
   AddFiles("QUAKE/ID1/MAPS", {"e1m2.bsp", "E1M10.BSP", "my map.bsp", "e1m1.bsp", "mymap.bsp"});
   Scan("QUAKE", "N", "C:\\QUAKE", "C:\\QUAKE\\ID1\\MAPS");
   EXPECT_EQ(state.mapCount, 5u);
-  EXPECT_TRUE(state.mapNamesMade);
+  EXPECT_FALSE(state.mapNames.empty());
   EXPECT_EQ(state.mapNames, (Names{"E1M1", "E1M10", "E1M2", "MYMAP", "MY MAP"}));
 }
 
@@ -173,7 +173,7 @@ TEST_F(MapScanTest, NoMapsMakesNoListAndLeavesMapsListAsItWas) {
   state.mapNames = {"LEFTOVER"};
   ScanQuake2("YES");
   EXPECT_EQ(state.mapCount, 0u);
-  EXPECT_FALSE(state.mapNamesMade);
+  EXPECT_TRUE(state.mapNames.empty());
   EXPECT_TRUE(state.mapNames.empty());
   EXPECT_EQ(MapsList("MAPS.LST"), "old old\r\n");
   EXPECT_FALSE(std::filesystem::exists(fake.driveC->path() + "/QUAKE2/BASEQ2/maps.lst"));
@@ -375,7 +375,7 @@ TEST(ListMapFiles, AnEmptyFirstMatchEndsTheCount) {
   ScriptedSearch search(std::vector<Names>{Names{}});
   ListMapFiles(state, std::ref(search));
   EXPECT_EQ(state.mapCount, 0u);
-  EXPECT_FALSE(state.mapNamesMade);
+  EXPECT_TRUE(state.mapNames.empty());
   EXPECT_EQ(search.calls, 1);
 }
 

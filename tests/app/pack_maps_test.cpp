@@ -10,7 +10,7 @@
 
 #include "app/cli/batch_summary.h"
 #include "app/run/failure_notes.h"
-#include "app/catalogue/map_scan.h"
+#include "app/run/map_scan_steps.h"
 #include "app/report/report.h"
 #include "common/case_name.h"
 #include "common/pack_fixtures.h"
@@ -158,7 +158,7 @@ TEST_F(PackScanTest, PackMapsAloneMakeTheListAndTheReport) {
   Pack("pak0.pak", PackFile({{"maps/q2dm1.bsp", "IBSP"}}));
   Scan(true, false);
   EXPECT_EQ(state.mapCount, 1u);
-  EXPECT_TRUE(state.mapNamesMade);
+  EXPECT_FALSE(state.mapNames.empty());
   EXPECT_EQ(MapsList(), "Q2DM1 Q2DM1\r\n");
   WriteReport(services, state);
   const std::string report = fake.driveC->ReadFile("QUAKE2/RORODIR.TXT");

@@ -41,7 +41,6 @@ class ReportTest : public ::testing::Test {
   void SetMaps(std::vector<Text> names) {
     state.mapCount = static_cast<uint32_t>(names.size());
     state.mapNames = std::move(names);
-    state.mapNamesMade = state.mapCount > 0;
   }
   std::string Write() {
     WriteReport(services, state);

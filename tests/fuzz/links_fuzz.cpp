@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/map_scan.h"
+#include "app/run/map_scan_steps.h"
 #include "app/report/report.h"
 #include "fuzz_support.h"
 #include "platform/dos_error.h"

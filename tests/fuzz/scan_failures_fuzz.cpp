@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/run/drive_steps.h"
-#include "app/catalogue/map_scan.h"
+#include "app/run/map_scan_steps.h"
 #include "app/report/report.h"
 #include "app/state/tolerant_step.h"
 #include "fuzz_support.h"

@@ -136,4 +136,16 @@ std::optional<std::string> ReadLooseEntityLump(const HostFolderFiles& folder, co
   return LumpAfterFirstRead(std::optional<std::string>(std::move(start->first)), *start->rest);
 }
 
+LooseTitles::LooseTitles(const FolderLongNames& folder) : listing_(folder.listing()) {
+  if (listing_) folder_ = HostFolderFiles::Open(folder.hostFolder());
+}
+
+Text LooseTitles::Of(const Text& shortName) const {
+  if (!listing_ || !folder_) return {};
+  const DosEntry* entry = listing_->ByShortName(shortName);
+  if (entry == nullptr) return {};
+  const std::optional<std::string> entities = ReadLooseEntityLump(*folder_, std::string(entry->hostName()));
+  return entities ? MapTitle(*entities) : Text();
+}
+
 }  // namespace rorodir

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "dos/files.h"
 #include "dos/text.h"
 #include "gamefiles/pack_files.h"
 #include "platform/disk/host_file.h"
@@ -33,5 +35,20 @@ Text BspTitle(ByteSource& bsp);
 // DosError when the host fails to open or read it (no
 // descriptor, no memory, an I/O error): that is no map without a title.
 std::optional<std::string> ReadLooseEntityLump(const HostFolderFiles& folder, const std::string& name);
+
+// The titles of the loose maps, found by their short names in the listing
+// the long names come from and opened in that folder.
+class LooseTitles {
+ public:
+  // DosError when the host fails to open the folder for a reason other
+  // than its absence: the titles would all be missing.
+  explicit LooseTitles(const FolderLongNames& folder);
+  // "" when the map has none, or is not there.
+  Text Of(const Text& shortName) const;
+
+ private:
+  std::unique_ptr<HostFolderFiles> folder_;
+  std::shared_ptr<const FolderListing> listing_;
+};
 
 }  // namespace rorodir

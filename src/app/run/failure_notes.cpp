@@ -1,7 +1,7 @@
 #include "app/run/failure_notes.h"
 
 #include "app/state/game_folders.h"
-#include "app/catalogue/map_scan.h"
+#include "app/mapslist/maps_list.h"
 
 #include "dos/text.h"
 #include "platform/cp437.h"

@@ -3,7 +3,7 @@
 #include "app/run/failure_notes.h"
 #include "app/run/closing_steps.h"
 #include "app/run/drive_steps.h"
-#include "app/catalogue/map_scan.h"
+#include "app/run/map_scan_steps.h"
 #include "app/run/progress.h"
 #include "app/run/questions.h"
 #include "app/report/report.h"
@@ -44,6 +44,9 @@ SequenceEnd RunMainSequence(Services& services, AppState& state, RunKind kind) {
   // Tolerant mode from here on: every step below swallows its own failures.
   // Each failed group of steps is named for the end of the run.
   RunDriveSteps(services, state);
+  // MAPS.LST is begun, written and sealed in the scan, and put in place
+  // only after the report is written: the two files then reach the disk
+  // in one wait, and neither replaces its old one when the scan failed.
   RunMapScan(services, state);
   NoteMapFolderFailure(state);
   state.reportPlace = LocateReport(services, state);

@@ -65,8 +65,9 @@ struct AppState {
   int64_t totalBytes = 0;
   int64_t freeBytes = 0;
   uint32_t mapCount = 0;
-  std::vector<Text> mapNames;    // entries 1..mapCount at [0..mapCount-1]
-  bool mapNamesMade = false;     // the list exists (never with 0 maps)
+  // Entries 1..mapCount at [0..mapCount-1]; empty while the list is not
+  // made (never with 0 maps).
+  std::vector<Text> mapNames;
   // Options: the maps in the base folder's pack files are listed after the
   // loose ones; Quake 2's MAPS.LST gives each map its title.
   bool listPacks = false;
