@@ -182,6 +182,68 @@ std::optional<std::string> CheckBatch(CommandLine& c) {
   return std::nullopt;
 }
 
+// A long option without a short one is returned as kLongOnly plus its row.
+constexpr int kLongOnly = 256;
+
+// The option table as getopt_long takes it.
+struct GetoptTables {
+  std::vector<option> longOptions;
+  std::string shortOptions = "+:";  // stop at the first operand; ':' for a missing value
+};
+
+GetoptTables MakeGetoptTables() {
+  GetoptTables tables;
+  for (size_t i = 0; i < kOptions.size(); ++i) {
+    const OptionSpec& o = kOptions[i];
+    const int hasArg = o.valueName.empty() ? no_argument : required_argument;
+    const int val = o.shortName ? o.shortName : kLongOnly + static_cast<int>(i);
+    tables.longOptions.push_back({o.name.data(), hasArg, nullptr, val});
+    if (o.shortName) tables.shortOptions += std::string(1, o.shortName) + (hasArg ? ":" : "");
+  }
+  tables.longOptions.push_back({nullptr, 0, nullptr, 0});
+  return tables;
+}
+
+// The row getopt_long's value stands for; nullptr for none.
+const OptionSpec* OptionOfValue(int val) {
+  if (val >= kLongOnly && val < kLongOnly + static_cast<int>(kOptions.size())) {
+    return &kOptions[static_cast<size_t>(val - kLongOnly)];
+  }
+  for (const OptionSpec& o : kOptions) {
+    if (o.shortName != 0 && o.shortName == val) return &o;
+  }
+  return nullptr;
+}
+
+// What getopt_long's '?' means for the word it stopped at.
+std::string RefusedOptionText(const std::vector<std::string>& words) {
+  if (const OptionSpec* option = OptionOfValue(optopt)) {
+    return "--" + std::string(option->name) + " takes no value";
+  }
+  if (optopt != 0) return "unknown option '-" + Printable(std::string(1, char(optopt))) + "'";
+  // A long option that names none, or more than one, of the table.
+  const std::string_view word = words[static_cast<size_t>(optind - 1)];
+  const std::string_view name = word.substr(2, word.find('=') - 2);
+  std::string candidates;
+  for (const OptionSpec& o : kOptions) {
+    if (!o.name.starts_with(name)) continue;
+    candidates += (candidates.empty() ? "--" : ", --") + std::string(o.name);
+  }
+  if (!name.empty() && candidates.find(',') != std::string::npos) {
+    return "ambiguous option '--" + Printable(name) + "' (" + candidates + ")";
+  }
+  return "unknown option '--" + Printable(name) + "'";
+}
+
+// The options that cannot go together, once all are read.
+Applied CheckCombination(CommandLine& c) {
+  // Both change what a batch run prints, and say opposite things.
+  if (c.quiet && c.json) return "--quiet cannot go with --json";
+  if (!c.batch && (c.quiet || c.json)) return std::string(c.quiet ? "--quiet" : "--json") + " needs --batch";
+  if (c.batch) return CheckBatch(c);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::span<const OptionSpec> Options() { return kOptions; }
@@ -201,63 +263,21 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(words.size());
-
-  // A long option without a short one returns kLongOnly plus its row.
-  constexpr int kLongOnly = 256;
-  std::vector<option> longOptions;
-  std::string shortOptions = "+:";  // stop at the first operand; ':' for a missing value
-  for (size_t i = 0; i < kOptions.size(); ++i) {
-    const OptionSpec& o = kOptions[i];
-    const int hasArg = o.valueName.empty() ? no_argument : required_argument;
-    const int val = o.shortName ? o.shortName : kLongOnly + static_cast<int>(i);
-    longOptions.push_back({o.name.data(), hasArg, nullptr, val});
-    if (o.shortName) shortOptions += std::string(1, o.shortName) + (hasArg ? ":" : "");
-  }
-  longOptions.push_back({nullptr, 0, nullptr, 0});
-  auto byValue = [&](int val) -> const OptionSpec* {
-    if (val >= kLongOnly && val < kLongOnly + static_cast<int>(kOptions.size())) {
-      return &kOptions[static_cast<size_t>(val - kLongOnly)];
-    }
-    for (const OptionSpec& o : kOptions) {
-      if (o.shortName != 0 && o.shortName == val) return &o;
-    }
-    return nullptr;
-  };
+  const GetoptTables tables = MakeGetoptTables();
 
   // getopt_long keeps its place in the C library; 0 starts it afresh.
   optind = 0;
   opterr = 0;
   for (;;) {
-    const int got =
-        getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+    const int got = getopt_long(argc, argv.data(), tables.shortOptions.c_str(), tables.longOptions.data(), nullptr);
     if (got == -1) break;
-    if (got == '?') {
-      if (const OptionSpec* option = byValue(optopt)) {
-        return fail("--" + std::string(option->name) + " takes no value");
-      }
-      if (optopt != 0) {
-        return fail("unknown option '-" + Printable(std::string(1, char(optopt))) + "'");
-      }
-      // A long option that names none, or more than one, of the table.
-      const std::string_view word = words[static_cast<size_t>(optind - 1)];
-      const std::string_view name = word.substr(2, word.find('=') - 2);
-      std::string candidates;
-      for (const OptionSpec& o : kOptions) {
-        if (!o.name.starts_with(name)) continue;
-        candidates += (candidates.empty() ? "--" : ", --") + std::string(o.name);
-      }
-      if (!name.empty() && candidates.find(',') != std::string::npos) {
-        return fail("ambiguous option '--" + Printable(name) + "' (" + candidates + ")");
-      }
-      return fail("unknown option '--" + Printable(name) + "'");
-    }
-    const OptionSpec* option = byValue(got == ':' ? optopt : got);
+    if (got == '?') return fail(RefusedOptionText(words));
+    const OptionSpec* option = OptionOfValue(got == ':' ? optopt : got);
     if (!option) {
       return fail("unknown option '" + Printable(words[static_cast<size_t>(optind - 1)]) + "'");
     }
     if (got == ':') {
-      return fail("--" + std::string(option->name) + " needs a value (" +
-                  std::string(option->valueName) + ")");
+      return fail("--" + std::string(option->name) + " needs a value (" + std::string(option->valueName) + ")");
     }
     const std::string_view value = optarg ? std::string_view(optarg) : std::string_view();
     if (Applied error = option->apply(c, value)) return fail(std::move(*error));
@@ -266,14 +286,7 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
   if (optind < argc) {
     return fail("unexpected argument '" + Printable(words[static_cast<size_t>(optind)]) + "'");
   }
-  // Both change what a batch run prints, and say opposite things.
-  if (c.quiet && c.json) return fail("--quiet cannot go with --json");
-  if (!c.batch && (c.quiet || c.json)) {
-    return fail(std::string(c.quiet ? "--quiet" : "--json") + " needs --batch");
-  }
-  if (c.batch) {
-    if (std::optional<std::string> error = CheckBatch(c)) return fail(std::move(*error));
-  }
+  if (Applied error = CheckCombination(c)) return fail(std::move(*error));
   return parsed;
 }
 

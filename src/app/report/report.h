@@ -7,7 +7,7 @@
 
 namespace rorodir {
 
-// Step 18, each item a tolerant step: RORODIR.TXT written into gameDir as
+// Each part a tolerant step: RORODIR.TXT written into gameDir as
 // file 1, then gameDir made the current directory.
 void WriteReport(Services& services, AppState& state);
 

@@ -26,74 +26,83 @@ void DiskFreeSpace(Machine& machine, std::string_view drive, uint16_t& clusterBy
   freeBytes = space.freeBytes;
 }
 
+namespace {
+
+// gameDir as a whole DOS path. Linux has no drive letters: a typed host
+// path names its folder on the drive that holds it, whatever drive is
+// current. A relative path is made whole from the directory current when
+// it was given (nothing has changed it since), so that the report and the
+// list land in the folder the user named and not below the map folder.
+Text WholeGameDir(Services& services, const AppState& state) {
+  if (!state.gameDir.starts_with('/')) return services.machine.disk.WholePath(state.gameDir);
+  // A host path code page 437 cannot write is taken as the host wrote it.
+  const bool asGiven = state.givenHostDir && state.given.gameDir == state.gameDir;
+  Text dos = asGiven ? services.machine.disk.DosPathOfHostPath(*state.givenHostDir).value_or(Text())
+                     : services.files.DosPathOfHostPath(state.gameDir);
+  if (dos.empty()) {
+    throw DosError(error::kDeviceUnavailable, "Device unavailable",
+                   "no drive holds " + Cp437ToUtf8(state.gameDir) +
+                       "; set a RORODIR_DRIVE_ variable to a folder above it");
+  }
+  return dos;
+}
+
+// "C:\" of gameDir. A path without a drive letter lies on the current
+// drive; its first characters would name some other drive or none.
+Text GameDriveOf(Services& services, const Text& gameDir) {
+  if (!gameDir.empty() && (gameDir.size() < 2 || gameDir[1] != ':')) {
+    return services.files.CurrentDriveAndDirectory().substr(0, 3);
+  }
+  return gameDir.substr(0, 3);
+}
+
+// The host folder of gameDir, whose file system's free space counts; ""
+// when it is not there.
+std::string GameHostFolder(const Disk& disk, const Text& gameDir) {
+  if (gameDir.empty()) return {};
+  try {
+    const ResolvedPath game = disk.Resolve(gameDir);
+    if (game.exists && game.kind == EntryKind::kFolder) return game.hostPath;
+  } catch (const DosError& e) {
+    if (!IsAbsence(e)) throw;
+  }
+  return {};
+}
+
+// The mod folder is found as any DOS name is; without it there is
+// nothing to list.
+void CheckModFolder(const Disk& disk, const AppState& state) {
+  if (state.modName.empty()) return;
+  const ResolvedPath mod = disk.Resolve(BaseFolderOf(state));
+  if (!mod.exists || mod.kind != EntryKind::kFolder) {
+    throw DosError(error::kPathNotFound, "Path not found", mod.exists ? "not a folder" : "no such folder",
+                   mod.hostPath);
+  }
+}
+
+}  // namespace
+
 void RunDriveSteps(Services& services, AppState& state) {
-  // Linux has no drive letters: a typed host path names its folder on the
-  // drive that holds it, whatever drive is current. A relative path is made
-  // whole from the directory current when it was given (nothing has changed
-  // it since), so that the report and the list land in the folder the user
-  // named and not below the map folder.
   // The first of these to fail is the map folder's failure. The report is
   // made from what they find: a failure other than a drive or folder not
   // being there spoils it.
   StepFailure* failure = &state.mapFolderFailure;
   StepFailure& spoiled = state.scanFailure;
-  RunFeedingStep([&] {
-    if (!state.gameDir.starts_with('/')) {
-      state.gameDir = services.machine.disk.WholePath(state.gameDir);
-      return;
-    }
-    // A host path code page 437 cannot write is taken as the host wrote it.
-    const bool asGiven = state.givenHostDir && state.given.gameDir == state.gameDir;
-    Text dos = asGiven ? services.machine.disk.DosPathOfHostPath(*state.givenHostDir).value_or(Text())
-                       : services.files.DosPathOfHostPath(state.gameDir);
-    if (dos.empty()) {
-      throw DosError(error::kDeviceUnavailable, "Device unavailable",
-                     "no drive holds " + Cp437ToUtf8(state.gameDir) +
-                         "; set a RORODIR_DRIVE_ variable to a folder above it");
-    }
-    state.gameDir = std::move(dos);
-  }, spoiled, failure);
+  const Disk& disk = services.machine.disk;
+  RunFeedingStep([&] { state.gameDir = WholeGameDir(services, state); }, spoiled, failure);
   // Only a drive letter names a drive: "\QUAKE2" selects none, and its
   // failing is no failure of the run.
   const bool namesDrive = state.gameDir.size() >= 2 && state.gameDir[1] == ':';
   RunFeedingStep([&] {
     if (state.gameDir.empty()) return;  // no drive named: the current one stays
-    services.files.SelectDrive(
-        static_cast<char>(UpperCaseChar(static_cast<uint8_t>(state.gameDir[0]))));
+    services.files.SelectDrive(static_cast<char>(UpperCaseChar(static_cast<uint8_t>(state.gameDir[0]))));
   }, spoiled, namesDrive ? failure : nullptr);
+  RunFeedingStep([&] { state.gameDrive = GameDriveOf(services, state.gameDir); }, spoiled);
   RunFeedingStep([&] {
-    // A path without a drive letter lies on the current drive; its first
-    // characters would name some other drive or none.
-    if (!state.gameDir.empty() && (state.gameDir.size() < 2 || state.gameDir[1] != ':')) {
-      state.gameDrive = services.files.CurrentDriveAndDirectory().substr(0, 3);
-    } else {
-      state.gameDrive = state.gameDir.substr(0, 3);
-    }
+    DiskFreeSpace(services.machine, state.gameDrive, state.clusterBytes, state.totalBytes, state.freeBytes,
+                  GameHostFolder(disk, state.gameDir));
   }, spoiled);
-  RunFeedingStep([&] {
-    // The free space of the file system the game folder is on.
-    std::string gameFolder;
-    if (!state.gameDir.empty()) {
-      try {
-        const ResolvedPath game = services.machine.disk.Resolve(state.gameDir);
-        if (game.exists && game.kind == EntryKind::kFolder) gameFolder = game.hostPath;
-      } catch (const DosError& e) {
-        if (!IsAbsence(e)) throw;
-      }
-    }
-    DiskFreeSpace(services.machine, state.gameDrive, state.clusterBytes, state.totalBytes,
-                  state.freeBytes, gameFolder);
-  }, spoiled);
-  // The mod folder is found as any DOS name is; without it there is
-  // nothing to list.
-  RunFeedingStep([&] {
-    if (state.modName.empty()) return;
-    const ResolvedPath mod = services.machine.disk.Resolve(BaseFolderOf(state));
-    if (!mod.exists || mod.kind != EntryKind::kFolder) {
-      throw DosError(error::kPathNotFound, "Path not found",
-                     mod.exists ? "not a folder" : "no such folder", mod.hostPath);
-    }
-  }, spoiled, &state.modFolderFailure);
+  RunFeedingStep([&] { CheckModFolder(disk, state); }, spoiled, &state.modFolderFailure);
   RunFeedingStep([&] {
     state.mapFolderMissing = true;
     if (state.modFolderFailure.failed) return;

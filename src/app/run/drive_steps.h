@@ -19,7 +19,7 @@ int16_t DriveNumber(std::string_view drive);
 void DiskFreeSpace(Machine& machine, std::string_view drive, uint16_t& clusterBytes,
                    int64_t& totalBytes, int64_t& freeBytes, const std::string& hostFolder = {});
 
-// Step 16, each item a tolerant step: a host path in gameDir made the DOS
+// The drive steps, each a tolerant step: a host path in gameDir made the DOS
 // path of the drive that holds it (a relative one made whole from the
 // current directory), the drive of gameDir, gameDrive (the
 // current drive's for a path without a drive letter), its free space, and

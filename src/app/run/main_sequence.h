@@ -23,9 +23,9 @@ enum class RunKind {
 SequenceEnd RunMainSequence(Services& services, AppState& state,
                             RunKind kind = RunKind::kTerminal);
 
-// Steps 1-8: text mode, start directory, the three title lines.
+// Start-up: text mode, start directory, the three title lines.
 void RunStartUp(Services& services, AppState& state);
-// Steps 21-24.
+// The normal exit: files closed, the start drive and directory restored, the screen cleared.
 void RunNormalExit(Services& services, AppState& state);
 
 }  // namespace rorodir

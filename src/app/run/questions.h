@@ -5,7 +5,7 @@
 
 namespace rorodir {
 
-// Steps 9-14: the five questions, the typed directory after "OTHER", and
+// The five questions, the typed directory after "OTHER", and
 // Quake's "N" for the map list. False when the user chose "QUIT" or left a
 // question with Esc: the program then ends at once.
 bool AskQuestions(Services& services, AppState& state);
