@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -96,49 +97,11 @@ class DiskFaults : public ::testing::Test {
 
   const TempFolder& Temp() const { return *fake.driveC; }
   std::string Host(const std::string& relative) const { return Temp().path() + "/" + relative; }
-  std::string MapsList() const { return Temp().ReadFile("QUAKE2/BASEQ2/MAPS.LST"); }
   std::string Report() const { return Temp().ReadFile("QUAKE2/RORODIR.TXT"); }
 
   FakeMachine fake;
   Services services{fake.machine};
 };
-
-class FailingWrite : public DiskFaults, public ::testing::WithParamInterface<int> {};
-
-// Every byte position of both files, with each error a full or failing disk
-// gives; at the file's own length nothing fails and the new file is whole.
-TEST_P(FailingWrite, AtAnyByteOfMapsListLeavesTheOldOne) {
-  fake.disk->writeFault.hostError = GetParam();
-  const std::string newList = kNewList;
-  for (int64_t at = 0; at <= static_cast<int64_t>(newList.size()); ++at) {
-    fake.disk->writeFault.failAtByte = at;
-    WriteMapsList(services);
-    const bool whole = at == static_cast<int64_t>(newList.size());
-    ASSERT_EQ(MapsList(), whole ? newList : std::string(kOldList)) << "fault at byte " << at;
-    ASSERT_TRUE(HiddenEntries(Host("QUAKE2/BASEQ2")).empty()) << "fault at byte " << at;
-  }
-}
-
-TEST_P(FailingWrite, AtAnyByteOfTheReportLeavesTheOldOne) {
-  fake.disk->writeFault.hostError = GetParam();
-  const std::string expected = ExpectedReport();
-  ASSERT_GT(expected.size(), 300u);
-  for (int64_t at = 0; at <= static_cast<int64_t>(expected.size()); ++at) {
-    fake.disk->writeFault.failAtByte = at;
-    WriteTheReport(services);
-    const bool whole = at == static_cast<int64_t>(expected.size());
-    ASSERT_EQ(Report(), whole ? expected : std::string(kOldReport)) << "fault at byte " << at;
-    ASSERT_TRUE(HiddenEntries(Host("QUAKE2")).empty()) << "fault at byte " << at;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(HostErrors, FailingWrite, ::testing::Values(ENOSPC, EIO, EDQUOT, EFBIG),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == ENOSPC   ? "DiskFull"
-                                              : info.param == EIO    ? "IoError"
-                                              : info.param == EDQUOT ? "QuotaExceeded"
-                                                                     : "FileTooLarge");
-                         });
 
 // Runs write in a child on drive C: = cFolder under a file-size limit. With
 // killAtLimit the child dies by SIGKILL the moment a write reaches the limit,
@@ -174,6 +137,7 @@ struct FileCase {
   const char* hostFile;
   const char* hostFolder;
   const char* oldContent;
+  size_t atLeast = 0;  // the new file's least length, so that the sweep means something
 };
 
 class KilledOrLimited : public DiskFaults, public ::testing::WithParamInterface<FileCase> {
@@ -234,13 +198,44 @@ TEST_P(KilledOrLimited, TheNextRunClearsTheLeftoverOfAKilledOne) {
   EXPECT_TRUE(HiddenEntries(folder).empty());
 }
 
+const FileCase kFileCases[] = {
+    {"MapsList", WriteMapsList, ExpectedList, "QUAKE2/BASEQ2/MAPS.LST", "QUAKE2/BASEQ2", kOldList},
+    {"Report", WriteTheReport, ExpectedReport, "QUAKE2/RORODIR.TXT", "QUAKE2", kOldReport, 300}};
+
 INSTANTIATE_TEST_SUITE_P(
-    Files, KilledOrLimited,
-    ::testing::Values(FileCase{"MapsList", WriteMapsList, ExpectedList, "QUAKE2/BASEQ2/MAPS.LST",
-                               "QUAKE2/BASEQ2", kOldList},
-                      FileCase{"Report", WriteTheReport, ExpectedReport, "QUAKE2/RORODIR.TXT",
-                               "QUAKE2", kOldReport}),
+    Files, KilledOrLimited, ::testing::ValuesIn(kFileCases),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+class FailingWrite : public DiskFaults, public ::testing::WithParamInterface<std::tuple<FileCase, int>> {};
+
+// Every byte position of each file, with each error a full or failing disk
+// gives; at the file's own length nothing fails and the new file is whole.
+TEST_P(FailingWrite, AtAnyByteLeavesTheOldFile) {
+  const auto& [file, hostError] = GetParam();
+  fake.disk->writeFault.hostError = hostError;
+  const std::string expected = file.expected();
+  ASSERT_GT(expected.size(), file.atLeast);
+  for (int64_t at = 0; at <= static_cast<int64_t>(expected.size()); ++at) {
+    fake.disk->writeFault.failAtByte = at;
+    file.write(services);
+    const bool whole = at == static_cast<int64_t>(expected.size());
+    ASSERT_EQ(Temp().ReadFile(file.hostFile), whole ? expected : std::string(file.oldContent))
+        << "fault at byte " << at;
+    ASSERT_TRUE(HiddenEntries(Host(file.hostFolder)).empty()) << "fault at byte " << at;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostErrors, FailingWrite,
+                         ::testing::Combine(::testing::ValuesIn(kFileCases),
+                                            ::testing::Values(ENOSPC, EIO, EDQUOT, EFBIG)),
+                         [](const ::testing::TestParamInfo<std::tuple<FileCase, int>>& info) {
+                           const int e = std::get<1>(info.param);
+                           return std::string(std::get<0>(info.param).name) +
+                                  (e == ENOSPC   ? "DiskFull"
+                                   : e == EIO    ? "IoError"
+                                   : e == EDQUOT ? "QuotaExceeded"
+                                                 : "FileTooLarge");
+                         });
 
 // A clock whose date, read in the middle of the report, runs a hook first.
 class HookClock : public FakeClock {
