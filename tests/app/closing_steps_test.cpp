@@ -78,7 +78,7 @@ TEST(Printing, NoReportWrittenPrintsNothingAndFails) {
     RunPrinting(run.services, run.state);
     EXPECT_TRUE(run.fake->printer.jobs.empty()) << fileThere;
     EXPECT_TRUE(run.fake->printer.pending.empty()) << fileThere;
-    EXPECT_TRUE(run.state.printFailure.failed) << fileThere;
+    EXPECT_TRUE(run.state.failures.print.failed) << fileThere;
   }
 }
 
@@ -93,7 +93,7 @@ TEST_F(PrintingTest, AFileSwappedInAfterTheWriteIsNotPrinted) {
   RunPrinting(run.services, run.state);
   for (const std::string& job : printer().jobs) EXPECT_EQ(job.find("PRIVATE"), std::string::npos);
   EXPECT_EQ(printer().pending.find("PRIVATE"), std::string::npos);
-  EXPECT_TRUE(run.state.printFailure.failed);
+  EXPECT_TRUE(run.state.failures.print.failed);
 }
 
 class ClosingScreenTest : public ::testing::Test {

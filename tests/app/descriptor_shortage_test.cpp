@@ -68,8 +68,8 @@ class DescriptorShortage : public ::testing::Test {
         const rlimit limit{descriptors, descriptors};
         if (descriptors > 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(kNoLimit);
         RunMainSequence(run.services, run.state);
-        if (run.state.reportFailure.failed) status |= kReportFailed;
-        if (run.state.mapsListFailure.failed) status |= kListFailed;
+        if (run.state.failures.report.failed) status |= kReportFailed;
+        if (run.state.failures.mapsList.failed) status |= kListFailed;
       } catch (const DosError&) {
         // Start-up cannot read the start folder: the program ends with the
         // error's message before any file is touched.

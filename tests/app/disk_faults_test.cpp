@@ -313,8 +313,7 @@ struct RunEnd {
   bool backInStart = false;
   bool screenBlank = false;
   bool threw = false;
-  StepFailure reportFailure;
-  StepFailure mapsListFailure;
+  StepFailures failures;
 };
 
 RunEnd RunWholeSequence(const std::string& cFolder, Clock* clock = nullptr) {
@@ -334,8 +333,7 @@ RunEnd RunWholeSequence(const std::string& cFolder, Clock* clock = nullptr) {
   end.keysUsed = run.keyboard.script.empty();
   end.backInStart = services.files.CurrentDriveAndDirectory() == "C:\\WORK";
   end.screenBlank = run.RowsBlank(1, 25);
-  end.reportFailure = run.state.reportFailure;
-  end.mapsListFailure = run.state.mapsListFailure;
+  end.failures = run.state.failures;
   return end;
 }
 
@@ -461,11 +459,11 @@ TEST_P(ListOrArithmeticError, LeavesTheOldReportAndSaysSo) {
   ExpectNormalEnd(end);
   EXPECT_EQ(root.ReadFile("c/QUAKE2/RORODIR.TXT"), kOldReport);
   EXPECT_TRUE(HiddenEntries(Host("QUAKE2")).empty());
-  EXPECT_TRUE(end.reportFailure.failed);
-  EXPECT_EQ(end.reportFailure.number, GetParam().number);
-  EXPECT_FALSE(end.reportFailure.message.empty());
+  EXPECT_TRUE(end.failures.report.failed);
+  EXPECT_EQ(end.failures.report.number, GetParam().number);
+  EXPECT_FALSE(end.failures.report.message.empty());
   EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST"), "BASE1 BASE1\r\n\"BIG HALL\" \"BIG HALL\"\r\n");
-  EXPECT_FALSE(end.mapsListFailure.failed);
+  EXPECT_FALSE(end.failures.mapsList.failed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -270,7 +270,7 @@ TEST_F(MapScanTest, OnlyNamesTheGameCannotReadLeaveTheOldList) {
   ScanQuake2("YES");
   EXPECT_EQ(state.mapCount, 2u);
   EXPECT_EQ(MapsList(), "old old\r\n");
-  EXPECT_FALSE(state.mapsListFailure.failed);
+  EXPECT_FALSE(state.failures.mapsList.failed);
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(fake.driveC->path() + "/QUAKE2/BASEQ2")) {
     files.push_back(e.path().filename().string());

@@ -88,8 +88,8 @@ Outcome Run(rorodir::fuzz::Bench& bench, bool titles, Arm&& arm, Disarm&& disarm
       out.escaped = true;
     }
     disarm();
-    out.listFailed = state.mapsListFailure.failed;
-    out.reportFailed = state.reportFailure.failed;
+    out.listFailed = state.failures.mapsList.failed;
+    out.reportFailed = state.failures.report.failed;
   }
   // The services go with the run: a file still open is discarded.
   bench.Fresh();

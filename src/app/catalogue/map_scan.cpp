@@ -48,7 +48,7 @@ Text MapFolderPrefix(const AppState& state) {
 
 void ListMapFiles(AppState& state, const MatchSource& match) {
   // The files are made from this list: a step that fails here spoils them.
-  StepFailure& spoiled = state.scanFailure;
+  StepFailure& spoiled = state.failures.scan;
   RunTolerantStep([&] { state.mapCount = 0; });
 
   RunTolerantStep([&] {
@@ -106,7 +106,7 @@ PackMaps ReadPackMaps(const Disk& disk, AppState& state, bool forTitles) {
   };
   if (state.listPacks || forTitles) {
     // Read for the titles alone, they spoil only MAPS.LST.
-    RunFeedingStep(read, state.listPacks ? state.scanFailure : state.mapsListFailure);
+    RunFeedingStep(read, state.listPacks ? state.failures.scan : state.failures.mapsList);
   } else if (onlyPacksMayHoldMaps) {
     // Only for the hint: a pack that cannot be read costs nothing.
     RunTolerantStep(read);
@@ -119,13 +119,13 @@ std::optional<FolderLongNames> ReadLongNames(Machine& machine, AppState& state) 
   std::optional<FolderLongNames> longNames;
   // The map folder is resolved once, not again for each of its maps.
   if (state.mapCount > 0) {
-    RunFeedingStep([&] { longNames.emplace(machine, MapFolderPrefix(state)); }, state.scanFailure);
+    RunFeedingStep([&] { longNames.emplace(machine, MapFolderPrefix(state)); }, state.failures.scan);
   }
   return longNames;
 }
 
 std::vector<Text> NameLooseMaps(AppState& state, const std::optional<FolderLongNames>& longNames) {
-  StepFailure& spoiled = state.scanFailure;
+  StepFailure& spoiled = state.failures.scan;
   std::vector<Text> shortNames;
   RunTolerantStep([&] { shortNames.assign(state.mapCount, Text()); }, &spoiled);
   // Past a failure neither file is replaced: the rest is not worth doing.
@@ -149,7 +149,7 @@ void AddPackMaps(AppState& state, PackMaps& packMaps) {
   // hides from the game.
   RunTolerantStep([&] {
     if (!state.listPacks) packMaps.maps.clear();
-    if (packMaps.maps.empty() || state.scanFailure.failed) return;
+    if (packMaps.maps.empty() || state.failures.scan.failed) return;
     std::vector<Text> looseNames(state.mapNames.begin(),
                                  state.mapNames.begin() + std::min<size_t>(state.mapCount, state.mapNames.size()));
     SortInByteOrder(looseNames);  // the order of CompareText
@@ -163,7 +163,7 @@ void AddPackMaps(AppState& state, PackMaps& packMaps) {
       }
     }
     state.mapCount = static_cast<uint32_t>(state.mapNames.size());
-  }, &state.scanFailure);
+  }, &state.failures.scan);
 }
 
 }  // namespace rorodir

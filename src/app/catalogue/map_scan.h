@@ -16,8 +16,8 @@ inline constexpr std::string_view kMapPattern = "*.BSP";
 
 // The steps of the scan, in their order. Each is tolerant on its own: a
 // failure of one that the report and MAPS.LST are made from is noted in
-// state.scanFailure, one that costs only MAPS.LST its titles in
-// state.mapsListFailure.
+// state.failures.scan, one that costs only MAPS.LST its titles in
+// state.failures.mapsList.
 
 // A directory search: match(true, name) starts a new search and gives its
 // first match, match(false, name) the next one; false when nothing more

@@ -51,7 +51,7 @@ std::string BatchJson(const AppState& state, const Disk& disk) {
       {"report",
        {{"dos", Shown(state.reportPlace.dosPath)},
         {"host", HostPath(state.reportPlace.hostPath)},
-        {"written", !state.reportFailure.failed}}},
+        {"written", !state.failures.report.failed}}},
       {"mapCount", count},
       {"maps", std::move(maps)},
   };

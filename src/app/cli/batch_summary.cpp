@@ -8,7 +8,7 @@ namespace rorodir {
 
 std::string BatchSummary(const AppState& state) {
   std::string out = std::to_string(state.mapCount) + (state.mapCount == 1 ? " map" : " maps");
-  if (state.reportFailure.failed) {
+  if (state.failures.report.failed) {
     out += "; no report written";
   } else {
     out += "; report " + Cp437ToUtf8(state.reportPlace.dosPath);

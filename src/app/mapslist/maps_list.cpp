@@ -18,7 +18,7 @@ constexpr uint64_t kMaxKeptList = 16 << 20;
 // Whether the list takes more lines: it is open and nothing it is made
 // from has failed.
 bool TakesLines(const MapsListDraft& draft, const AppState& state) {
-  return draft.open && !state.scanFailure.failed && !state.mapsListFailure.failed;
+  return draft.open && !state.failures.scan.failed && !state.failures.mapsList.failed;
 }
 
 // Writes one line unless the game could not read it whole, which would
@@ -69,9 +69,9 @@ std::unique_ptr<MapsListTitles> ReadMapsListTitles(AppState& state, KeptTitles k
   auto titles = std::make_unique<MapsListTitles>();
   titles->kept = std::move(kept);
   if (longNames) {
-    RunTolerantStep([&] { titles->loose = std::make_unique<LooseTitles>(*longNames); }, &state.mapsListFailure);
+    RunTolerantStep([&] { titles->loose = std::make_unique<LooseTitles>(*longNames); }, &state.failures.mapsList);
   }
-  RunTolerantStep([&] { titles->packs = std::make_unique<PackTitles>(packMaps); }, &state.mapsListFailure);
+  RunTolerantStep([&] { titles->packs = std::make_unique<PackTitles>(packMaps); }, &state.failures.mapsList);
   return titles;
 }
 
@@ -84,7 +84,7 @@ MapsListDraft BeginMapsList(Services& services, AppState& state, const PackMaps&
     services.files.CreateForWriting(MapsListPath(services.machine.disk, BaseFolderOf(state)), kListFile,
                                     state.gameDir + "\\");
     draft.open = true;
-  }, &state.mapsListFailure);
+  }, &state.failures.mapsList);
   return draft;
 }
 
@@ -95,7 +95,7 @@ void WriteLooseLines(FileServices& files, AppState& state, MapsListDraft& draft,
       const Text& entry = state.mapNames.at(i);
       const Text title = titles ? LooseTitle(entry, shortNames[i], packMaps, *titles) : Text();
       WriteListLine(files, state, draft, i, entry, title);
-    }, &state.mapsListFailure);
+    }, &state.failures.mapsList);
   }
 }
 
@@ -111,28 +111,28 @@ void WritePackLines(FileServices& files, AppState& state, MapsListDraft& draft, 
         title = kept ? *kept : titles->packs ? titles->packs->Of(map) : Text();
       }
       WriteListLine(files, state, draft, state.mapCount - packMaps.maps.size() + i, map.displayName, title);
-    }, &state.mapsListFailure);
+    }, &state.failures.mapsList);
   }
 }
 
 void SealMapsList(FileServices& files, AppState& state, const MapsListDraft& draft) {
   if (!draft.open) {
     // A scan that failed before the list was begun leaves it, and says so.
-    state.mapsListFailure.Note(state.scanFailure);
+    state.failures.mapsList.Note(state.failures.scan);
     return;
   }
-  if (draft.lines == 0 && !state.scanFailure.failed && !state.mapsListFailure.failed) {
+  if (draft.lines == 0 && !state.failures.scan.failed && !state.failures.mapsList.failed) {
     // Maps the game could read none of would leave it an empty list.
     RunTolerantStep([&] { files.Discard(kListFile); });
     return;
   }
-  RunTolerantStep([&] { SealReplacement(files, kListFile, state.scanFailure, state.mapsListFailure); },
-                  &state.mapsListFailure);
+  RunTolerantStep([&] { SealReplacement(files, kListFile, state.failures.scan, state.failures.mapsList); },
+                  &state.failures.mapsList);
 }
 
 void FinishMapsList(Services& services, AppState& state) {
   if (!services.files.IsSealed(kListFile)) return;
-  RunTolerantStep([&] { services.files.CloseSealed(kListFile); }, &state.mapsListFailure);
+  RunTolerantStep([&] { services.files.CloseSealed(kListFile); }, &state.failures.mapsList);
 }
 
 }  // namespace rorodir

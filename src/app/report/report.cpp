@@ -32,7 +32,7 @@ void WriteReport(Services& services, AppState& state) {
 
   // Any of these failing, or a failure in what the report is made from,
   // leaves the old report in place, or none.
-  auto reportStep = [&](auto&& body) { RunTolerantStep(body, &state.reportFailure); };
+  auto reportStep = [&](auto&& body) { RunTolerantStep(body, &state.failures.report); };
   // Through a link the report goes nowhere outside the game folder.
   reportStep([&] {
     files.CreateForWriting(ReportFolderOf(state) + "\\" + Text(kReportName), kReportFile, state.gameDir + "\\");
@@ -79,7 +79,7 @@ void WriteReport(Services& services, AppState& state) {
                          "MEGABYTES LEFT");
   });
   reportStep([&] {
-    state.writtenReport = FinishReplacement(files, kReportFile, state.scanFailure, state.reportFailure);
+    state.writtenReport = FinishReplacement(files, kReportFile, state.failures.scan, state.failures.report);
   });
   RunTolerantStep([&] { files.ChangeDirectory(ReportFolderOf(state)); });
 }

@@ -11,7 +11,7 @@ namespace rorodir {
 void RunPrinting(Services& services, AppState& state) {
   if (state.printAnswer != Answer::kYes) return;
   Printer& printer = services.machine.printer;
-  StepFailure* failure = &state.printFailure;
+  StepFailure* failure = &state.failures.print;
   // Without the report this run wrote there is nothing to print: whatever
   // else bears its name (an old report, a link's target) is not read.
   if (!state.writtenReport) {

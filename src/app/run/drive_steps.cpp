@@ -86,8 +86,8 @@ void RunDriveSteps(Services& services, AppState& state) {
   // The first of these to fail is the map folder's failure. The report is
   // made from what they find: a failure other than a drive or folder not
   // being there spoils it.
-  StepFailure* failure = &state.mapFolderFailure;
-  StepFailure& spoiled = state.scanFailure;
+  StepFailure* failure = &state.failures.mapFolder;
+  StepFailure& spoiled = state.failures.scan;
   const Disk& disk = services.machine.disk;
   RunFeedingStep([&] { state.gameDir = WholeGameDir(services, state); }, spoiled, failure);
   // Only a drive letter names a drive: "\QUAKE2" selects none, and its
@@ -102,10 +102,10 @@ void RunDriveSteps(Services& services, AppState& state) {
     DiskFreeSpace(services.machine, state.gameDrive, state.clusterBytes, state.totalBytes, state.freeBytes,
                   GameHostFolder(disk, state.gameDir));
   }, spoiled);
-  RunFeedingStep([&] { CheckModFolder(disk, state); }, spoiled, &state.modFolderFailure);
+  RunFeedingStep([&] { CheckModFolder(disk, state); }, spoiled, &state.failures.modFolder);
   RunFeedingStep([&] {
     state.mapFolderMissing = true;
-    if (state.modFolderFailure.failed) return;
+    if (state.failures.modFolder.failed) return;
     if (const Text mapFolder = MapFolderOf(state); !mapFolder.empty()) {
       services.files.ChangeDirectory(mapFolder);
     }

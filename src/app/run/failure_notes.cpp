@@ -50,12 +50,12 @@ ReportPlace LocateReport(Services& services, const AppState& state) {
 }
 
 void NoteMapFolderFailure(AppState& state) {
-  const StepFailure& failure = state.mapFolderFailure;
+  const StepFailure& failure = state.failures.mapFolder;
   // A missing mod folder is said once, as such.
-  if (state.modFolderFailure.failed) {
-    state.failedSteps.Note("mod folder " + PlaceText(BaseFolderOf(state), state.modFolderFailure.hostPath) +
+  if (state.failures.modFolder.failed) {
+    state.failedSteps.Note("mod folder " + PlaceText(BaseFolderOf(state), state.failures.modFolder.hostPath) +
                                " not found",
-                           state.modFolderFailure);
+                           state.failures.modFolder);
     return;
   }
   // A stock install keeps its maps in packs alone: with them listed, a
@@ -67,7 +67,7 @@ void NoteMapFolderFailure(AppState& state) {
 }
 
 void NoteMapsListFailure(Services& services, AppState& state) {
-  const StepFailure& failure = state.mapsListFailure;
+  const StepFailure& failure = state.failures.mapsList;
   if (!failure.failed) return;
   // The list's own host name (maps.lst when new); the DOS name MAPS.LST.
   const ReportPlace place =
@@ -79,11 +79,11 @@ void NoteMapsListFailure(Services& services, AppState& state) {
 void NoteReportFailure(AppState& state) {
   const ReportPlace& place = state.reportPlace;
   state.failedSteps.Note("report " + PlaceText(place.dosPath, place.hostPath) + " not written",
-                         state.reportFailure);
+                         state.failures.report);
 }
 
 void NotePrintFailure(AppState& state) {
-  state.failedSteps.Note("printing failed", state.printFailure);
+  state.failedSteps.Note("printing failed", state.failures.print);
 }
 
 std::string PacksHint(const AppState& state) {

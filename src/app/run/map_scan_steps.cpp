@@ -11,7 +11,7 @@ void RunMapScan(Services& services, AppState& state) {
   const bool withTitles = writeList && state.listTitles && state.gameName == Game::kQuake2;
   // Without the mod's folder there is nothing of it to list, and the
   // current folder is some other one.
-  if (state.modFolderFailure.failed) {
+  if (state.failures.modFolder.failed) {
     RunTolerantStep([&] { state.mapCount = 0; });
     return;
   }
@@ -20,7 +20,7 @@ void RunMapScan(Services& services, AppState& state) {
   // Titles the existing list gives its maps stay; the maps fill the rest.
   KeptTitles kept;
   if (withTitles) {
-    RunFeedingStep([&] { kept = ReadKeptTitles(disk, MapsListOf(state)); }, state.mapsListFailure);
+    RunFeedingStep([&] { kept = ReadKeptTitles(disk, MapsListOf(state)); }, state.failures.mapsList);
   }
   MapsListDraft draft;
   if (writeList) draft = BeginMapsList(services, state, packMaps);

@@ -40,6 +40,19 @@ struct MapRecord {
   Text title;             // "" when the list gave it none
 };
 
+// The first failure of each group of work steps.
+struct StepFailures {
+  StepFailure modFolder;  // the mod folder named is not there
+  StepFailure mapFolder;  // the first drive step to fail
+  // A drive step or a step of the scan failed for a reason other than
+  // something not being there: neither the report nor MAPS.LST may be
+  // made from what they found.
+  StepFailure scan;
+  StepFailure report;
+  StepFailure mapsList;
+  StepFailure print;
+};
+
 // Everything the main sequence knows, filled in step by step.
 struct AppState {
   GivenAnswers given;
@@ -88,20 +101,12 @@ struct AppState {
   int32_t barElapsed = 0;
   // The map folder could not be entered: the game has no loose maps.
   bool mapFolderMissing = false;
-  // The report's place, the first failure of each group of work steps,
-  // and what the run says on standard error when it is over. scanFailure:
-  // a drive step or a step of the scan failed for a reason other than
-  // something not being there, so neither the report nor MAPS.LST may be
-  // made from what they found.
+  // The report's place, and the one this run put in place; printing and
+  // the viewer read no other.
   ReportPlace reportPlace;
-  StepFailure modFolderFailure;
-  StepFailure mapFolderFailure;
-  StepFailure scanFailure;
-  StepFailure reportFailure;
-  // The report this run put in place; printing and the viewer read no other.
   std::optional<FileIdentity> writtenReport;
-  StepFailure mapsListFailure;
-  StepFailure printFailure;
+  StepFailures failures;
+  // What the run says on standard error when it is over.
   FailedSteps failedSteps;
   // Kept only when recordMaps is set (--json): for each entry of mapNames,
   // where it came from and its MAPS.LST title.
