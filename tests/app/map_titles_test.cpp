@@ -104,6 +104,21 @@ TEST(BspTitle, ReadsTheMessageOfEachFormatAndNothingFromABadFile) {
 // A map file in a folder, read as the lump reader of any source reads it:
 // small ones whole in one read, larger ones by their size; a FIFO in a
 // map's place neither stalls nor gives entities.
+// A folder that is not there, or is a file, holds no titles: no failure.
+TEST(LooseEntityLump, AFolderNotThereOpensToNothing) {
+  TempFolder temp;
+  temp.WriteFile("file.bsp", "IBSP");
+  EXPECT_EQ(HostFolderFiles::Open(temp.path() + "/missing"), nullptr);
+  EXPECT_EQ(HostFolderFiles::Open(temp.path() + "/file.bsp"), nullptr);
+  const std::unique_ptr<HostFolderFiles> folder = HostFolderFiles::Open(temp.path());
+  ASSERT_TRUE(folder);
+  EXPECT_FALSE(folder->ReadStart("missing.bsp", 16));
+  const std::optional<HostFolderFiles::Start> start = folder->ReadStart("file.bsp", 16);
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->first, "IBSP");
+  EXPECT_EQ(start->rest, nullptr);
+}
+
 TEST(LooseEntityLump, ReadsMapFilesInAnOpenFolder) {
   TempFolder temp;
   const std::string small = BspFile("{ \"message\" \"small\" }", BspFormat::kQuake2);
