@@ -6,7 +6,7 @@
 namespace rorodir {
 
 enum class SequenceEnd {
-  kNormal,     // steps 21-24 ran: start directory back, screen cleared
+  kNormal,     // the normal exit ran: start directory back, screen cleared
   kImmediate,  // QUIT (or Esc) in a question: screen and directory as they were
 };
 
