@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/drive_steps.h"
-#include "app/map_scan.h"
-#include "app/report.h"
+#include "app/state/app_state.h"
+#include "app/run/drive_steps.h"
+#include "app/run/map_scan_steps.h"
+#include "app/report/report.h"
 #include "bench/bench_util.h"
 #include "dos/services.h"
 #include "support/fake_machine.h"
@@ -57,10 +57,10 @@ double ScanOnce(const GameTree& tree, Reach reach, uint32_t& mapCount) {
   FakeMachine fake(drives, tree.folder.path());
   Services services(fake.machine);
   AppState state;
-  state.gameName = "QUAKE2";
-  state.printAnswer = "NO";
-  state.mapsListAnswer = reach == Reach::kAll ? "YES" : "NO";
-  state.viewAnswer = "NO";
+  state.gameName = Game::kQuake2;
+  state.printAnswer = Answer::kNo;
+  state.mapsListAnswer = reach == Reach::kAll ? Answer::kYes : Answer::kNo;
+  state.viewAnswer = Answer::kNo;
   state.gameDir = "C:\\QUAKE2";
   const double start = bench::WallSeconds();
   RunDriveSteps(services, state);

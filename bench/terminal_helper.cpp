@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/progress.h"
+#include "app/state/app_state.h"
+#include "app/run/progress.h"
+#include "support/app_viewer_window.h"
 #include "dos/services.h"
 #include "menu/pick_list.h"
 #include "platform/linux_machine.h"
-#include "support/app_viewer_window.h"
 #include "viewer/text_viewer.h"
 
 namespace {

@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/batch_json.h"
-#include "app/batch_run.h"
-#include "app/command_line.h"
-#include "app/main_sequence.h"
+#include "app/state/app_state.h"
+#include "app/cli/batch_json.h"
+#include "app/cli/batch_summary.h"
+#include "app/run/failure_notes.h"
+#include "app/cli/command_line.h"
+#include "app/run/main_sequence.h"
 #include "dos/services.h"
 #include "platform/dos_error.h"
 #include "platform/linux_machine.h"

@@ -73,11 +73,14 @@ inline bool IsAbsence(const DosError& e) {
 
 // A failure the work phase tolerates, in DOS's terms: the error number and
 // words DOS would have raised for it, and the DosError itself when it was
-// one (valid while the exception it came from is held).
+// one (valid while the exception it came from is held). absent: the failure
+// says a drive, folder or file is not there (see IsAbsence); anything else
+// is the host or the program failing.
 struct ToleratedFailure {
   int number = 0;
   const char* text = "";
   const DosError* dosError = nullptr;
+  bool absent = false;
 };
 
 // The one rule of what the work phase tolerates: a DosError, or a list or
@@ -88,7 +91,7 @@ inline std::optional<ToleratedFailure> ClassifyFailure(const std::exception_ptr&
   try {
     std::rethrow_exception(failure);
   } catch (const DosError& e) {
-    return ToleratedFailure{e.number(), e.what(), &e};
+    return ToleratedFailure{e.number(), e.what(), &e, IsAbsence(e)};
   } catch (const std::bad_alloc&) {
     return ToleratedFailure{error::kOutOfMemory, "Out of memory"};
   } catch (const std::length_error&) {
@@ -107,16 +110,24 @@ inline std::optional<ToleratedFailure> ClassifyFailure(const std::exception_ptr&
 }
 
 // Runs an operation of the work phase; false when it failed in a way
-// ClassifyFailure tolerates. Anything else passes.
-template <typename Operation>
-bool RunTolerating(Operation&& operation) {
+// ClassifyFailure tolerates, which is handed to onFailure. Anything else
+// passes.
+template <typename Operation, typename OnFailure>
+bool RunTolerating(Operation&& operation, OnFailure&& onFailure) {
   try {
     operation();
     return true;
   } catch (...) {
-    if (!ClassifyFailure(std::current_exception())) throw;
+    const std::optional<ToleratedFailure> failure = ClassifyFailure(std::current_exception());
+    if (!failure) throw;
+    onFailure(*failure);
   }
   return false;
+}
+
+template <typename Operation>
+bool RunTolerating(Operation&& operation) {
+  return RunTolerating(operation, [](const ToleratedFailure&) {});
 }
 
 }  // namespace rorodir

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "dos/services.h"
 #include "support/fake_machine.h"
 
@@ -46,6 +46,19 @@ inline std::string RowText(const Video::Page& page, int row, int first = 1, int 
   std::string out;
   for (int c = first; c <= last; ++c) out += static_cast<char>(page[FakeVideo::Offset(row, c)]);
   return out;
+}
+
+// Answers as given on the command line, in the menus' words; nullptr for
+// one not given.
+inline GivenAnswers Given(const char* game, const char* print, const char* mapsList, const char* view,
+                          std::optional<Text> dir) {
+  GivenAnswers given;
+  if (game) given.gameName = GameNamed(game);
+  if (print) given.printAnswer = AnswerNamed(print);
+  if (mapsList) given.mapsListAnswer = AnswerNamed(mapsList);
+  if (view) given.viewAnswer = AnswerNamed(view);
+  given.gameDir = std::move(dir);
+  return given;
 }
 
 struct AppRun {

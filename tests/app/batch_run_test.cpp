@@ -1,10 +1,11 @@
-#include "app/batch_run.h"
+#include "app/cli/batch_summary.h"
+#include "app/run/failure_notes.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/main_sequence.h"
+#include "app/run/main_sequence.h"
 #include "app_fixture.h"
 
 namespace rorodir {
@@ -17,7 +18,7 @@ using testing::AppRun;
 class BatchRunTest : public ::testing::Test {
  protected:
   BatchRunTest() : run(MakeMachine()) {
-    run.state.given = {"QUAKE2", "NO", "YES", "NO", "C:\\QUAKE2"};
+    run.state.given = testing::Given("QUAKE2", "NO", "YES", "NO", "C:\\QUAKE2");
   }
 
   std::unique_ptr<FakeMachine> MakeMachine() {
@@ -43,7 +44,7 @@ class BatchRunTest : public ::testing::Test {
 // No key is read (the empty script would throw), the clock is never waited
 // for, and the run still ends where it started.
 TEST_F(BatchRunTest, WritesTheFilesWithoutKeysOrWaits) {
-  run.state.given.printAnswer = "YES";
+  run.state.given.printAnswer = Answer::kYes;
   RunBatch();
   EXPECT_EQ(run.keyboard.waitingCalls, 0);
   EXPECT_TRUE(run.keyboard.pages.empty());
@@ -107,7 +108,7 @@ TEST_P(BatchFailureTest, NamesEachFailedStepInHostTerms) {
   const FailureCase& c = GetParam();
   if (*c.folderInTheWay) root.MakeFolder(std::string("c/") + c.folderInTheWay);
   run.fake->printer.failing = c.printerFails;
-  run.state.given.printAnswer = c.printerFails ? "YES" : "NO";
+  run.state.given.printAnswer = c.printerFails ? Answer::kYes : Answer::kNo;
   run.state.given.gameDir = c.gameDir;
   RunBatch();
   const std::string summary = BatchSummary(run.state);
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BatchRunTest, ReportPlaceInShortNames) {
   root.MakeFolder("c/Games/Quake 2 Gold/baseq2/maps");
   run.state.given.gameDir = "c:\\games\\quake 2 gold";
-  run.state.given.mapsListAnswer = "NO";
+  run.state.given.mapsListAnswer = Answer::kNo;
   RunBatch();
   EXPECT_EQ(BatchSummary(run.state), "0 maps; report C:\\GAMES\\QUAKE2~1\\RORODIR.TXT (" +
                                           cFolder + "/Games/Quake 2 Gold/RORODIR.TXT)\n");

@@ -1,4 +1,4 @@
-#include "app/closing_steps.h"
+#include "app/run/closing_steps.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -40,7 +40,7 @@ class PrintingTest : public ::testing::Test {
 };
 
 TEST_F(PrintingTest, YesPrintsTheReportThenFormFeedAsOneJob) {
-  run.state.printAnswer = "YES";
+  run.state.printAnswer = Answer::kYes;
   const Video::Page before = run.video().page();
   RunPrinting(run.services, run.state);
   ASSERT_EQ(printer().jobs.size(), 1u);
@@ -51,7 +51,7 @@ TEST_F(PrintingTest, YesPrintsTheReportThenFormFeedAsOneJob) {
 
 TEST_F(PrintingTest, AnythingButYesPrintsNothing) {
   for (const char* answer : {"NO", "", "yes"}) {
-    run.state.printAnswer = answer;
+    run.state.printAnswer = AnswerNamed(answer);
     RunPrinting(run.services, run.state);
   }
   EXPECT_TRUE(printer().jobs.empty());
@@ -59,7 +59,7 @@ TEST_F(PrintingTest, AnythingButYesPrintsNothing) {
 }
 
 TEST_F(PrintingTest, FailingPrinterIsSkippedSilently) {
-  run.state.printAnswer = "YES";
+  run.state.printAnswer = Answer::kYes;
   printer().failing = true;
   const Video::Page before = run.video().page();
   EXPECT_NO_THROW(RunPrinting(run.services, run.state));
@@ -74,11 +74,11 @@ TEST(Printing, NoReportWrittenPrintsNothingAndFails) {
   for (const bool fileThere : {false, true}) {
     AppRun run;
     if (fileThere) run.fake->driveC->WriteFile("RORODIR.TXT", "AN OLD REPORT\r\n");
-    run.state.printAnswer = "YES";
+    run.state.printAnswer = Answer::kYes;
     RunPrinting(run.services, run.state);
     EXPECT_TRUE(run.fake->printer.jobs.empty()) << fileThere;
     EXPECT_TRUE(run.fake->printer.pending.empty()) << fileThere;
-    EXPECT_TRUE(run.state.printFailure.failed) << fileThere;
+    EXPECT_TRUE(run.state.failures.print.failed) << fileThere;
   }
 }
 
@@ -89,11 +89,11 @@ TEST_F(PrintingTest, AFileSwappedInAfterTheWriteIsNotPrinted) {
   const std::string secret = run.fake->driveC->WriteFile("secret", "PRIVATE\n");
   std::filesystem::remove(report);
   std::filesystem::create_symlink(secret, report);
-  run.state.printAnswer = "YES";
+  run.state.printAnswer = Answer::kYes;
   RunPrinting(run.services, run.state);
   for (const std::string& job : printer().jobs) EXPECT_EQ(job.find("PRIVATE"), std::string::npos);
   EXPECT_EQ(printer().pending.find("PRIVATE"), std::string::npos);
-  EXPECT_TRUE(run.state.printFailure.failed);
+  EXPECT_TRUE(run.state.failures.print.failed);
 }
 
 class ClosingScreenTest : public ::testing::Test {
@@ -106,7 +106,7 @@ class ClosingScreenTest : public ::testing::Test {
 };
 
 TEST_F(ClosingScreenTest, WithoutViewerOnlyTheTitleRowsStay) {
-  run.state.viewAnswer = "NO";
+  run.state.viewAnswer = Answer::kNo;
   RunClosingScreen(run.services, run.state);  // reads no key: the script is empty
   EXPECT_TRUE(run.RowsBlank(3, 24));
   for (int column = 1; column <= 80; ++column) EXPECT_EQ(run.video().AttrAt(24, column), 0);
@@ -119,7 +119,7 @@ TEST_F(ClosingScreenTest, WithoutViewerOnlyTheTitleRowsStay) {
 
 TEST_F(ClosingScreenTest, ViewerShowsTheReportAboveTheHint) {
   WriteTheReport(run);
-  run.state.viewAnswer = "YES";
+  run.state.viewAnswer = Answer::kYes;
   run.keyboard.Esc();
   RunClosingScreen(run.services, run.state);
   EXPECT_TRUE(run.keyboard.script.empty());
@@ -142,7 +142,7 @@ TEST_F(ClosingScreenTest, ViewerShowsTheReportAboveTheHint) {
 }
 
 TEST_F(ClosingScreenTest, MissingReportLeavesTheHintAndReturns) {
-  run.state.viewAnswer = "YES";
+  run.state.viewAnswer = Answer::kYes;
   RunClosingScreen(run.services, run.state);  // no window, no key read
   EXPECT_EQ(run.video().Text(24, 31, 47), "PRESS ESC TO EXIT");
   EXPECT_TRUE(run.RowsBlank(3, 23));
@@ -156,7 +156,7 @@ TEST_F(ClosingScreenTest, AReportThisRunDidNotWriteIsNotShown) {
     if (writtenThenSwapped) WriteTheReport(run, "THE RUN'S REPORT\r\n");
     std::filesystem::remove(run.fake->driveC->path() + "/RORODIR.TXT");
     run.fake->driveC->WriteFile("RORODIR.TXT", "NOT THIS RUN'S\r\n");
-    run.state.viewAnswer = "YES";
+    run.state.viewAnswer = Answer::kYes;
     RunClosingScreen(run.services, run.state);
     EXPECT_TRUE(run.keyboard.pages.empty()) << writtenThenSwapped;
     EXPECT_TRUE(run.RowsBlank(3, 23)) << writtenThenSwapped;

@@ -1,6 +1,6 @@
-#include "app/command_line.h"
-#include "support/case_name.h"
 #include "support/dotted_version.h"
+#include "app/cli/command_line.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,11 @@ struct AnswerCase {
 };
 
 std::string Shown(const std::optional<Text>& answer) { return answer ? *answer : "-"; }
+std::string Shown(const std::optional<Game>& game) { return game ? GameText(*game) : "-"; }
+std::string Shown(const std::optional<Answer>& answer) {
+  if (!answer) return "-";
+  return *answer == Answer::kYes ? "YES" : *answer == Answer::kNo ? "NO" : "?";
+}
 
 class AnswerOptionsTest : public ::testing::TestWithParam<AnswerCase> {};
 

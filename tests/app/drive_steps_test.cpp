@@ -1,4 +1,4 @@
-#include "app/drive_steps.h"
+#include "app/run/drive_steps.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -53,7 +53,7 @@ class DriveStepsTest : public ::testing::Test {
   }
 
   void Run(const char* gameName, const Text& gameDir) {
-    run.state.gameName = gameName;
+    run.state.gameName = GameNamed(gameName);
     run.state.gameDir = gameDir;
     RunDriveSteps(run.services, run.state);
   }
@@ -141,7 +141,7 @@ TEST(FreeSpace, IsThatOfTheFileSystemHoldingTheGameFolder) {
   DriveTable drives;
   drives[25] = "/";
   AppRun run(std::make_unique<FakeMachine>(drives, "/"));
-  run.state.gameName = "QUAKE2";
+  run.state.gameName = Game::kQuake2;
   run.state.gameDir = folder;
   RunDriveSteps(run.services, run.state);
   std::filesystem::remove_all(folder);
@@ -190,7 +190,7 @@ TEST_P(TypedPathTest, NamesTheDriveThatHoldsIt) {
   const TypedPathCase& c = GetParam();
   std::string typed = c.typed;
   if (typed.starts_with('@')) typed = root.path() + typed.substr(1);
-  run.state.gameName = "QUAKE2";
+  run.state.gameName = Game::kQuake2;
   run.state.gameDir = typed;
   RunDriveSteps(run.services, run.state);
 
@@ -278,7 +278,7 @@ class RelativeGameDirTest : public ::testing::TestWithParam<RelativeCase> {
 
 TEST_P(RelativeGameDirTest, IsMadeWholeBeforeTheChangeIntoTheMapFolder) {
   const RelativeCase& c = GetParam();
-  run.state.gameName = "QUAKE2";
+  run.state.gameName = Game::kQuake2;
   run.state.gameDir = c.given;
   RunDriveSteps(run.services, run.state);
   EXPECT_EQ(run.state.gameDir, c.gameDir);

@@ -1,4 +1,4 @@
-#include "app/kept_titles.h"
+#include "app/mapslist/kept_titles.h"
 
 #include <gtest/gtest.h>
 

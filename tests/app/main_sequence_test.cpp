@@ -1,4 +1,4 @@
-#include "app/main_sequence.h"
+#include "app/run/main_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ TEST_F(WholeRunTest, QuakeLeavesAMapListAloneWhateverTheAnswer) {
   // QUAKE, print NO, map list YES, view NO, C:\QUAKE.
   run.keyboard.ChooseAll({1, 2, 1, 2, 1});
   EXPECT_EQ(RunMainSequence(run.services, run.state), SequenceEnd::kNormal);
-  EXPECT_EQ(run.state.mapsListAnswer, "N");
+  EXPECT_EQ(run.state.mapsListAnswer, Answer::kNotForQuake);
   EXPECT_EQ(run.state.mapCount, 1u);
   EXPECT_EQ(root.ReadFile("c/QUAKE/BASEQ2/MAPS.LST"), "OLD OLD\r\n");
   EXPECT_FALSE(root.ReadFile("c/QUAKE/RORODIR.TXT").empty());

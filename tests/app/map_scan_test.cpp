@@ -1,4 +1,4 @@
-#include "app/map_scan.h"
+#include "app/run/map_scan_steps.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/report.h"
+#include "app/report/report.h"
 #include "support/case_name.h"
-#include "support/fake_machine.h"
 #include "support/game_maps_list.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {
@@ -35,8 +35,8 @@ class MapScanTest : public ::testing::Test {
   // The state as the questions and the drive steps leave it.
   void Scan(const char* gameName, const char* answer, const Text& gameDir,
             const std::string& mapDir) {
-    state.gameName = gameName;
-    state.mapsListAnswer = answer;
+    state.gameName = GameNamed(gameName);
+    state.mapsListAnswer = AnswerNamed(answer);
     state.gameDir = gameDir;
     if (!mapDir.empty()) services.files.ChangeDirectory(mapDir);
     RunMapScan(services, state);
@@ -60,7 +60,7 @@ TEST_F(MapScanTest, SortsByTheShortNamesBeforeTurningThemIntoDisplayNames) {
   AddFiles("QUAKE/ID1/MAPS", {"e1m2.bsp", "E1M10.BSP", "my map.bsp", "e1m1.bsp", "mymap.bsp"});
   Scan("QUAKE", "N", "C:\\QUAKE", "C:\\QUAKE\\ID1\\MAPS");
   EXPECT_EQ(state.mapCount, 5u);
-  EXPECT_TRUE(state.mapNamesMade);
+  EXPECT_FALSE(state.mapNames.empty());
   EXPECT_EQ(state.mapNames, (Names{"E1M1", "E1M10", "E1M2", "MYMAP", "MY MAP"}));
 }
 
@@ -173,7 +173,7 @@ TEST_F(MapScanTest, NoMapsMakesNoListAndLeavesMapsListAsItWas) {
   state.mapNames = {"LEFTOVER"};
   ScanQuake2("YES");
   EXPECT_EQ(state.mapCount, 0u);
-  EXPECT_FALSE(state.mapNamesMade);
+  EXPECT_TRUE(state.mapNames.empty());
   EXPECT_TRUE(state.mapNames.empty());
   EXPECT_EQ(MapsList("MAPS.LST"), "old old\r\n");
   EXPECT_FALSE(std::filesystem::exists(fake.driveC->path() + "/QUAKE2/BASEQ2/maps.lst"));
@@ -270,7 +270,7 @@ TEST_F(MapScanTest, OnlyNamesTheGameCannotReadLeaveTheOldList) {
   ScanQuake2("YES");
   EXPECT_EQ(state.mapCount, 2u);
   EXPECT_EQ(MapsList(), "old old\r\n");
-  EXPECT_FALSE(state.mapsListFailure.failed);
+  EXPECT_FALSE(state.failures.mapsList.failed);
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(fake.driveC->path() + "/QUAKE2/BASEQ2")) {
     files.push_back(e.path().filename().string());
@@ -375,7 +375,7 @@ TEST(ListMapFiles, AnEmptyFirstMatchEndsTheCount) {
   ScriptedSearch search(std::vector<Names>{Names{}});
   ListMapFiles(state, std::ref(search));
   EXPECT_EQ(state.mapCount, 0u);
-  EXPECT_FALSE(state.mapNamesMade);
+  EXPECT_TRUE(state.mapNames.empty());
   EXPECT_EQ(search.calls, 1);
 }
 
@@ -456,8 +456,8 @@ TEST_P(DemoTreeTest, GivesAFullReportAndAWellFormedMapsList) {
   FakeMachine fake(drives, copy.path());
   Services services(fake.machine);
   AppState state;
-  state.gameName = GetParam().gameName;
-  state.mapsListAnswer = state.gameName == "QUAKE2" ? "YES" : "N";
+  state.gameName = GameNamed(GetParam().gameName);
+  state.mapsListAnswer = state.gameName == Game::kQuake2 ? Answer::kYes : Answer::kNotForQuake;
   state.gameDir = GetParam().gameDir;
   state.gameDrive = "C:\\";
   state.freeBytes = 123'456'789;
@@ -483,7 +483,7 @@ TEST_P(DemoTreeTest, GivesAFullReportAndAWellFormedMapsList) {
   EXPECT_EQ(services.files.CurrentDriveAndDirectory(), GetParam().gameDir);
 
   const std::string list = copy.ReadFile("quake2/baseq2/maps.lst");
-  if (state.gameName != "QUAKE2") {
+  if (state.gameName != Game::kQuake2) {
     EXPECT_EQ(list, oldList);
     return;
   }

@@ -1,4 +1,4 @@
-#include "app/map_titles.h"
+#include "app/catalogue/map_titles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -101,78 +101,24 @@ TEST(BspTitle, ReadsTheMessageOfEachFormatAndNothingFromABadFile) {
   EXPECT_EQ(BspTitle(bad), "");
 }
 
-TEST(MapsListLine, GivesTheNameTwiceOrTheQuotedTitle) {
-  EXPECT_EQ(MapsListLine("BASE1", ""), "BASE1 BASE1");
-  EXPECT_EQ(MapsListLine("Q2DM1", "The Edge"), "Q2DM1 \"The Edge\"");
-  // A blank in the name: in double quotes, both times.
-  EXPECT_EQ(MapsListLine("MY MAP", ""), "\"MY MAP\" \"MY MAP\"");
-  EXPECT_EQ(MapsListLine("MY MAP", "Mine"), "\"MY MAP\" \"Mine\"");
-  EXPECT_EQ(MapsListLine(" ", ""), "\" \" \" \"");
-  EXPECT_EQ(MapsListLine("", ""), " ");
-}
-
-// A line made into a text kept from line to line is the line alone.
-TEST(MapsListLine, AddedToAKeptTextIsTheSameLine) {
-  const std::vector<std::pair<Text, Text>> cases = {
-      {"BASE1", ""}, {"MY MAP", ""}, {"Q2DM1", "The Edge"}, {"CAF\x90", "Hi"}, {"", ""}};
-  Text kept = "before|";
-  for (const auto& [name, title] : cases) {
-    const size_t start = kept.size();
-    AppendMapsListLine(kept, name, title);
-    EXPECT_EQ(kept.substr(start), MapsListLine(name, title)) << name;
-  }
-  EXPECT_EQ(kept.substr(0, 7), "before|");
-}
-
-// Each line as the game reads it, alone and in a list of several.
-TEST(MapsListLine, TheGameReadsEachNameAsOneToken) {
-  const std::vector<std::pair<Text, Text>> cases = {
-      {"BASE1", ""},         {"MY MAP", ""},      {"A  B", ""},     {"TAB\tMAP", ""},
-      {"CAF\x90", ""},       {"\x80\xff", "Hi"}, {"Q2DM1", "The Edge"}, {"ODD\"ONE", ""},
-      {"MY MAP", "Mine"}};
-  std::string list;
-  std::vector<GameMapEntry> expected;
-  for (const auto& [name, title] : cases) {
-    const Text line = MapsListLine(name, title);
-    EXPECT_EQ(ReadMapsListAsTheGame(line + "\r\n"),
-              (std::vector<GameMapEntry>{{name, title.empty() ? name : title}}))
-        << line;
-    list += line + "\r\n";
-    expected.push_back({name, title.empty() ? name : title});
-  }
-  EXPECT_EQ(ReadMapsListAsTheGame(list), expected) << list;
-  // A name the game reads whole stays as it was.
-  EXPECT_EQ(MapsListLine("ODD\"ONE", ""), "ODD\"ONE ODD\"ONE");
-  EXPECT_EQ(MapsListLine("CAF\x90", ""), "\"CAF\x90\" \"CAF\x90\"");
-}
-
-// The names left out of MAPS.LST are exactly those whose line the game
-// would not read back as the name: an empty one names no map at all.
-TEST(GameReadsWhole, IsTrueExactlyWhereTheGameReadsTheLineBack) {
-  const std::vector<std::pair<Text, bool>> cases = {
-      {"", false},
-      {std::string(63, 'A'), true},
-      {std::string(64, 'A'), false},
-      {std::string(62, 'A') + " B", false},
-      {std::string(61, 'A') + " B", true},
-      {"ODD\"ONE", true},
-      {"MY \"MAP\"", false},
-      {"\"QUOTED", false},
-      {"CAF\x90\"", false},
-      {"TAB\t\"", false},
-      {"MY MAP", true}};
-  for (const auto& [name, whole] : cases) {
-    EXPECT_EQ(GameReadsWhole(name), whole) << name;
-    if (name.empty()) continue;
-    const Text line = MapsListLine(name, "");
-    EXPECT_EQ(ReadMapsListAsTheGame(line + "\r\n") == (std::vector<GameMapEntry>{{name, name}}), whole)
-        << line;
-  }
-}
-
 // A map file in a folder, read as the lump reader of any source reads it:
 // small ones whole in one read, larger ones by their size; a FIFO in a
 // map's place neither stalls nor gives entities.
+// A folder that is not there, or is a file, holds no titles: no failure.
+TEST(LooseEntityLump, AFolderNotThereOpensToNothing) {
+  TempFolder temp;
+  temp.WriteFile("file.bsp", "IBSP");
+  EXPECT_EQ(HostFolderFiles::Open(temp.path() + "/missing"), nullptr);
+  EXPECT_EQ(HostFolderFiles::Open(temp.path() + "/file.bsp"), nullptr);
+  const std::unique_ptr<HostFolderFiles> folder = HostFolderFiles::Open(temp.path());
+  ASSERT_TRUE(folder);
+  EXPECT_FALSE(folder->ReadStart("missing.bsp", 16));
+  const std::optional<HostFolderFiles::Start> start = folder->ReadStart("file.bsp", 16);
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->first, "IBSP");
+  EXPECT_EQ(start->rest, nullptr);
+}
+
 TEST(LooseEntityLump, ReadsMapFilesInAnOpenFolder) {
   TempFolder temp;
   const std::string small = BspFile("{ \"message\" \"small\" }", BspFormat::kQuake2);
@@ -191,8 +137,9 @@ TEST(LooseEntityLump, ReadsMapFilesInAnOpenFolder) {
   temp.WriteFile("cut.bsp", large.substr(0, 4096));
   temp.WriteFile("empty.bsp", "");
   ASSERT_EQ(::mkfifo((temp.path() + "/fifo.bsp").c_str(), 0644), 0);
-  const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
+  const std::unique_ptr<HostFolderFiles> open = HostFolderFiles::Open(temp.path());
+  ASSERT_TRUE(open);
+  const HostFolderFiles& folder = *open;
   EXPECT_EQ(ReadLooseEntityLump(folder, "small.bsp"), "{ \"message\" \"small\" }");
   EXPECT_EQ(ReadLooseEntityLump(folder, "edge.bsp"), "{ \"message\" \"edge\" }");
   EXPECT_EQ(ReadLooseEntityLump(folder, "large.bsp"), "{ \"message\" \"large\" }");
@@ -201,7 +148,6 @@ TEST(LooseEntityLump, ReadsMapFilesInAnOpenFolder) {
   for (const char* name : {"cut.bsp", "empty.bsp", "fifo.bsp", "missing.bsp"}) {
     EXPECT_FALSE(ReadLooseEntityLump(folder, name)) << name;
   }
-  ::close(folder);
 }
 
 }  // namespace

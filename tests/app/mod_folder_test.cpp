@@ -5,8 +5,9 @@
 
 #include <filesystem>
 
-#include "app/batch_run.h"
-#include "app/main_sequence.h"
+#include "app/cli/batch_summary.h"
+#include "app/run/failure_notes.h"
+#include "app/run/main_sequence.h"
 #include "app_fixture.h"
 #include "support/pack_fixtures.h"
 
@@ -37,7 +38,7 @@ class ModFolderTest : public ::testing::Test {
   }
 
   void Run(const char* game, const char* dir, const char* mod) {
-    run.state.given = {game, "NO", "YES", "NO", dir};
+    run.state.given = testing::Given(game, "NO", "YES", "NO", dir);
     run.state.modName = mod;
     run.state.listPacks = true;
     run.state.listTitles = true;
@@ -94,7 +95,7 @@ TEST_F(ModFolderTest, QuakeModListsItsMapsAndPacks) {
   root.WriteFile("c/quake/hipnotic/maps/hip1m1.bsp", "x");
   root.WriteFile("c/quake/hipnotic/pak0.pak",
                  PackFile({{"maps/hip1m2.bsp", map}, {"maps/b_box.bsp", std::string(100, 'b')}}));
-  run.state.given = {"QUAKE", "NO", "N", "NO", "C:\\QUAKE"};
+  run.state.given = testing::Given("QUAKE", "NO", "N", "NO", "C:\\QUAKE");
   run.state.modName = "Hipnotic";
   run.state.listPacks = true;
   EXPECT_EQ(RunMainSequence(run.services, run.state, RunKind::kBatch), SequenceEnd::kNormal);

@@ -1,4 +1,4 @@
-#include "app/pack_maps.h"
+#include "app/catalogue/pack_maps.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/batch_run.h"
-#include "app/map_scan.h"
-#include "app/report.h"
+#include "app/cli/batch_summary.h"
+#include "app/run/failure_notes.h"
+#include "app/run/map_scan_steps.h"
+#include "app/report/report.h"
 #include "support/case_name.h"
-#include "support/fake_machine.h"
 #include "support/pack_fixtures.h"
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {
@@ -63,8 +64,8 @@ class PackScanTest : public ::testing::Test {
   }
   void Scan(bool packs, bool titles, const char* answer = "YES") {
     fake.driveC->MakeFolder("QUAKE2/BASEQ2/MAPS");
-    state.gameName = "QUAKE2";
-    state.mapsListAnswer = answer;
+    state.gameName = Game::kQuake2;
+    state.mapsListAnswer = AnswerNamed(answer);
     state.gameDir = "C:\\QUAKE2";
     state.listPacks = packs;
     state.listTitles = titles;
@@ -157,7 +158,7 @@ TEST_F(PackScanTest, PackMapsAloneMakeTheListAndTheReport) {
   Pack("pak0.pak", PackFile({{"maps/q2dm1.bsp", "IBSP"}}));
   Scan(true, false);
   EXPECT_EQ(state.mapCount, 1u);
-  EXPECT_TRUE(state.mapNamesMade);
+  EXPECT_FALSE(state.mapNames.empty());
   EXPECT_EQ(MapsList(), "Q2DM1 Q2DM1\r\n");
   WriteReport(services, state);
   const std::string report = fake.driveC->ReadFile("QUAKE2/RORODIR.TXT");
@@ -189,8 +190,8 @@ TEST_F(PackScanTest, QuakeReadsThePacksOfId1) {
   fake.driveC->WriteFile("QUAKE/ID1/MAPS/e1m1.bsp", "x");
   fake.driveC->WriteFile("QUAKE/ID1/PAK0.PAK", PackFile({{"maps/e1m1.bsp", map}, {"maps/start.bsp", map}}));
   fake.driveC->WriteFile("QUAKE/BASEQ2/pak0.pak", PackFile({{"maps/base1.bsp", map}}));
-  state.gameName = "QUAKE";
-  state.mapsListAnswer = "N";
+  state.gameName = Game::kQuake;
+  state.mapsListAnswer = Answer::kNotForQuake;
   state.gameDir = "C:\\QUAKE";
   state.listPacks = true;
   state.listTitles = true;
@@ -211,8 +212,8 @@ TEST_F(PackScanTest, QuakeLeavesOutThePackedItemBoxes) {
                          PackFile({{"maps/b_shell0.bsp", std::string(2000, 'b')},
                                    {"maps/b_bh10.bsp", box}, {"maps/e1m1.bsp", map}}));
   fake.driveC->WriteFile("QUAKE/ID1/extra.pk3", ZipFile({{"maps/b_nail1.bsp", box}, {"maps/dm7.bsp", map}}));
-  state.gameName = "QUAKE";
-  state.mapsListAnswer = "N";
+  state.gameName = Game::kQuake;
+  state.mapsListAnswer = Answer::kNotForQuake;
   state.gameDir = "C:\\QUAKE";
   state.listPacks = true;
   services.files.ChangeDirectory("C:\\QUAKE\\ID1\\MAPS");

@@ -1,10 +1,10 @@
-#include "app/questions.h"
+#include "app/run/questions.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/main_sequence.h"
+#include "app/run/main_sequence.h"
 #include "app_fixture.h"
 #include "support/case_name.h"
 
@@ -32,10 +32,10 @@ TEST_P(AnswersTest, StoresEachAnswer) {
   run.keyboard.ChooseAll(c.choices);
   ASSERT_TRUE(AskQuestions(run.services, run.state));
   EXPECT_TRUE(run.keyboard.script.empty());
-  EXPECT_EQ(run.state.gameName, c.gameName);
-  EXPECT_EQ(run.state.printAnswer, c.printAnswer);
-  EXPECT_EQ(run.state.mapsListAnswer, c.mapsListAnswer);
-  EXPECT_EQ(run.state.viewAnswer, c.viewAnswer);
+  EXPECT_EQ(run.state.gameName, GameNamed(c.gameName));
+  EXPECT_EQ(run.state.printAnswer, AnswerNamed(c.printAnswer));
+  EXPECT_EQ(run.state.mapsListAnswer, AnswerNamed(c.mapsListAnswer));
+  EXPECT_EQ(run.state.viewAnswer, AnswerNamed(c.viewAnswer));
   EXPECT_EQ(run.state.gameDir, c.gameDir);
   EXPECT_EQ(run.state.menuItems,
             (std::vector<Text>{"C:\\QUAKE", "C:\\QUAKE2", "D:\\QUAKE", "D:\\QUAKE2", "OTHER",
@@ -134,9 +134,9 @@ TEST_P(GivenAnswersTest, SkipTheirQuestions) {
     }
   }
   EXPECT_EQ(titles, std::vector<std::string>(c.asked.begin(), c.asked.end()));
-  EXPECT_EQ(run.state.gameName, c.gameName);
-  EXPECT_EQ(run.state.mapsListAnswer, c.mapsListAnswer);
-  EXPECT_EQ(run.state.viewAnswer, c.viewAnswer);
+  EXPECT_EQ(run.state.gameName, GameNamed(c.gameName));
+  EXPECT_EQ(run.state.mapsListAnswer, AnswerNamed(c.mapsListAnswer));
+  EXPECT_EQ(run.state.viewAnswer, AnswerNamed(c.viewAnswer));
   EXPECT_EQ(run.state.gameDir, c.gameDir);
   EXPECT_TRUE(run.RowsBlank(3, 24));
 }
@@ -144,23 +144,23 @@ TEST_P(GivenAnswersTest, SkipTheirQuestions) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GivenAnswersTest,
     ::testing::Values(
-        GivenCase{{"QUAKE2", {}, {}, {}, {}},
+        GivenCase{testing::Given("QUAKE2", {}, {}, {}, {}),
                   {1, 1, 2, 2},
                   {"PRINT", "CUSTOMIZE QUAKE2 MAPS.LST", "VIEW MAPS ON SCREEN",
                    "SELECT QUAKE or QUAKE2 DIRECTORY"},
                   "QUAKE2", "YES", "NO", "C:\\QUAKE2"},
-        GivenCase{{{}, "NO", {}, "YES", "/srv/q"},
+        GivenCase{testing::Given({}, "NO", {}, "YES", "/srv/q"),
                   {1, 1},
                   {"GAME", "CUSTOMIZE QUAKE2 MAPS.LST"},
                   "QUAKE", "N", "YES", "/srv/q"},
         // Every answer given: nothing is asked, and Quake still gets "N".
-        GivenCase{{"QUAKE", "NO", "YES", "NO", "C:\\GAMES\\QUAKE"},
+        GivenCase{testing::Given("QUAKE", "NO", "YES", "NO", "C:\\GAMES\\QUAKE"),
                   {},
                   {},
                   "QUAKE", "N", "NO", "C:\\GAMES\\QUAKE"},
         // The directory given after the list was shown would be typed; here
         // the menu is never drawn.
-        GivenCase{{"QUAKE2", {}, "YES", {}, "QUIT"},
+        GivenCase{testing::Given("QUAKE2", {}, "YES", {}, "QUIT"),
                   {2, 1},
                   {"PRINT", "VIEW MAPS ON SCREEN"},
                   "QUAKE2", "YES", "YES", "QUIT"}), CaseName{});
@@ -216,10 +216,10 @@ TEST(Questions, LaterAnswersStayEmptyAfterQuit) {
   RunStartUp(run.services, run.state);
   run.keyboard.ChooseAll({2, 1, 3});
   EXPECT_FALSE(AskQuestions(run.services, run.state));
-  EXPECT_EQ(run.state.gameName, "QUAKE2");
-  EXPECT_EQ(run.state.printAnswer, "YES");
-  EXPECT_EQ(run.state.mapsListAnswer, "QUIT");
-  EXPECT_EQ(run.state.viewAnswer, "");
+  EXPECT_EQ(run.state.gameName, Game::kQuake2);
+  EXPECT_EQ(run.state.printAnswer, Answer::kYes);
+  EXPECT_EQ(run.state.mapsListAnswer, Answer::kQuit);
+  EXPECT_EQ(run.state.viewAnswer, Answer::kNone);
   EXPECT_EQ(run.state.gameDir, "");
   EXPECT_EQ(run.state.menuItems, (std::vector<Text>{"YES", "NO", "QUIT"}));
 }

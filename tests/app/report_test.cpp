@@ -1,4 +1,4 @@
-#include "app/report.h"
+#include "app/report/report.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ class ReportTest : public ::testing::Test {
   ReportTest() {
     fake.driveC->MakeFolder("QUAKE2/BASEQ2/MAPS");
     services.files.ChangeDirectory("C:\\QUAKE2\\BASEQ2\\MAPS");
-    state.gameName = "QUAKE2";
+    state.gameName = Game::kQuake2;
     state.gameDir = "C:\\QUAKE2";
     state.gameDrive = "C:\\";
     state.freeBytes = 2'000'000;
@@ -41,7 +41,6 @@ class ReportTest : public ::testing::Test {
   void SetMaps(std::vector<Text> names) {
     state.mapCount = static_cast<uint32_t>(names.size());
     state.mapNames = std::move(names);
-    state.mapNamesMade = state.mapCount > 0;
   }
   std::string Write() {
     WriteReport(services, state);

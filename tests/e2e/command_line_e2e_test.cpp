@@ -9,12 +9,12 @@
 
 #include <filesystem>
 
-#include "app/command_line.h"
-#include "e2e/run_checks.h"
+#include "app/cli/command_line.h"
 #include "support/case_name.h"
-#include "support/fake_machine.h"
 #include "support/process_run.h"
 #include "support/pty_harness.h"
+#include "e2e/run_checks.h"
+#include "support/fake_machine.h"
 
 namespace rorodir::e2e {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "support/fake_machine.h"
+#include "app/cli/command_line.h"
 #include "support/process_run.h"
 #include "support/pty_harness.h"
+#include "support/fake_machine.h"
 
 namespace rorodir::e2e {
 namespace {

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/command_line.h"
-#include "support/ci_rule.h"
 #include "support/dotted_version.h"
+#include "app/cli/command_line.h"
+#include "support/ci_rule.h"
 #include "support/process_run.h"
 
 namespace rorodir::e2e {

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
+#include "support/pty_harness.h"
 #include "e2e/run_checks.h"
 #include "support/fake_machine.h"
-#include "support/pty_harness.h"
 
 namespace rorodir::e2e {
 namespace {

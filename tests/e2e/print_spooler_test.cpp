@@ -10,16 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "app/closing_steps.h"
+#include "app/state/app_state.h"
+#include "support/case_name.h"
+#include "support/scoped_env.h"
+#include "app/run/closing_steps.h"
 #include "dos/services.h"
 #include "platform/dos_error.h"
 #include "platform/lp_printer.h"
-#include "support/case_name.h"
 #include "support/ci_rule.h"
 #include "support/cups_spooler.h"
 #include "support/fake_machine.h"
-#include "support/scoped_env.h"
 
 namespace rorodir {
 namespace {
@@ -75,14 +75,14 @@ class PrintSpoolerStepTest : public PrintSpoolerTest,
 TEST_P(PrintSpoolerStepTest, PrintingStepPrintsOnlyOnYes) {
   PrintingMachine m;
   AppState state;
-  state.printAnswer = GetParam();
+  state.printAnswer = AnswerNamed(GetParam());
   // The report as this run's report step wrote it.
   struct stat st {};
   ASSERT_EQ(::stat((m.fake.driveC->path() + "/RORODIR.TXT").c_str(), &st), 0);
   state.writtenReport = FileIdentity{st.st_dev, st.st_ino, nullptr};
   const size_t before = spooler.CompletedJobs().size();
   RunPrinting(m.services, state);
-  const bool yes = state.printAnswer == "YES";
+  const bool yes = state.printAnswer == Answer::kYes;
   EXPECT_TRUE(Printed() == (yes ? m.report + "\f\r\n" : ""));
   EXPECT_EQ(spooler.CompletedJobs().size(), before + (yes ? 1 : 0));
 }

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/map_titles.h"
+#include "app/catalogue/map_titles.h"
+#include "app/mapslist/maps_list_line.h"
 #include "fuzz_support.h"
 #include "gamefiles/bsp_file.h"
 #include "gamefiles/map_facts.h"
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckTitle(BspTitle(source));
   CheckTitle(MapTitle(bytes));
-  const Text line = MapsListLine("NAME", MapTitle(bytes));
+  Text line;
+  AppendMapsListLine(line, "NAME", MapTitle(bytes));
   FUZZ_CHECK(line.find_first_of("\r\n") == Text::npos);
   // The bytes as entity text: the title read is the counting pass cut short.
   const EntityScan scan = ScanEntities(bytes);

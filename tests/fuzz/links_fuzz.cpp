@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/map_scan.h"
-#include "app/report.h"
+#include "app/run/map_scan_steps.h"
+#include "app/report/report.h"
 #include "fuzz_support.h"
 #include "platform/dos_error.h"
 #include "platform/disk/host_folder.h"
@@ -151,8 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   AppState state;
-  state.gameName = "QUAKE2";
-  state.mapsListAnswer = "YES";
+  state.gameName = Game::kQuake2;
+  state.mapsListAnswer = Answer::kYes;
   state.gameDir = "C:\\G";
   state.gameDrive = "C:\\";
   try {

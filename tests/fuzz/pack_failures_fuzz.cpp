@@ -9,8 +9,8 @@
 #include <new>
 #include <string_view>
 
-#include "app/map_titles.h"
-#include "app/pack_maps.h"
+#include "app/catalogue/map_titles.h"
+#include "app/catalogue/pack_maps.h"
 #include "fuzz_support.h"
 #include "gamefiles/pack_files.h"
 #include "platform/dos_error.h"

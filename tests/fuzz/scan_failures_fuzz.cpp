@@ -13,10 +13,10 @@
 #include <new>
 #include <string>
 
-#include "app/drive_steps.h"
-#include "app/map_scan.h"
-#include "app/report.h"
-#include "app/tolerant_step.h"
+#include "app/run/drive_steps.h"
+#include "app/run/map_scan_steps.h"
+#include "app/report/report.h"
+#include "app/state/tolerant_step.h"
 #include "fuzz_support.h"
 #include "platform/dos_error.h"
 
@@ -70,8 +70,8 @@ Outcome Run(rorodir::fuzz::Bench& bench, bool titles, Arm&& arm, Disarm&& disarm
   {
     Services& services = bench.Fresh();
     AppState state;
-    state.gameName = "QUAKE2";
-    state.mapsListAnswer = "YES";
+    state.gameName = Game::kQuake2;
+    state.mapsListAnswer = Answer::kYes;
     state.gameDir = "C:\\G";
     state.listTitles = titles;
     arm();
@@ -88,8 +88,8 @@ Outcome Run(rorodir::fuzz::Bench& bench, bool titles, Arm&& arm, Disarm&& disarm
       out.escaped = true;
     }
     disarm();
-    out.listFailed = state.mapsListFailure.failed;
-    out.reportFailed = state.reportFailure.failed;
+    out.listFailed = state.failures.mapsList.failed;
+    out.reportFailed = state.failures.report.failed;
   }
   // The services go with the run: a file still open is discarded.
   bench.Fresh();

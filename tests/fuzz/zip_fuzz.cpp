@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/map_titles.h"
-#include "app/pack_maps.h"
+#include "app/catalogue/map_titles.h"
+#include "app/catalogue/pack_maps.h"
 #include "fuzz_support.h"
 #include "gamefiles/pack_files.h"
 #include "gamefiles/zip_directory.h"

@@ -22,14 +22,17 @@ menu/screen        dos platform
 windows            menu/screen dos platform
 menu               windows menu/screen dos platform
 viewer             windows menu/screen dos platform
-app                viewer menu menu/screen windows dos gamefiles platform platform/disk
+app                app/*
+app/state          dos windows platform platform/disk
+app/catalogue      app/state dos gamefiles platform platform/disk
+app/mapslist       app/catalogue app/state dos platform platform/disk
+app/report         app/state dos platform platform/disk
+app/run            app/report app/mapslist app/catalogue app/state dos menu menu/screen windows viewer platform platform/disk
+app/cli            app/run app/report app/mapslist app/catalogue app/state dos platform platform/disk
 '
 
 # The host's headers that only the platform includes.
 hostHeaders='unistd\.h|fcntl\.h|sys/[^>]*'
-# The headers' rule leaves src/app alone until its host calls have moved
-# behind the platform: delete this line then.
-hostHeaderExempt='^app(/|$)'
 
 declare -A allowed
 while read -r folder entries; do
@@ -59,7 +62,7 @@ for folder in $folders; do
     [[ ${allowed[$folder]} == *" $under/* "* ]] && continue
     fail "${file#"$src"/} includes $included, which $label may not use"
   done < <(grep -Ho '^#include "[^"]*"' "${files[@]}" | sed -E 's/:#include "([^"]*)"$/:\1/' || true)
-  if [[ $folder != platform && $folder != platform/* && ! $folder =~ $hostHeaderExempt ]]; then
+  if [[ $folder != platform && $folder != platform/* ]]; then
     found=$(grep -HnE "^#include <($hostHeaders)>" "${files[@]}" | sed "s|^$src/|  src/|" || true)
     [ -n "$found" ] && fail "$label includes the host's headers, which only src/platform may:"$'\n'"$found"
   fi

@@ -506,4 +506,52 @@ void HostReader::SetPosition(int64_t position) {
   pos_ = length_ = 0;
 }
 
+std::unique_ptr<HostFolderFiles> HostFolderFiles::Open(const std::string& hostFolder) {
+  const int fd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && IsHostAbsence(errno)) return nullptr;
+  if (fd < 0) ThrowHostError(errno, false);
+  return std::unique_ptr<HostFolderFiles>(new HostFolderFiles(fd));
+}
+
+HostFolderFiles::~HostFolderFiles() { ::close(fd_); }
+
+std::optional<HostFolderFiles::Start> HostFolderFiles::ReadStart(const std::string& name,
+                                                                 size_t firstBytes) const {
+  // Non-blocking, so that a FIFO in its place cannot stall the open.
+  const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // A file gone or closed to us has no contents; one the host cannot open
+  // for want of a descriptor or of memory is a failure.
+  if (fd < 0 && !IsHostAbsence(errno) && errno != ENXIO && errno != ENODEV) ThrowHostError(errno);
+  if (fd < 0) return std::nullopt;
+  Start start;
+  start.first.resize(firstBytes);
+  ssize_t got;
+  do {
+    got = ::pread(fd, start.first.data(), firstBytes, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0 && (errno == EIO || errno == ENOMEM)) {
+    const int failure = errno;
+    ::close(fd);
+    ThrowHostError(failure);
+  }
+  if (got < 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  start.first.resize(static_cast<size_t>(got));
+  if (static_cast<size_t>(got) < firstBytes) {
+    // A short read of a file is its end. (A FIFO or a device fails the
+    // read or fills it.)
+    ::close(fd);
+    return start;
+  }
+  start.rest = HostFileSource::Adopt(fd);
+  if (!start.rest) return std::nullopt;
+  return start;
+}
+
+std::unique_ptr<HostFileSource> HostFolderFiles::OpenFile(const std::string& name) const {
+  return HostFileSource::OpenAt(fd_, name);
+}
+
 }  // namespace rorodir

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/byte_source.h"
+
 // Host files under the DOS file services: safe replacement on write,
 // buffered reading, and DosError numbers for host errors.
 namespace rorodir {
@@ -210,6 +212,38 @@ class HostReader {
   size_t pos_ = 0;
   size_t length_ = 0;
   int64_t bufferStart_ = 0;
+};
+
+// A host folder held open, so that the files in it are opened by name
+// without walking its path again: the door through which the program's
+// own work reads the files of a game.
+class HostFolderFiles {
+ public:
+  // nullptr when the folder is not there to be had (IsHostAbsence);
+  // DosError when the host fails to open it (no descriptor, no memory).
+  static std::unique_ptr<HostFolderFiles> Open(const std::string& hostFolder);
+  ~HostFolderFiles();
+  HostFolderFiles(const HostFolderFiles&) = delete;
+  HostFolderFiles& operator=(const HostFolderFiles&) = delete;
+
+  // A file's first bytes, and the file to read the rest from when there
+  // may be more. A file of up to firstBytes takes one read and no look at
+  // its size (rest is then null).
+  struct Start {
+    std::string first;
+    std::unique_ptr<HostFileSource> rest;
+  };
+  // nullopt when the name is no regular file that can be read (gone,
+  // closed to us, a FIFO or a device, which is never waited on); DosError
+  // when the host fails to open or read it (no descriptor, no memory, an
+  // I/O error): that is no file without contents.
+  std::optional<Start> ReadStart(const std::string& name, size_t firstBytes) const;
+  // The whole file, as HostFileSource::OpenAt opens it.
+  std::unique_ptr<HostFileSource> OpenFile(const std::string& name) const;
+
+ private:
+  explicit HostFolderFiles(int fd) : fd_(fd) {}
+  int fd_;
 };
 
 }  // namespace rorodir

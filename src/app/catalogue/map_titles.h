@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dos/files.h"
+#include "dos/text.h"
+#include "gamefiles/pack_files.h"
+#include "platform/disk/host_file.h"
+
+namespace rorodir {
+
+// A title is at most this many characters.
+inline constexpr size_t kMaxTitle = 60;
+
+// A title as MAPS.LST gives it: the first line of raw, without escape
+// sequences (each dropped whole) and control characters, a tab a blank,
+// double quotes turned into single ones, UTF-8 in code page 437 and any
+// other byte from 80h on the letter of its low seven bits (the games'
+// alternate-colour letters), blanks trimmed, cut to kMaxTitle characters.
+Text CleanTitle(std::string_view raw);
+
+// The title of a map's entity text: the worldspawn entity's "message",
+// cleaned; "" when there is none.
+Text MapTitle(std::string_view entities);
+
+// The title of the compiled map in bsp; "" when it has none or cannot be
+// read. Reads the first few kilobytes and the entity lump only.
+Text BspTitle(ByteSource& bsp);
+
+// The entity lump of the loose map file called name in the open folder.
+// A map of up to a few kilobytes takes one read and no look at its size.
+// DosError when the host fails to open or read it (no
+// descriptor, no memory, an I/O error): that is no map without a title.
+std::optional<std::string> ReadLooseEntityLump(const HostFolderFiles& folder, const std::string& name);
+
+// The titles of the loose maps, found by their short names in the listing
+// the long names come from and opened in that folder.
+class LooseTitles {
+ public:
+  // DosError when the host fails to open the folder for a reason other
+  // than its absence: the titles would all be missing.
+  explicit LooseTitles(const FolderLongNames& folder);
+  // "" when the map has none, or is not there.
+  Text Of(const Text& shortName) const;
+
+ private:
+  std::unique_ptr<HostFolderFiles> folder_;
+  std::shared_ptr<const FolderListing> listing_;
+};
+
+}  // namespace rorodir

@@ -1,0 +1,63 @@
+#include "app/cli/batch_json.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cp437.h"
+#include "platform/dos_error.h"
+
+namespace rorodir {
+namespace {
+
+// The fields in the order the manual page gives them.
+using json = nlohmann::ordered_json;
+
+// DOS texts are code page 437; host paths go as the host gave them.
+std::string Shown(std::string_view cp437) { return Cp437ToUtf8(cp437); }
+
+json HostPath(const std::string& path) { return path.empty() ? json(nullptr) : json(path); }
+
+}  // namespace
+
+std::string BatchJson(const AppState& state, const Disk& disk) {
+  std::string gameHost;
+  try {
+    const ResolvedPath folder = disk.Resolve(state.gameDir);
+    if (folder.exists) gameHost = folder.hostPath;
+  } catch (const DosError&) {
+    // No such drive: the game folder has no host path.
+  }
+  json maps = json::array();
+  const size_t count = std::min<size_t>(state.mapCount, state.mapNames.size());
+  for (size_t i = 0; i < count; ++i) {
+    json map = {{"name", Shown(state.mapNames[i])}};
+    const MapRecord record = i < state.mapRecords.size() ? state.mapRecords[i] : MapRecord();
+    if (!record.packFile.empty()) {
+      map["pack"] = record.packFile;
+      map["entry"] = record.packEntry;
+    } else {
+      map["file"] = HostPath(record.hostFile);
+    }
+    if (!record.title.empty()) map["title"] = Shown(record.title);
+    maps.push_back(std::move(map));
+  }
+  const json document = {
+      {"game", GameText(state.gameName)},
+      {"mod", state.modName.empty() ? json(nullptr) : json(Shown(state.modName))},
+      {"gameDir", {{"dos", Shown(state.gameDir)}, {"host", HostPath(gameHost)}}},
+      {"freeBytes", state.freeBytes},
+      {"totalBytes", state.totalBytes},
+      {"report",
+       {{"dos", Shown(state.reportPlace.dosPath)},
+        {"host", HostPath(state.reportPlace.hostPath)},
+        {"written", !state.failures.report.failed}}},
+      {"mapCount", count},
+      {"maps", std::move(maps)},
+  };
+  // A host name that is not UTF-8 cannot go into JSON as it is: its bad
+  // bytes become U+FFFD.
+  return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace rorodir

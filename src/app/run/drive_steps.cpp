@@ -1,0 +1,116 @@
+#include "app/run/drive_steps.h"
+
+#include "app/state/game_folders.h"
+#include "app/state/tolerant_step.h"
+#include "dos/files.h"
+#include "platform/cp437.h"
+#include "platform/dos_error.h"
+
+namespace rorodir {
+
+int16_t DriveNumber(std::string_view drive) {
+  if (drive.empty()) return 0;
+  return static_cast<int16_t>(UpperCaseChar(static_cast<uint8_t>(drive[0])) - 64);
+}
+
+void DiskFreeSpace(Machine& machine, std::string_view drive, uint16_t& clusterBytes,
+                   int64_t& totalBytes, int64_t& freeBytes, const std::string& hostFolder) {
+  // Only the low byte reaches DOS; past Z it names no drive.
+  const int number = DriveNumber(drive) & 0xFF;
+  FreeSpace space;
+  if (number <= 26) space = DriveFreeSpace(machine, number, hostFolder);
+  // The field keeps its 16 bits; the sizes come from the host's own 64-bit
+  // products, so a cluster of 64 KB or more no longer zeroes them.
+  clusterBytes = static_cast<uint16_t>(space.clusterBytes);
+  totalBytes = space.totalBytes;
+  freeBytes = space.freeBytes;
+}
+
+namespace {
+
+// gameDir as a whole DOS path. Linux has no drive letters: a typed host
+// path names its folder on the drive that holds it, whatever drive is
+// current. A relative path is made whole from the directory current when
+// it was given (nothing has changed it since), so that the report and the
+// list land in the folder the user named and not below the map folder.
+Text WholeGameDir(Services& services, const AppState& state) {
+  if (!state.gameDir.starts_with('/')) return services.machine.disk.WholePath(state.gameDir);
+  // A host path code page 437 cannot write is taken as the host wrote it.
+  const bool asGiven = state.givenHostDir && state.given.gameDir == state.gameDir;
+  Text dos = asGiven ? services.machine.disk.DosPathOfHostPath(*state.givenHostDir).value_or(Text())
+                     : services.files.DosPathOfHostPath(state.gameDir);
+  if (dos.empty()) {
+    throw DosError(error::kDeviceUnavailable, "Device unavailable",
+                   "no drive holds " + Cp437ToUtf8(state.gameDir) +
+                       "; set a RORODIR_DRIVE_ variable to a folder above it");
+  }
+  return dos;
+}
+
+// "C:\" of gameDir. A path without a drive letter lies on the current
+// drive; its first characters would name some other drive or none.
+Text GameDriveOf(Services& services, const Text& gameDir) {
+  if (!gameDir.empty() && (gameDir.size() < 2 || gameDir[1] != ':')) {
+    return services.files.CurrentDriveAndDirectory().substr(0, 3);
+  }
+  return gameDir.substr(0, 3);
+}
+
+// The host folder of gameDir, whose file system's free space counts; ""
+// when it is not there.
+std::string GameHostFolder(const Disk& disk, const Text& gameDir) {
+  if (gameDir.empty()) return {};
+  try {
+    const ResolvedPath game = disk.Resolve(gameDir);
+    if (game.exists && game.kind == EntryKind::kFolder) return game.hostPath;
+  } catch (const DosError& e) {
+    if (!IsAbsence(e)) throw;
+  }
+  return {};
+}
+
+// The mod folder is found as any DOS name is; without it there is
+// nothing to list.
+void CheckModFolder(const Disk& disk, const AppState& state) {
+  if (state.modName.empty()) return;
+  const ResolvedPath mod = disk.Resolve(BaseFolderOf(state));
+  if (!mod.exists || mod.kind != EntryKind::kFolder) {
+    throw DosError(error::kPathNotFound, "Path not found", mod.exists ? "not a folder" : "no such folder",
+                   mod.hostPath);
+  }
+}
+
+}  // namespace
+
+void RunDriveSteps(Services& services, AppState& state) {
+  // The first of these to fail is the map folder's failure. The report is
+  // made from what they find: a failure other than a drive or folder not
+  // being there spoils it.
+  StepFailure* failure = &state.failures.mapFolder;
+  StepFailure& spoiled = state.failures.scan;
+  const Disk& disk = services.machine.disk;
+  RunFeedingStep([&] { state.gameDir = WholeGameDir(services, state); }, spoiled, failure);
+  // Only a drive letter names a drive: "\QUAKE2" selects none, and its
+  // failing is no failure of the run.
+  const bool namesDrive = state.gameDir.size() >= 2 && state.gameDir[1] == ':';
+  RunFeedingStep([&] {
+    if (state.gameDir.empty()) return;  // no drive named: the current one stays
+    services.files.SelectDrive(static_cast<char>(UpperCaseChar(static_cast<uint8_t>(state.gameDir[0]))));
+  }, spoiled, namesDrive ? failure : nullptr);
+  RunFeedingStep([&] { state.gameDrive = GameDriveOf(services, state.gameDir); }, spoiled);
+  RunFeedingStep([&] {
+    DiskFreeSpace(services.machine, state.gameDrive, state.clusterBytes, state.totalBytes, state.freeBytes,
+                  GameHostFolder(disk, state.gameDir));
+  }, spoiled);
+  RunFeedingStep([&] { CheckModFolder(disk, state); }, spoiled, &state.failures.modFolder);
+  RunFeedingStep([&] {
+    state.mapFolderMissing = true;
+    if (state.failures.modFolder.failed) return;
+    if (const Text mapFolder = MapFolderOf(state); !mapFolder.empty()) {
+      services.files.ChangeDirectory(mapFolder);
+    }
+    state.mapFolderMissing = false;
+  }, spoiled, failure);
+}
+
+}  // namespace rorodir

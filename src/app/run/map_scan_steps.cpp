@@ -1,0 +1,37 @@
+#include "app/run/map_scan_steps.h"
+
+#include "app/state/game_folders.h"
+#include "app/state/tolerant_step.h"
+
+namespace rorodir {
+
+void RunMapScan(Services& services, AppState& state) {
+  const Disk& disk = services.machine.disk;
+  const bool writeList = state.mapsListAnswer == Answer::kYes;
+  const bool withTitles = writeList && state.listTitles && state.gameName == Game::kQuake2;
+  // Without the mod's folder there is nothing of it to list, and the
+  // current folder is some other one.
+  if (state.failures.modFolder.failed) {
+    RunTolerantStep([&] { state.mapCount = 0; });
+    return;
+  }
+  ListLooseMaps(services.files, state);
+  PackMaps packMaps = ReadPackMaps(disk, state, withTitles);
+  // Titles the existing list gives its maps stay; the maps fill the rest.
+  KeptTitles kept;
+  if (withTitles) {
+    RunFeedingStep([&] { kept = ReadKeptTitles(disk, MapsListOf(state)); }, state.failures.mapsList);
+  }
+  MapsListDraft draft;
+  if (writeList) draft = BeginMapsList(services, state, packMaps);
+  const std::optional<FolderLongNames> longNames = ReadLongNames(services.machine, state);
+  const std::unique_ptr<MapsListTitles> titles =
+      withTitles ? ReadMapsListTitles(state, std::move(kept), longNames, packMaps) : nullptr;
+  const std::vector<Text> shortNames = NameLooseMaps(state, longNames);
+  WriteLooseLines(services.files, state, draft, shortNames, packMaps, titles.get());
+  AddPackMaps(state, packMaps);
+  WritePackLines(services.files, state, draft, packMaps, titles.get());
+  if (writeList) SealMapsList(services.files, state, draft);
+}
+
+}  // namespace rorodir
