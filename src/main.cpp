@@ -15,9 +15,11 @@
 #include "app/batch_json.h"
 #include "app/batch_run.h"
 #include "app/command_line.h"
+#include "app/found_installs.h"
 #include "app/main_sequence.h"
 #include "dos/services.h"
 #include "platform/dos_error.h"
+#include "platform/game_installs.h"
 #include "platform/linux_machine.h"
 
 namespace {
@@ -114,6 +116,25 @@ rorodir::AppState StateFor(const rorodir::CommandLine& commandLine) {
   return state;
 }
 
+rorodir::InstallPlaces PlacesHere() {
+  return rorodir::InstallPlacesFromEnvironment([](const char* name) { return std::getenv(name); });
+}
+
+// --find: the installs found, one a line; 1 when there is none.
+int RunFind(const rorodir::CommandLine& commandLine) {
+  using namespace rorodir;
+  const std::optional<GameKind> game = GameOfName(commandLine.answers.gameName.value_or(Text()));
+  const std::string found = FoundInstallsText(FindInstalls(PlacesHere()), game);
+  if (found.empty()) {
+    const char* what = !game ? "Quake or Quake 2" : *game == GameKind::kQuake ? "Quake" : "Quake 2";
+    Say(std::string("rorodir: no ") + what +
+        " install found (searched Steam's libraries, ~/GOG Games, the games folders of "
+        "XDG_DATA_DIRS, ~/.yq2 and ~/.quakespasm)");
+    return kFailed;
+  }
+  return Print(found);
+}
+
 int RunBatch(const rorodir::CommandLine& commandLine) {
   using namespace rorodir;
   std::unique_ptr<BatchMachine> host;
@@ -136,6 +157,7 @@ int RunInTerminal(const rorodir::CommandLine& commandLine) {
   std::unique_ptr<LinuxMachine> host;
   if (const int status = BuildHost(host)) return status;
   AppState state = StateFor(commandLine);
+  state.installPlaces = PlacesHere();
   const int status =
       RunGuarded(host->machine(), state, RunKind::kTerminal, [&] { host->RestoreTerminal(); });
   // The screens said nothing of it; the terminal is the shell's again.
@@ -166,7 +188,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (parsed.error) {
-    std::fputs(UsageErrorText(*parsed.error).c_str(), stderr);
+    std::string error = *parsed.error;
+    if (parsed.batchWithoutDir) {
+      const std::optional<GameKind> game =
+          GameOfName(parsed.commandLine.answers.gameName.value_or(Text()));
+      error += ReadyDirValues(FindInstalls(PlacesHere()), game);
+    }
+    std::fputs(UsageErrorText(error).c_str(), stderr);
     return kUsageStatus;
   }
   const CommandLine& commandLine = parsed.commandLine;
@@ -175,6 +203,8 @@ int main(int argc, char** argv) {
       return Print(HelpText());
     case CommandLine::Action::kVersion:
       return Print(VersionText());
+    case CommandLine::Action::kFind:
+      return RunFind(commandLine);
     case CommandLine::Action::kRun:
       break;
   }

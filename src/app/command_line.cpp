@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/home_folder.h"
 
 #ifndef RORODIR_VERSION
 #error "RORODIR_VERSION comes from the CMake project"
@@ -51,8 +52,18 @@ Applied YesNo(std::optional<Text>& target, std::string_view option, std::string_
   return Choose(target, option, value, {{"yes", "YES"}, {"no", "NO"}});
 }
 
-Applied ApplyDir(CommandLine& c, std::string_view value) {
-  if (value.empty()) return "--dir needs a path";
+Applied ApplyDir(CommandLine& c, std::string_view given) {
+  if (given.empty()) return "--dir needs a path";
+  // The shell leaves a tilde after '=' as it is.
+  const std::string expanded = ExpandTilde(given, &HomeFolderOf);
+  if (given.starts_with('~') && expanded.starts_with('~')) {
+    const std::string_view user = given.substr(1, given.find('/') - 1);
+    return "invalid value '" + Printable(given) + "' for --dir (" +
+           (user.empty() ? std::string("no home folder known")
+                         : "no user '" + Printable(user) + "'") +
+           ")";
+  }
+  const std::string_view value = expanded;
   // As typed after OTHER: the keyboard turns UTF-8 into code page 437 and
   // lets no control character into the line.
   const std::optional<std::string> cp437 = Cp437FromUtf8(value);
@@ -151,6 +162,11 @@ constexpr std::array kOptions{
                  c.json = true;
                  return std::nullopt;
                }},
+    OptionSpec{"find", 0, "", "list the installs found here (of --game) and exit",
+               [](CommandLine& c, std::string_view) -> Applied {
+                 c.action = CommandLine::Action::kFind;
+                 return std::nullopt;
+               }},
     OptionSpec{"help", 'h', "", "show this help and exit",
                [](CommandLine& c, std::string_view) -> Applied {
                  c.action = CommandLine::Action::kHelp;
@@ -164,7 +180,7 @@ constexpr std::array kOptions{
 };
 
 // What --batch cannot do without.
-std::optional<std::string> CheckBatch(CommandLine& c) {
+std::optional<std::string> CheckBatch(CommandLine& c, bool& withoutDir) {
   const GivenAnswers& a = c.answers;
   std::string missing;
   auto need = [&](bool given, std::string_view option) {
@@ -174,6 +190,7 @@ std::optional<std::string> CheckBatch(CommandLine& c) {
   need(a.printAnswer.has_value(), "--print");
   need(a.mapsListAnswer.has_value(), "--maps-list");
   need(a.gameDir.has_value(), "--dir");
+  withoutDir = !a.gameDir.has_value();
   if (!missing.empty()) return "--batch needs " + missing;
   if (a.viewAnswer == "YES") return "--view=yes cannot go with --batch: it shows no viewer";
   c.answers.viewAnswer = Text("NO");
@@ -259,18 +276,24 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
     }
     const std::string_view value = optarg ? std::string_view(optarg) : std::string_view();
     if (Applied error = option->apply(c, value)) return fail(std::move(*error));
-    if (c.action != CommandLine::Action::kRun) return parsed;
+    if (c.action == CommandLine::Action::kHelp || c.action == CommandLine::Action::kVersion) {
+      return parsed;
+    }
   }
   if (optind < argc) {
     return fail("unexpected argument '" + Printable(words[static_cast<size_t>(optind)]) + "'");
   }
+  // Of the answers only the game narrows the list.
+  if (c.action == CommandLine::Action::kFind) return parsed;
   // Both change what a batch run prints, and say opposite things.
   if (c.quiet && c.json) return fail("--quiet cannot go with --json");
   if (!c.batch && (c.quiet || c.json)) {
     return fail(std::string(c.quiet ? "--quiet" : "--json") + " needs --batch");
   }
   if (c.batch) {
-    if (std::optional<std::string> error = CheckBatch(c)) return fail(std::move(*error));
+    if (std::optional<std::string> error = CheckBatch(c, parsed.batchWithoutDir)) {
+      return fail(std::move(*error));
+    }
   }
   return parsed;
 }
