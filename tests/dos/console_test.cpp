@@ -215,8 +215,11 @@ TEST_F(ConsoleTest, LineInputStartsWithTheGivenText) {
     lines.SetCursor(3, 2);
     machine.keyboard.Type(c.keys).Enter();
     EXPECT_EQ(lines.LineInput("WHERE", true, c.initial), c.line) << c.initial;
-    const std::string shown = "WHERE? " + c.line.substr(0, 50);
-    EXPECT_EQ(machine.video.Text(3, 2, static_cast<int>(shown.size()) + 2), shown + " ");
+    // What was erased is blank again.
+    std::string shown = c.line.substr(0, 50);
+    shown.resize(std::min<size_t>(50, std::max(c.initial.size(), c.line.size())), ' ');
+    shown = "WHERE? " + shown;
+    EXPECT_EQ(machine.video.Text(3, 2, static_cast<int>(shown.size()) + 1), shown);
   }
 }
 
