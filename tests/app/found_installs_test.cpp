@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
+#include "app/drive_steps.h"
 #include "app/main_sequence.h"
 #include "app/questions.h"
 #include "app_fixture.h"
@@ -191,6 +192,27 @@ TEST(OtherDirectory, StartsWithTheGamesInstall) {
               "WHERE IS QUAKE or QUAKE2 DIRECTORY? " + line + " ")
         << c.name;
   }
+}
+
+// A home code page 437 cannot write: the ~ line names it all the same, as
+// a --dir of such a host path does, and the drive steps find the folder.
+TEST(OtherDirectory, AHomeOutsideCodePage437StillNamesTheFolder) {
+  TempFolder root;
+  const std::string home = root.MakeFolder("\xe9\x9b\xaa");  // 雪
+  root.MakeFolder("\xe9\x9b\xaa/.yq2/baseq2/maps");
+  DriveTable drives{};
+  drives['Z' - 'A'] = "/";
+  testing::AppRun run(std::make_unique<FakeMachine>(drives, root.path()));
+  run.state.installPlaces.home = home;
+  RunStartUp(run.services, run.state);
+  run.keyboard.ChooseAll({2, 2, 2, 2, 5}).Enter();
+  ASSERT_TRUE(AskQuestions(run.services, run.state));
+  ASSERT_EQ(run.state.givenHostDir, home + "/.yq2");
+  RunDriveSteps(run.services, run.state);
+  EXPECT_FALSE(run.state.mapFolderFailure.failed);
+  EXPECT_FALSE(run.state.mapFolderMissing);
+  EXPECT_EQ(run.state.gameDir.substr(0, 3), "Z:\\");
+  EXPECT_EQ(run.machine.disk.HostPath(run.state.gameDir), home + "/.yq2");
 }
 
 }  // namespace
