@@ -2,12 +2,61 @@
 # Installed as share/bash-completion/completions/rorodir. Stands alone: it
 # needs nothing from the bash-completion package.
 
+# A word as the shell will read it: a leading ~ or ~user expanded, quotes
+# and backslashes taken out; nothing in it is run. The result goes into
+# _rorodir_word, and the text the ~ stood for into _rorodir_tilde and
+# _rorodir_home.
+_rorodir_dequote()
+{
+    local in=$1 out= i c quote= home= tilde=
+    if [[ $in == "~"* ]]; then
+        tilde=${in%%/*}
+        local user=${tilde#"~"}
+        if [ -z "$user" ]; then
+            home=$HOME
+        elif [[ $user =~ ^[A-Za-z0-9_.][A-Za-z0-9_.-]*$ ]]; then
+            # Only a plain user name reaches eval.
+            eval "home=~$user"
+            [[ $home == "~"* ]] && home=
+        fi
+        if [ -n "$home" ]; then
+            out=$home
+            in=${in:${#tilde}}
+        else
+            tilde=
+        fi
+    fi
+    for ((i = 0; i < ${#in}; i++)); do
+        c=${in:i:1}
+        if [ "$quote" = "'" ]; then
+            if [ "$c" = "'" ]; then quote=; else out+=$c; fi
+        elif [ "$quote" = '"' ]; then
+            if [ "$c" = '"' ]; then
+                quote=
+            elif [ "$c" = '\' ] && [[ ${in:i+1:1} == [\"\\\$\`] ]]; then
+                out+=${in:i+1:1}
+                ((i++))
+            else
+                out+=$c
+            fi
+        elif [ "$c" = "'" ] || [ "$c" = '"' ]; then
+            quote=$c
+        elif [ "$c" = '\' ]; then
+            out+=${in:i+1:1}
+            ((i++))
+        else
+            out+=$c
+        fi
+    done
+    _rorodir_word=$out _rorodir_tilde=$tilde _rorodir_home=$home
+}
+
 _rorodir()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev= option= value
     [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
     local options='--game= --print= --maps-list= --view= --dir= --packs --titles
-        --mod= --batch --quiet --json --help --version'
+        --mod= --batch --quiet --json --find --help --version'
 
     # Which option the word is a value of: --opt=value in one word, split at
     # '=' (bash splits there unless COMP_WORDBREAKS lacks it), or --opt value.
@@ -53,9 +102,13 @@ _rorodir()
                         ;;
                 esac
             done
+            local _rorodir_word _rorodir_tilde _rorodir_home
+            _rorodir_dequote "$dir"
+            dir=$_rorodir_word
             [[ -n $dir && -d $dir ]] || return
+            _rorodir_dequote "$value"
             local IFS=$'\n' name
-            for name in $(compgen -d -- "${dir%/}/$value"); do
+            for name in $(compgen -d -- "${dir%/}/$_rorodir_word"); do
                 COMPREPLY+=("$prefix${name##*/}")
             done
             return
@@ -63,8 +116,13 @@ _rorodir()
         --game) words='quake quake2' ;;
         --print|--maps-list|--view) words='yes no' ;;
         --dir)
-            local IFS=$'\n'
-            COMPREPLY=($(compgen -d -- "$value"))
+            local IFS=$'\n' _rorodir_word _rorodir_tilde _rorodir_home name
+            _rorodir_dequote "$value"
+            # A ~ typed stays a ~ on the line.
+            for name in $(compgen -d -- "$_rorodir_word"); do
+                [ -n "$_rorodir_tilde" ] && name=$_rorodir_tilde${name:${#_rorodir_home}}
+                COMPREPLY+=("$name")
+            done
             [ -n "$prefix" ] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
             compopt -o filenames -o nospace 2>/dev/null
             return

@@ -9,14 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state/app_state.h"
 #include "app/cli/batch_json.h"
 #include "app/cli/batch_summary.h"
-#include "app/run/failure_notes.h"
 #include "app/cli/command_line.h"
+#include "app/run/failure_notes.h"
+#include "app/run/found_installs.h"
 #include "app/run/main_sequence.h"
+#include "app/state/app_state.h"
 #include "dos/services.h"
 #include "platform/dos_error.h"
+#include "platform/game_installs.h"
 #include "platform/linux_machine.h"
 
 namespace {
@@ -111,6 +113,25 @@ rorodir::AppState StateFor(const rorodir::CommandLine& commandLine) {
   return state;
 }
 
+rorodir::InstallPlaces PlacesHere() {
+  return rorodir::InstallPlacesFromEnvironment([](const char* name) { return std::getenv(name); });
+}
+
+// --find: the installs found, one a line; 1 when there is none.
+int RunFind(const rorodir::CommandLine& commandLine) {
+  using namespace rorodir;
+  const std::optional<GameKind> game = GameOfName(GameText(commandLine.answers.gameName.value_or(Game::kNone)));
+  const std::string found = FoundInstallsText(FindInstalls(PlacesHere()), game);
+  if (found.empty()) {
+    const char* what = !game ? "Quake or Quake 2" : *game == GameKind::kQuake ? "Quake" : "Quake 2";
+    Say(std::string("rorodir: no ") + what +
+        " install found (searched Steam's libraries, ~/GOG Games, the games folders of "
+        "XDG_DATA_DIRS, ~/.yq2 and ~/.quakespasm)");
+    return kFailed;
+  }
+  return Print(found);
+}
+
 int RunBatch(const rorodir::CommandLine& commandLine) {
   using namespace rorodir;
   std::unique_ptr<BatchMachine> host;
@@ -133,6 +154,7 @@ int RunInTerminal(const rorodir::CommandLine& commandLine) {
   std::unique_ptr<LinuxMachine> host;
   if (const int status = BuildHost(host)) return status;
   AppState state = StateFor(commandLine);
+  state.installPlaces = PlacesHere();
   const int status =
       RunGuarded(host->machine(), state, RunKind::kTerminal, [&] { host->RestoreTerminal(); });
   // The screens said nothing of it; the terminal is the shell's again.
@@ -152,7 +174,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (parsed.error) {
-    std::fputs(UsageErrorText(*parsed.error).c_str(), stderr);
+    std::string error = *parsed.error;
+    if (parsed.batchWithoutDir) {
+      const std::optional<GameKind> game =
+          GameOfName(GameText(parsed.commandLine.answers.gameName.value_or(Game::kNone)));
+      error += ReadyDirValues(FindInstalls(PlacesHere()), game);
+    }
+    std::fputs(UsageErrorText(error).c_str(), stderr);
     return kUsageStatus;
   }
   const CommandLine& commandLine = parsed.commandLine;
@@ -161,6 +189,8 @@ int main(int argc, char** argv) {
       return Print(HelpText());
     case CommandLine::Action::kVersion:
       return Print(VersionText());
+    case CommandLine::Action::kFind:
+      return RunFind(commandLine);
     case CommandLine::Action::kRun:
       break;
   }

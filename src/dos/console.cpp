@@ -121,7 +121,7 @@ Text Console::WaitForKey() {
   }
 }
 
-Text Console::LineInput(std::string_view prompt, bool lineBreak) {
+Text Console::LineInput(std::string_view prompt, bool lineBreak, std::string_view initial) {
   WriteText(prompt);
   WriteText("? ");
   Text line;
@@ -136,6 +136,19 @@ Text Console::LineInput(std::string_view prompt, bool lineBreak) {
     WriteText(" ");
     SetCursor(row, column);
   };
+  const auto append = [&](char c) {
+    if (wrapPending_) {
+      // The echo scrolls the page: what was typed so far moves up a row.
+      for (auto& cell : cells) --cell.first;
+      cells.emplace_back(kRows, 1);
+    } else {
+      cells.emplace_back(row_, column_);
+    }
+    line += c;
+    WriteText(std::string_view(&c, 1));
+  };
+  // A proposed answer stands on the line as if typed, to be edited or taken.
+  for (const char c : initial.substr(0, kMaxLine)) append(c);
   for (;;) {
     const Text key = WaitForKey();
     const bool extended = key.size() == 2;
@@ -151,16 +164,7 @@ Text Console::LineInput(std::string_view prompt, bool lineBreak) {
       continue;
     }
     if (line.size() >= kMaxLine) continue;
-    const char c = extended ? '\0' : key[0];
-    if (wrapPending_) {
-      // The echo scrolls the page: what was typed so far moves up a row.
-      for (auto& cell : cells) --cell.first;
-      cells.emplace_back(kRows, 1);
-    } else {
-      cells.emplace_back(row_, column_);
-    }
-    line += c;
-    WriteText(std::string_view(&c, 1));
+    append(extended ? '\0' : key[0]);
   }
   if (lineBreak) {
     NextRow();

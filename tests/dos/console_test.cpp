@@ -195,6 +195,34 @@ TEST_F(ConsoleTest, LineInputBackspaceOnEmptyLineDoesNothing) {
   EXPECT_EQ(fake.video.Text(3, 1, 3), "P? ");
 }
 
+// A line that starts with a proposed text: shown as if typed, taken with
+// Enter, erased from its end by Backspace and whole by Esc, and cut to 255.
+TEST_F(ConsoleTest, LineInputStartsWithTheGivenText) {
+  struct Case {
+    std::string initial;
+    std::string keys;  // ordinary keys, then Enter
+    std::string line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/home/me/q2", "", "/home/me/q2"},
+           {"/home/me/q2", "\b\bq1", "/home/me/q1"},
+           {"/home/me/q2", "\x1b/opt/q2", "/opt/q2"},
+           {std::string(300, 'p'), "k", std::string(255, 'p')},
+       }) {
+    FakeMachine machine;
+    Console lines(machine.machine);
+    lines.SetTextMode();
+    lines.SetCursor(3, 2);
+    machine.keyboard.Type(c.keys).Enter();
+    EXPECT_EQ(lines.LineInput("WHERE", true, c.initial), c.line) << c.initial;
+    // What was erased is blank again.
+    std::string shown = c.line.substr(0, 50);
+    shown.resize(std::min<size_t>(50, std::max(c.initial.size(), c.line.size())), ' ');
+    shown = "WHERE? " + shown;
+    EXPECT_EQ(machine.video.Text(3, 2, static_cast<int>(shown.size()) + 1), shown);
+  }
+}
+
 // Erasing follows the echo back across a row wrap and across the scroll
 // that an echo at row 25, column 80 causes. Backspace is \b, Esc \x1b.
 struct EraseCase {

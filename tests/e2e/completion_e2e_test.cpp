@@ -24,14 +24,20 @@ const std::string kCompletion = std::string(RORODIR_TEST_SOURCE_DIR) + "/complet
 
 // The words of the command line as bash splits them (the last one is the
 // word under the cursor) in, the completions bash is given out, one a line.
-std::string Complete(const std::vector<std::string>& words, const std::string& folder = "") {
+std::string Complete(const std::vector<std::string>& words, const std::string& folder = "",
+                     const std::string& home = "") {
   std::string script = "source \"$0\" || exit 3\nCOMP_WORDS=(";
-  for (const std::string& word : words) script += " '" + word + "'";
+  for (const std::string& word : words) {
+    std::string quoted;
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    script += " '" + quoted + "'";
+  }
   script += " )\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
             "\nCOMPREPLY=()\n_rorodir\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
   ProcessOptions options;
   options.argv = {"/bin/bash", "--norc", "--noprofile", "-c", script, kCompletion};
   options.workingDirectory = folder;
+  if (!home.empty()) options.environment["HOME"] = home;
   const ProcessResult r = RunProcess(options);
   EXPECT_TRUE(r.finished && r.exited && r.code == 0) << r.Describe();
   EXPECT_EQ(r.err, "");
@@ -133,6 +139,44 @@ TEST(Completion, ModOffersTheGameFolders) {
   EXPECT_EQ(sorted({"rorodir", "--dir=C:\\QUAKE2", "--mod", "=", ""}), Words{});
 }
 
+// A --dir as the user typed it: with ~ or ~user, blanks escaped, in quotes.
+// --dir's own completions keep the ~; --mod finds the game's folders behind
+// any of these, and nothing in a word is run.
+TEST(Completion, ReadsTheDirAsTheShellWill) {
+  TempFolder home;
+  for (const char* mod : {"Quake 2/baseq2", "Quake 2/xatrix", "q2/rogue"}) {
+    std::filesystem::create_directories(home.path() + "/" + mod);
+  }
+  const std::string h = home.path();
+  auto sorted = [&](const std::vector<std::string>& words) {
+    std::vector<std::string> lines = Lines(Complete(words, h, h));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  using Words = std::vector<std::string>;
+  struct Case {
+    Words words;
+    Words expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"rorodir", "--dir", "~/Q"}, {"~/Quake 2"}},
+           {{"rorodir", "--dir", "=", "~/Quake\\ 2/x"}, {"~/Quake 2/xatrix"}},
+           {{"rorodir", "--dir", "\"" + h + "/Qu"}, {h + "/Quake 2"}},
+           {{"rorodir", "--dir", "'" + h + "/Qu"}, {h + "/Quake 2"}},
+           {{"rorodir", "--dir", "~/q2", "--mod", "=", ""}, {"rogue"}},
+           {{"rorodir", "--dir", "~/Quake\\ 2", "--mod", "x"}, {"xatrix"}},
+           {{"rorodir", "--dir", "\"" + h + "/Quake 2\"", "--mod=b"}, {"--mod=baseq2"}},
+           {{"rorodir", "--dir", "'" + h + "/Quake 2'", "--mod", "=", ""}, {"baseq2", "xatrix"}},
+           {{"rorodir", "--dir", h + "/Quake\\ 2", "--mod", "=", "x"}, {"xatrix"}},
+           // The shell does not expand a quoted ~.
+           {{"rorodir", "--dir", "\"~/q2\"", "--mod", "=", ""}, {}},
+           {{"rorodir", "--dir", "$(touch " + h + "/ran)", "--mod", "=", ""}, {}},
+           {{"rorodir", "--dir", "~$(touch " + h + "/ran)/", "--mod", "=", ""}, {}}}) {
+    EXPECT_EQ(sorted(c.words), c.expected) << c.words[2];
+  }
+  EXPECT_FALSE(std::filesystem::exists(h + "/ran"));
+}
+
 // An interactive bash in a real terminal: `rorodir --g` and Tab give
 // `rorodir --game=` on the line.
 TEST(CompletionInTerminal, TabCompletesTheOption) {
@@ -157,6 +201,38 @@ TEST(CompletionInTerminal, TabCompletesTheOption) {
   pty.SendText("\t\t");
   EXPECT_TRUE(pty.WaitForScreenText("quake2")) << pty.ScreenDump();
   pty.SendBytes("\x01\x0b");  // Ctrl+A, Ctrl+K: the line dropped
+  pty.SendText("exit\r");
+  const ExitStatus status = pty.WaitForExit();
+  EXPECT_TRUE(status.exited) << status.Describe() << pty.ScreenDump();
+}
+
+// In an interactive bash: Tab after ~ and after an opening quote gives the
+// folder as the shell reads it, and --mod then offers the game's folders.
+TEST(CompletionInTerminal, TabCompletesAGameFolderWithTildeOrQuotes) {
+  TempFolder home;
+  std::filesystem::create_directories(home.path() + "/Quake 2/xatrix");
+  PtyOptions options;
+  options.program = "/bin/bash";
+  options.arguments = {"--norc", "--noprofile", "-i"};
+  options.workingDirectory = home.path();
+  options.environment["HOME"] = home.path();
+  options.environment["PS1"] = "$ ";
+  options.environment["INPUTRC"] = "/dev/null";
+  PtySession pty(options);
+  ASSERT_TRUE(pty.WaitForText(1, 1, "$ ")) << pty.ScreenDump();
+  pty.SendText("source '" + kCompletion + "'\r");
+  ASSERT_TRUE(pty.WaitForText(2, 1, "$ ")) << pty.ScreenDump();
+  pty.SendText("rorodir --dir ~/Qu\t");
+  EXPECT_TRUE(pty.WaitForText(2, 1, "$ rorodir --dir ~/Quake\\ 2/")) << pty.ScreenDump();
+  pty.SendText(" --mod \t");
+  EXPECT_TRUE(pty.WaitForText(2, 1, "$ rorodir --dir ~/Quake\\ 2/ --mod xatrix")) << pty.ScreenDump();
+  pty.SendBytes("\x01\x0b");  // Ctrl+A, Ctrl+K: the line dropped
+  pty.SendText("rorodir --dir=\"Qu\t");
+  // readline closes the quote before the folder's slash.
+  EXPECT_TRUE(pty.WaitForText(2, 1, "$ rorodir --dir=\"Quake 2\"/")) << pty.ScreenDump();
+  pty.SendText(" --mod=\t");
+  EXPECT_TRUE(pty.WaitForText(2, 1, "$ rorodir --dir=\"Quake 2\"/ --mod=xatrix")) << pty.ScreenDump();
+  pty.SendBytes("\x01\x0b");
   pty.SendText("exit\r");
   const ExitStatus status = pty.WaitForExit();
   EXPECT_TRUE(status.exited) << status.Describe() << pty.ScreenDump();

@@ -17,8 +17,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> Environment(const ProcessOptions& options) {
-  std::map<std::string, std::string> env{{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-  for (const char* name : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+  // No home nor data folders of the machine's: the program looks there
+  // for the games.
+  std::map<std::string, std::string> env{{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"},
+                                         {"HOME", "/nonexistent"}, {"XDG_DATA_DIRS", "/nonexistent"}};
+  for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
     if (const char* v = std::getenv(name)) env[name] = v;
   }
   if (!env.count("PATH")) env["PATH"] = "/usr/bin:/bin";

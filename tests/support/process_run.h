@@ -18,7 +18,8 @@ struct ProcessOptions {
   std::vector<std::string> argv;
   std::string workingDirectory;  // "" keeps the test's
   // Added to the child's environment, which otherwise holds only PATH,
-  // HOME, LANG and LC_ALL=C.UTF-8 and the sanitizer options: no TERM.
+  // HOME and XDG_DATA_DIRS naming no folder, LANG and LC_ALL=C.UTF-8 and the
+  // sanitizer options: no TERM.
   std::map<std::string, std::string> environment;
   std::optional<std::string> input;  // nullopt: /dev/null
   std::chrono::milliseconds limit{20000};

@@ -39,7 +39,10 @@ std::string ChildAsanOptions() {
 std::vector<std::string> ChildEnvironment(const PtyOptions& options) {
   std::map<std::string, std::string> env{
       {"PATH", EnvOr("PATH", "/usr/bin:/bin")},
-      {"HOME", EnvOr("HOME", "/")},
+      // No home nor data folders of the machine's: the program looks
+      // there for the games.
+      {"HOME", "/nonexistent"},
+      {"XDG_DATA_DIRS", "/nonexistent"},
       {"TERM", "xterm-256color"},
       {"LANG", "C.UTF-8"},
       {"LC_ALL", "C.UTF-8"},

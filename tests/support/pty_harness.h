@@ -46,7 +46,7 @@ struct PtyOptions {
   // The child's working directory; "" keeps the test's.
   std::string workingDirectory;
   // Added to (or replacing) the child's environment, which otherwise holds
-  // only PATH, HOME, TERM=xterm-256color, LANG and LC_ALL=C.UTF-8,
+  // only PATH, HOME and XDG_DATA_DIRS naming no folder, TERM=xterm-256color, LANG and LC_ALL=C.UTF-8,
   // ESCDELAY=25, and the sanitizer options (leak checks off: ncurses keeps
   // memory to the end on purpose).
   std::map<std::string, std::string> environment;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/home_folder.h"
 
 #ifndef RORODIR_VERSION
 #error "RORODIR_VERSION comes from the CMake project"
@@ -53,8 +54,18 @@ Applied YesNo(std::optional<Answer>& target, std::string_view option, std::strin
   return Choose<Answer>(target, option, value, {{"yes", Answer::kYes}, {"no", Answer::kNo}});
 }
 
-Applied ApplyDir(CommandLine& c, std::string_view value) {
-  if (value.empty()) return "--dir needs a path";
+Applied ApplyDir(CommandLine& c, std::string_view given) {
+  if (given.empty()) return "--dir needs a path";
+  // The shell leaves a tilde after '=' as it is.
+  const std::string expanded = ExpandTilde(given, &HomeFolderOf);
+  if (given.starts_with('~') && expanded.starts_with('~')) {
+    const std::string_view user = given.substr(1, given.find('/') - 1);
+    return "invalid value '" + Printable(given) + "' for --dir (" +
+           (user.empty() ? std::string("no home folder known")
+                         : "no user '" + Printable(user) + "'") +
+           ")";
+  }
+  const std::string_view value = expanded;
   // As typed after OTHER: the keyboard turns UTF-8 into code page 437 and
   // lets no control character into the line.
   const std::optional<std::string> cp437 = Cp437FromUtf8(value);
@@ -153,6 +164,11 @@ constexpr std::array kOptions{
                  c.json = true;
                  return std::nullopt;
                }},
+    OptionSpec{"find", 0, "", "list the installs found here (of --game) and exit",
+               [](CommandLine& c, std::string_view) -> Applied {
+                 c.action = CommandLine::Action::kFind;
+                 return std::nullopt;
+               }},
     OptionSpec{"help", 'h', "", "show this help and exit",
                [](CommandLine& c, std::string_view) -> Applied {
                  c.action = CommandLine::Action::kHelp;
@@ -166,7 +182,7 @@ constexpr std::array kOptions{
 };
 
 // What --batch cannot do without.
-std::optional<std::string> CheckBatch(CommandLine& c) {
+std::optional<std::string> CheckBatch(CommandLine& c, bool& withoutDir) {
   const GivenAnswers& a = c.answers;
   std::string missing;
   auto need = [&](bool given, std::string_view option) {
@@ -176,6 +192,7 @@ std::optional<std::string> CheckBatch(CommandLine& c) {
   need(a.printAnswer.has_value(), "--print");
   need(a.mapsListAnswer.has_value(), "--maps-list");
   need(a.gameDir.has_value(), "--dir");
+  withoutDir = !a.gameDir.has_value();
   if (!missing.empty()) return "--batch needs " + missing;
   if (a.viewAnswer == Answer::kYes) return "--view=yes cannot go with --batch: it shows no viewer";
   c.answers.viewAnswer = Answer::kNo;
@@ -236,11 +253,11 @@ std::string RefusedOptionText(const std::vector<std::string>& words) {
 }
 
 // The options that cannot go together, once all are read.
-Applied CheckCombination(CommandLine& c) {
+Applied CheckCombination(CommandLine& c, bool& batchWithoutDir) {
   // Both change what a batch run prints, and say opposite things.
   if (c.quiet && c.json) return "--quiet cannot go with --json";
   if (!c.batch && (c.quiet || c.json)) return std::string(c.quiet ? "--quiet" : "--json") + " needs --batch";
-  if (c.batch) return CheckBatch(c);
+  if (c.batch) return CheckBatch(c, batchWithoutDir);
   return std::nullopt;
 }
 
@@ -281,12 +298,16 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
     }
     const std::string_view value = optarg ? std::string_view(optarg) : std::string_view();
     if (Applied error = option->apply(c, value)) return fail(std::move(*error));
-    if (c.action != CommandLine::Action::kRun) return parsed;
+    if (c.action == CommandLine::Action::kHelp || c.action == CommandLine::Action::kVersion) {
+      return parsed;
+    }
   }
   if (optind < argc) {
     return fail("unexpected argument '" + Printable(words[static_cast<size_t>(optind)]) + "'");
   }
-  if (Applied error = CheckCombination(c)) return fail(std::move(*error));
+  // Of the answers only the game narrows the list.
+  if (c.action == CommandLine::Action::kFind) return parsed;
+  if (Applied error = CheckCombination(c, parsed.batchWithoutDir)) return fail(std::move(*error));
   return parsed;
 }
 

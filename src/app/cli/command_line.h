@@ -14,7 +14,7 @@
 namespace rorodir {
 
 struct CommandLine {
-  enum class Action { kRun, kHelp, kVersion };
+  enum class Action { kRun, kHelp, kVersion, kFind };
   Action action = Action::kRun;
   bool batch = false;
   bool listPacks = false;   // --packs
@@ -33,6 +33,9 @@ struct ParsedCommandLine {
   // Set on a usage error: one line naming the option, value or what is
   // missing, without the program's name.
   std::optional<std::string> error;
+  // The error is a batch run's missing --dir: the installs found may
+  // follow it as ready values.
+  bool batchWithoutDir = false;
 };
 
 // One option. To add one, add a row to the table in command_line.cpp.

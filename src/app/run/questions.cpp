@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/run/found_installs.h"
 #include "dos/console.h"
 #include "menu/pick_list.h"
 #include "windows/windows.h"
@@ -61,8 +62,19 @@ bool AskDirectory(Services& services, AppState& state) {
     Console& console = services.console;
     console.SetColour(5);
     console.SetCursor(3, 2);
-    // What is typed is taken as it stands, even "QUIT".
-    state.gameDir = TextAnswer(console.LineInput("WHERE IS QUAKE or QUAKE2 DIRECTORY", true));
+    // The line starts with the game's install, where one was found. What
+    // is typed is taken as it stands, even "QUIT"; a host path whole.
+    const Text proposed = ProposedDirectory(FindInstalls(state.installPlaces), GameText(state.gameName),
+                                            state.installPlaces.home);
+    const TypedDirectory typed = DirectoryAnswer(
+        console.LineInput("WHERE IS QUAKE or QUAKE2 DIRECTORY", true, proposed),
+        HomeLookupFor(state.installPlaces.home));
+    state.gameDir = typed.gameDir;
+    if (typed.hostDir) {
+      // From here on it stands as a --dir of such a host path does.
+      state.given.gameDir = typed.gameDir;
+      state.givenHostDir = typed.hostDir;
+    }
     console.SetColour(7);
     ClearArea(services, 3, 1, 3, 80, 0);
   }

@@ -10,6 +10,7 @@
 #include "dos/text.h"
 #include "platform/disk/host_file.h"
 #include "platform/disk/disk.h"
+#include "platform/game_installs.h"
 #include "windows/window_record.h"
 
 namespace rorodir {
@@ -72,6 +73,9 @@ struct AppState {
   // A host path given for gameDir that code page 437 cannot write (UTF-8):
   // the folder the given gameDir stands for, named by the drive table.
   std::optional<std::string> givenHostDir;
+  // Where the directory line looks for the game to propose, and whose home
+  // a typed ~ is; the default searches nothing.
+  InstallPlaces installPlaces;
   Text gameDrive;                // "C:\" of gameDir, or of the current drive
   uint16_t clusterBytes = 0;
   // 64-bit: the free space of today's drives does not fit 32 bits.
