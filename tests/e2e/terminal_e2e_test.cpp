@@ -39,13 +39,13 @@ TEST(Terminal, QuitLeavesTheTerminalAsItWas) {
   EXPECT_TRUE(pty.CursorVisible());
 }
 
-TEST(Terminal, CtrlCEndsWithStatus130AndTheTerminalRestored) {
+TEST(Terminal, CtrlCEndsBySigIntAndTheTerminalRestored) {
   PtySession pty;
   ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
   pty.SendBytes("\x03");
   ExitStatus status = pty.WaitForExit();
-  ASSERT_TRUE(status.exited) << status.Describe();
-  EXPECT_EQ(status.code, 130);
+  ASSERT_TRUE(status.finished) << status.Describe();
+  EXPECT_EQ(status.signal, SIGINT) << status.Describe();
   ExpectTerminalRestored(pty);
   EXPECT_TRUE(pty.CursorVisible());
 }
@@ -172,7 +172,7 @@ TEST_P(SmallTerminal, ShowsTheWholeNoticeCentred) {
   };
   ASSERT_TRUE(pty.WaitFor(shown)) << pty.ScreenDump();
   pty.SendBytes("\x03");
-  EXPECT_EQ(pty.WaitForExit().code, 130);
+  EXPECT_EQ(pty.WaitForExit().signal, SIGINT);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,8 +197,8 @@ TEST(Terminal, CtrlCLeavesTheSizeNotice) {
   ASSERT_TRUE(pty.WaitForScreenText("at least 80 x 25")) << pty.ScreenDump();
   pty.SendBytes("\x03");
   ExitStatus status = pty.WaitForExit();
-  ASSERT_TRUE(status.exited) << status.Describe();
-  EXPECT_EQ(status.code, 130);
+  ASSERT_TRUE(status.finished) << status.Describe();
+  EXPECT_EQ(status.signal, SIGINT) << status.Describe();
   ExpectTerminalRestored(pty);
 }
 
@@ -215,7 +215,7 @@ TEST(Terminal, AStopAtTheNoticeComesBackInFullScreen) {
       << pty.altScreenExits();
   EXPECT_TRUE(pty.WaitForScreenText("at least 80 x 25")) << pty.ScreenDump();
   pty.SendBytes("\x03");
-  EXPECT_EQ(pty.WaitForExit().code, 130);
+  EXPECT_EQ(pty.WaitForExit().signal, SIGINT);
   ExpectTerminalRestored(pty);
 }
 
