@@ -106,8 +106,14 @@ TEST_P(CtrlCWithoutControllingTerminal, EndsBySigIntAndTheTerminalRestored) {
   PtyOptions options = ProgramOptions(start.path());
   const char* binary = std::getenv("RORODIR_BINARY");
   ASSERT_NE(binary, nullptr);
-  options.program = "/usr/bin/setsid";
-  options.arguments = {"--wait", binary};
+  // setsid(1) would report the program's end by a signal as an exit: a
+  // parent of its own passes the signal on.
+  options.program = "/usr/bin/perl";
+  options.arguments = {"-e",
+                       "use POSIX; my $pid = fork; if (!$pid) { POSIX::setsid(); exec @ARGV; POSIX::_exit(127); }"
+                       " waitpid($pid, 0); my $s = $? & 127; if ($s) { $SIG{INT} = $SIG{TERM} = 'DEFAULT';"
+                       " kill $s, $$; } exit($? >> 8);",
+                       binary};
   options.rows = GetParam().rows;
   PtySession pty(options);
   ASSERT_TRUE(pty.WaitForScreenText(GetParam().shown)) << pty.ScreenDump();

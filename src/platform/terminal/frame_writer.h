@@ -63,8 +63,9 @@ class FrameWriter {
   // Full-screen mode on; the next frame draws every cell.
   std::string Start();
   // The bytes that bring the terminal from the last frame to `page`, with
-  // the cursor at (cursorRow, cursorColumn), 1-based.
-  std::string Frame(const Video::Page& page, int cursorRow, int cursorColumn);
+  // the cursor at (cursorRow, cursorColumn), 1-based, and shown or hidden
+  // (hidden from the first byte drawn, shown only once all is in place).
+  std::string Frame(const Video::Page& page, int cursorRow, int cursorColumn, bool cursorShown = true);
   // The small-terminal notice on a terminal of rows x columns: the page
   // is drawn whole again afterwards.
   // In the terminal's own colours, whatever the last frame left.
@@ -135,6 +136,7 @@ class FrameWriter {
   // them.
   Video::Page lastPage_{};
   int lastCursorRow_ = 0, lastCursorColumn_ = 0;
+  bool lastCursorShown_ = true;
   bool lastKnown_ = false;
   // The scrolling region was set for another height: terminals that keep
   // it through a resize would confine line feeds to the old rows.

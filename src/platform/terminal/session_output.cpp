@@ -62,7 +62,7 @@ void TerminalSession::PresentLastPage() {
   // The normal exit's clear, not the viewer's last frame, under the prompt.
   if (!writer_ || !writer_->strings().rmcup.empty() || TerminalHungUp(STDOUT_FILENO)) return;
   if (TakeResizeNotice(resizeFd_)) ApplySize();
-  if (PageFits(rows_, columns_)) Send(writer_->Frame(page(), cursorRow(), cursorColumn()));
+  if (PageFits(rows_, columns_)) Send(writer_->Frame(page(), cursorRow(), cursorColumn(), cursorShown()));
 }
 
 void TerminalSession::ApplySize() {
@@ -131,7 +131,7 @@ void TerminalSession::Present() {
   TakeResume();
   if (TakeResizeNotice(resizeFd_)) ApplySize();
   if (!PageFits(rows_, columns_)) WaitUntilLargeEnough();
-  const std::string frame = writer_->Frame(page(), cursorRow(), cursorColumn());
+  const std::string frame = writer_->Frame(page(), cursorRow(), cursorColumn(), cursorShown());
   // Most frames send nothing (a wait for a key): nothing to learn then of
   // the terminal, and the key wait's own read sees a hang-up.
   if (frame.empty() && pendingStart_.empty()) return;

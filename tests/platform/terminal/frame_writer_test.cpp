@@ -410,6 +410,43 @@ TEST_P(FrameWriterReplay, TheSizeNoticeHasTheTerminalsOwnColours) {
   }
 }
 
+// The cursor is hidden before a frame draws anything and shown, where a
+// frame asks for it, only after its last byte of drawing; a frame that only
+// shows or hides it still goes out; the notice hides it too.
+TEST_P(FrameWriterReplay, TheCursorShowsOnlyWhereAskedAndNeverWhileDrawing) {
+  if (strings_.civis.empty() || strings_.cnorm.empty()) return;  // nothing to hide it with
+  FrameWriter writer(strings_, level_, glyphs_);
+  writer.Start();
+  struct Shown {
+    Page page;
+    bool cursor;
+    bool noticeBefore;
+  };
+  const Shown frames[] = {{Base(0, 1), false, false}, {Base(0, 2), false, false}, {Base(1, 2), true, false},
+                          {Base(2, 2), true, false},  {Base(2, 2), false, false}, {Base(2, 2), true, false},
+                          {Base(3, 1), true, true},   {Base(3, 1), false, false}};
+  bool visible = true;  // the terminal's own cursor before the first frame
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    const Shown& f = frames[i];
+    if (f.noticeBefore) {
+      EXPECT_NE(writer.Notice(SizeNotice(Video::kRows, Video::kColumns)).find(strings_.civis), std::string::npos);
+      visible = false;
+    }
+    const std::string bytes = writer.Frame(f.page, 5, 7, f.cursor);
+    if (!f.cursor && visible) {
+      EXPECT_TRUE(bytes.starts_with(strings_.civis)) << "frame " << i + 1;
+    } else if (f.cursor && !visible) {
+      EXPECT_TRUE(bytes.ends_with(strings_.cnorm)) << "frame " << i + 1;
+    } else {
+      EXPECT_EQ(bytes.find(strings_.civis), std::string::npos) << "frame " << i + 1;
+      EXPECT_EQ(bytes.find(strings_.cnorm), std::string::npos) << "frame " << i + 1;
+    }
+    EXPECT_EQ(bytes.find(strings_.cnorm), bytes.rfind(strings_.cnorm)) << "frame " << i + 1;
+    visible = f.cursor;
+  }
+  EXPECT_NE(writer.Finish().find(strings_.cnorm), std::string::npos);
+}
+
 // The frame's corner and side are lines, whether from the locale's
 // characters or from the terminal's line-drawing set.
 TEST_P(FrameWriterReplay, FramesAreDrawnAsLines) {
