@@ -76,6 +76,7 @@ FrameWriter::FrameWriter(TerminalStrings strings, ColourLevel level,
     if (!s_.setab.empty()) setBackground_[colour] = Parameterised(s_.setab, colour);
   }
   shown_.fill(kUnknown);
+  alternateScreen_ = !s_.rmcup.empty();
 }
 
 void FrameWriter::SetTerminalSize(int terminalRows, int terminalColumns) {
@@ -505,15 +506,24 @@ std::string FrameWriter::Notice(const std::vector<NoticeLine>& notice) {
   return std::move(out_);
 }
 
+std::string FrameWriter::LastRow() const {
+  return Parameterised(s_.cup, rows_ - 1, 0) + s_.el;
+}
+
 std::string FrameWriter::Finish() const {
   std::string out = s_.sgr0;
   if (inLineDrawing_) out += s_.rmacs;
+  if (!alternateScreen_) {
+    bool blank = lastKnown_;
+    for (int at = 0; blank && at < kCells; ++at) blank = Blank(lastPage_[at * 2], lastPage_[at * 2 + 1]);
+    out += blank ? Parameterised(s_.cup, 0, 0) : LastRow();
+  }
   return out + s_.cnorm + s_.rmkx + s_.rmcup;
 }
 
 std::string FrameWriter::EmergencyFinish() const {
   // CAN first: a signal may cut an escape sequence short.
-  return "\030" + s_.sgr0 + s_.rmacs + s_.cnorm + s_.rmkx + s_.rmcup;
+  return "\030" + s_.sgr0 + s_.rmacs + (alternateScreen_ ? "" : LastRow()) + s_.cnorm + s_.rmkx + s_.rmcup;
 }
 
 }  // namespace rorodir

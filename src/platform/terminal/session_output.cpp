@@ -38,13 +38,17 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 void TerminalSession::StartOutput() {
   TerminalStrings strings = ReadTerminalStrings();
+  const bool screen = UnderGnuScreen(std::getenv("TERM"), std::getenv("STY"), std::getenv("TMUX"));
+  if (screen && !LocaleIsUtf8()) strings.lineDrawing = {};
   const bool colours = !NoColourAsked(std::getenv("NO_COLOR")) && strings.colours >= 8 &&
                        !strings.setaf.empty() && !strings.setab.empty();
   level_ = ColourLevelFor(colours, strings.colours, strings.pairs);
   const std::array<GlyphBytes, 256> glyphs = GlyphsForLocale(strings);
   writer_ = std::make_unique<FrameWriter>(std::move(strings), level_, glyphs);
+  // Whether screen keeps an alternate screen is its user's setting, which
+  // cannot be asked: leave as if it kept none (harmless where it does).
+  if (screen) writer_->SetAlternateScreen(false);
   output_ = OpenTerminalOutput(STDOUT_FILENO);
-  ArmTerminalRestore(output_, writer_->EmergencyFinish());
   ApplySize();
   pendingStart_ = writer_->Start();
 }
@@ -60,7 +64,7 @@ void TerminalSession::FinishOutput() {
 
 void TerminalSession::PresentLastPage() {
   // The normal exit's clear, not the viewer's last frame, under the prompt.
-  if (!writer_ || !writer_->strings().rmcup.empty() || TerminalHungUp(STDOUT_FILENO)) return;
+  if (!writer_ || writer_->alternateScreen() || TerminalHungUp(STDOUT_FILENO)) return;
   if (TakeResizeNotice(resizeFd_)) ApplySize();
   if (PageFits(rows_, columns_)) Send(writer_->Frame(page(), cursorRow(), cursorColumn(), cursorShown()));
 }
@@ -76,6 +80,8 @@ void TerminalSession::ApplySize() {
   }
   // Whatever the size, the next frame draws the whole page afresh.
   writer_->SetTerminalSize(rows_, columns_);
+  // A way out leaves the cursor on the last row of this size.
+  if (!closed_) ArmTerminalRestore(output_, writer_->EmergencyFinish());
 }
 
 void TerminalSession::Send(const std::string& bytes) {
