@@ -527,6 +527,8 @@ TEST_P(NoAlternateScreen, TheNormalEndLeavesTheScreenCleared) {
     EXPECT_EQ(pty.RowText(row).find_first_not_of(' '), std::string::npos)
         << "row " << row << "\n" << pty.ScreenDump();
   }
+  // The prompt starts at the top of the cleared screen.
+  EXPECT_EQ(pty.Cursor(), (PtySession::Position{1, 1})) << pty.ScreenDump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, NoAlternateScreen, ::testing::Values("vt100", "linux", "ansi"), CaseName{});
