@@ -3,7 +3,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,22 +105,17 @@ void TerminalSession::WaitUntilLargeEnough() {
     request.clear();
     // Nothing to do but wait; Ctrl+C and the other signals still end it,
     // and so does a terminal that goes away (a hang-up shows without asking).
-    // Keys are read only for a Ctrl+C that comes as a byte (no controlling
-    // terminal); the rest were typed blind and go below.
+    // Keys typed meanwhile wait in order for the page, as keys always do
+    // (a Ctrl+C that comes as a byte, without a controlling terminal, ends
+    // it here).
     // A bounded wait: a stop that comes just before the poll sends nothing
     // to wake it, and must still bring full-screen mode back.
     pollfd fds[2] = {{resizeFd_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     poll(fds, 2, 100);
-    if (fds[1].revents & POLLIN) input_.ReadArrived();
-    if (input_.interrupted()) EndAsInterrupt();
-    input_.Clear();
+    if (fds[1].revents & POLLIN) ReadInput();
     if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) || input_.gone()) EndAsHangUp();
     if (resizeFd_ < 0 || TakeResizeNotice(resizeFd_)) ApplySize();
   }
-  // Keys typed at the notice were typed blind.
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  input_.Clear();
-  keys_.Clear();
   ApplySize();
 }
 
