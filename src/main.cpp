@@ -25,7 +25,8 @@ namespace {
 
 // Exit statuses: 0 the normal and the immediate exit, 1 a failure that
 // ended the run (or, in a batch run, a file or print job that failed), 2 a
-// usage error or no usable terminal; Ctrl+C gives 130 (signal guard).
+// usage error or no usable terminal; Ctrl+C and the other ending signals
+// end it by the signal itself (signal guard).
 constexpr int kFailed = 1;
 constexpr int kNoTerminal = 2;
 

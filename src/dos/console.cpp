@@ -122,6 +122,12 @@ Text Console::WaitForKey() {
 }
 
 Text Console::LineInput(std::string_view prompt, bool lineBreak, std::string_view initial) {
+  // The cursor shows where the line is typed, and only while it is.
+  struct CursorShown {
+    Video& video;
+    explicit CursorShown(Video& v) : video(v) { video.ShowCursor(true); }
+    ~CursorShown() { video.ShowCursor(false); }
+  } cursorShown(machine_.video);
   WriteText(prompt);
   WriteText("? ");
   Text line;

@@ -44,7 +44,6 @@ void EndBy(int signal) {
     gRestoring = 1;
     if (gRestore) gRestore();
   }
-  if (signal == SIGINT) _exit(130);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);

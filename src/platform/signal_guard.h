@@ -19,8 +19,8 @@ using SignalRestore = void (*)();
 // and the crash signals (SEGV, ABRT, BUS, FPE, ILL, TRAP, SYS). It removes
 // the armed temporary files, calls `restore` once (a signal inside
 // `restore` skips it), then ends the process the way the signal would
-// have, so the exit status tells the truth. SIGINT (Ctrl+C) instead exits
-// with status 130. PIPE and XFSZ raised by this process's own write into a
+// have, so the exit status tells the truth: a caller (a shell loop, a
+// script) sees Ctrl+C as SIGINT and stops too. PIPE and XFSZ raised by this process's own write into a
 // closed pipe or past a file-size limit are let go, so that the write
 // fails with EPIPE or EFBIG as a write error. A signal that is ignored when
 // this is called (nohup) stays ignored, crash signals excepted. Install it
@@ -73,8 +73,8 @@ void RemoveArmedTemporaries();
 // away, which the program cannot outlive usefully.
 [[noreturn]] void EndAsHangUp();
 
-// Ctrl+C read from the terminal as a byte: ends the process as SIGINT does
-// (the restore first, status 130), even when SIGINT is ignored.
+// Ctrl+C read from the terminal as a byte: ends the process by SIGINT
+// (the restore first), even when SIGINT is ignored.
 [[noreturn]] void EndAsInterrupt();
 
 // A child process that leads a process group of its own (a print job's

@@ -28,6 +28,10 @@ class Video {
   }
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
+  // The terminal's cursor shows only where the user types a line; elsewhere
+  // it would sit on the page's drawing.
+  void ShowCursor(bool shown) { cursorShown_ = shown; }
+  bool cursorShown() const { return cursorShown_; }
 
   // False on a terminal without colours: the monochrome adapter.
   virtual bool HasColour() const { return true; }
@@ -40,6 +44,7 @@ class Video {
   Page page_{};
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
+  bool cursorShown_ = false;
 };
 
 }  // namespace rorodir

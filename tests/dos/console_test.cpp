@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/keyboard.h"
@@ -180,6 +182,37 @@ TEST_F(ConsoleTest, LineInputIgnoresUnknownKeys) {
   EXPECT_EQ(console.LineInput("P", false), std::string("AB\0", 3));
   EXPECT_EQ(fake.video.Text(3, 1, 7), std::string("P? AB\0 ", 7));
   EXPECT_EQ(fake.video.bells, 0);
+}
+
+// The terminal's cursor shows while a line is typed, and only then: it is
+// hidden again however the input ends, a failure included.
+struct CursorWatch : FakeKeyboard {
+  const Video* video = nullptr;
+  std::vector<bool> shownAtEachKey;
+  std::optional<KeyStroke> ReadKey() override {
+    shownAtEachKey.push_back(video->cursorShown());
+    return FakeKeyboard::ReadKey();
+  }
+};
+
+TEST_F(ConsoleTest, LineInputShowsTheCursorOnlyWhileTyping) {
+  for (const bool endsWithEnter : {true, false}) {
+    CursorWatch keys;
+    keys.video = &fake.video;
+    keys.Type("AB");
+    if (endsWithEnter) keys.Enter();  // else the script runs dry mid-line
+    Machine machine{fake.video, keys, fake.clock, *fake.disk, fake.printer};
+    Console typing(machine);
+    EXPECT_FALSE(fake.video.cursorShown());
+    try {
+      typing.LineInput("P", true);
+    } catch (const KeyScriptExhausted&) {
+      EXPECT_FALSE(endsWithEnter);
+    }
+    EXPECT_FALSE(fake.video.cursorShown()) << endsWithEnter;
+    ASSERT_GE(keys.shownAtEachKey.size(), 2u);
+    for (bool shown : keys.shownAtEachKey) EXPECT_TRUE(shown) << endsWithEnter;
+  }
 }
 
 TEST_F(ConsoleTest, LineInputKeepsAtMost255Characters) {

@@ -146,8 +146,7 @@ std::vector<ExitCase> AllCases() {
   for (Stage stage : {Stage::kLineInput, Stage::kProgress, Stage::kViewer, Stage::kSizeNotice}) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) {
       ExitCase c = Case(std::string(StageName(stage)) + sigabbrev_np(signal), stage, "", signal);
-      if (signal == SIGINT) c.code = 130;
-      else c.killedBy = signal;
+      c.killedBy = signal;
       cases.push_back(c);
     }
   }
@@ -164,7 +163,7 @@ std::vector<ExitCase> AllCases() {
   }
   // Ctrl+C typed (not sent) while the program is busy with the bar.
   ExitCase typed = Case("CtrlCTypedAtTheProgressBar", Stage::kProgress, "\x03");
-  typed.code = 130;
+  typed.killedBy = SIGINT;
   cases.push_back(typed);
   return cases;
 }

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kNotice = "at least 80 x 25";
 constexpr int kBarRow = 23;
+constexpr int kProgressMaps = 45 * 60;
 
 enum class Stage { kGameMenu, kProgress, kViewer };
 
@@ -67,9 +68,10 @@ struct Snapshot {
 class ResizeStormTest : public ::testing::TestWithParam<StormCase> {
  protected:
   void SetUp() override {
-    // The bar lasts a second per 45 maps: three seconds leave room for the
-    // storm while it runs.
-    WriteQuake2Maps(driveC.path(), GetParam().stage == Stage::kProgress ? 135 : 4);
+    // The bar lasts a second per 45 maps: a minute, which no storm on the
+    // busiest machine outlasts (the test's own waits give up long before),
+    // so the display is still running whenever the storm ends.
+    WriteQuake2Maps(driveC.path(), GetParam().stage == Stage::kProgress ? kProgressMaps : 4);
   }
 
   PtyOptions Options() { return ProgramOptions(start.path(), driveC.path()); }
@@ -86,7 +88,8 @@ class ResizeStormTest : public ::testing::TestWithParam<StormCase> {
       ChooseItem(pty, title, downs);
     }
     if (stage == Stage::kProgress) {
-      ASSERT_TRUE(pty.WaitFor([&] { return ProgressBarShown(pty) && pty.Text(24, 20, 4) == " 10%"; }))
+      ASSERT_TRUE(pty.WaitFor([&] { return ProgressBarShown(pty) && pty.Text(24, 20, 4) == " 10%"; },
+                              milliseconds(10000)))
           << pty.ScreenDump();
     } else {
       ASSERT_TRUE(pty.WaitForText(24, 31, "PRESS ESC TO EXIT", milliseconds(10000)))
@@ -150,6 +153,72 @@ TEST_P(ResizeStormTest, NoticeThenThePageIntactAndEveryKeyActs) {
   EXPECT_TRUE(status.exited && status.code == 0) << status.Describe();
   EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
 }
+
+// Keys typed while the notice shows wait, in order, for the page: two
+// downs and Enter choose QUIT only when none is lost and none jumps ahead
+// (a lost Down chooses a game, an Enter first the first game); so do the
+// answers of two questions. Keys sent before the notice came stay too.
+struct NoticeKeysCase {
+  const char* name;
+  int startRows;       // the terminal at start; 25: shrunk once the page shows
+  bool beforeNotice;   // the keys go out with the shrink, before the notice is drawn
+  bool twoQuestions;   // QUAKE2, print NO (the map list's menu follows); else QUIT
+};
+
+void PrintTo(const NoticeKeysCase& c, std::ostream* out) { *out << c.name; }
+
+class KeysAtTheNotice : public ::testing::TestWithParam<NoticeKeysCase> {};
+
+TEST_P(KeysAtTheNotice, WaitInOrderForThePage) {
+  const NoticeKeysCase& c = GetParam();
+  TempFolder start;
+  PtyOptions options = ProgramOptions(start.path());
+  options.rows = c.startRows;
+  PtySession pty(options);
+  if (c.startRows >= 25) {
+    ASSERT_TRUE(pty.WaitForText(25, 65, kAuthorLine)) << pty.ScreenDump();
+    ASSERT_TRUE(pty.WaitForText(7, 15, "┘")) << pty.ScreenDump();
+    pty.Resize(20, 70);
+  }
+  const auto sendKeys = [&] {
+    if (c.twoQuestions) {
+      pty.SendKey(VTERM_KEY_DOWN);
+      pty.SendKey(VTERM_KEY_ENTER);
+      pty.SendKey(VTERM_KEY_DOWN);
+      pty.SendKey(VTERM_KEY_ENTER);
+    } else {
+      pty.SendKey(VTERM_KEY_DOWN);
+      pty.SendKey(VTERM_KEY_DOWN);
+      pty.SendKey(VTERM_KEY_ENTER);
+    }
+  };
+  if (c.beforeNotice) sendKeys();
+  ASSERT_TRUE(pty.WaitForScreenText(kNotice)) << pty.ScreenDump();
+  if (!c.beforeNotice) sendKeys();
+  // Time for the notice to have seen them (and, before, to flush them).
+  pty.Drain(milliseconds(200));
+  EXPECT_TRUE(pty.ScreenContains(kNotice)) << pty.ScreenDump();
+  EXPECT_TRUE(pty.running());
+  pty.Resize(25, 80);
+  if (c.twoQuestions) {
+    EXPECT_TRUE(pty.WaitFor([&] { return pty.RowText(3).find("CUSTOMIZE QUAKE2 MAPS.LST") != std::string::npos; }))
+        << pty.ScreenDump();
+    pty.SendKey(VTERM_KEY_ESCAPE);
+  }
+  const ExitStatus status = pty.WaitForExit();
+  ASSERT_TRUE(status.finished) << "a key was lost\n" << pty.ScreenDump();
+  EXPECT_TRUE(status.exited && status.code == 0) << status.Describe();
+  EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeysAtTheNotice,
+    ::testing::Values(NoticeKeysCase{"AtStartQuit", 24, false, false},
+                      NoticeKeysCase{"AtStartTwoAnswers", 24, false, true},
+                      NoticeKeysCase{"AfterAShrinkQuit", 25, false, false},
+                      NoticeKeysCase{"AfterAShrinkTwoAnswers", 25, false, true},
+                      NoticeKeysCase{"SentWithTheShrink", 25, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 const std::vector<std::pair<int, int>> kStorm = {
     {25, 79}, {25, 80}, {10, 40}, {25, 80}, {24, 79}, {30, 100}, {25, 80}, {20, 70}};

@@ -381,11 +381,7 @@ TEST_P(SignalWhileWriting, LeavesNoTemporaryBehind) {
   ASSERT_TRUE(sent) << "no temporary appeared\n" << pty.ScreenDump();
   const ExitStatus status = pty.WaitForExit(milliseconds(10000));
   ASSERT_TRUE(status.finished);
-  if (GetParam() == SIGINT) {
-    EXPECT_TRUE(status.exited && status.code == 130) << status.Describe();
-  } else {
-    EXPECT_EQ(status.signal, GetParam()) << status.Describe();
-  }
+  EXPECT_EQ(status.signal, GetParam()) << status.Describe();
   EXPECT_FALSE(pty.altScreenActive());
   EXPECT_TRUE(pty.CursorVisible());
   EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");

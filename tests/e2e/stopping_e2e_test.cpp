@@ -7,15 +7,18 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "e2e/page_lines.h"
+#include "support/process_run.h"
 #include "e2e/run_checks.h"
 #include "support/fake_machine.h"
 #include "support/pty_harness.h"
@@ -98,20 +101,26 @@ struct SetsidCase {
 
 class CtrlCWithoutControllingTerminal : public ::testing::TestWithParam<SetsidCase> {};
 
-TEST_P(CtrlCWithoutControllingTerminal, EndsWith130AndTheTerminalRestored) {
+TEST_P(CtrlCWithoutControllingTerminal, EndsBySigIntAndTheTerminalRestored) {
   TempFolder start;
   PtyOptions options = ProgramOptions(start.path());
   const char* binary = std::getenv("RORODIR_BINARY");
   ASSERT_NE(binary, nullptr);
-  options.program = "/usr/bin/setsid";
-  options.arguments = {"--wait", binary};
+  // setsid(1) would report the program's end by a signal as an exit: a
+  // parent of its own passes the signal on.
+  options.program = "/usr/bin/perl";
+  options.arguments = {"-e",
+                       "use POSIX; my $pid = fork; if (!$pid) { POSIX::setsid(); exec @ARGV; POSIX::_exit(127); }"
+                       " waitpid($pid, 0); my $s = $? & 127; if ($s) { $SIG{INT} = $SIG{TERM} = 'DEFAULT';"
+                       " kill $s, $$; } exit($? >> 8);",
+                       binary};
   options.rows = GetParam().rows;
   PtySession pty(options);
   ASSERT_TRUE(pty.WaitForScreenText(GetParam().shown)) << pty.ScreenDump();
   pty.SendBytes("\x03");
   const ExitStatus status = pty.WaitForExit(kEndWait);
   ASSERT_TRUE(status.finished) << "Ctrl+C did not end it\n" << pty.ScreenDump();
-  EXPECT_TRUE(status.exited && status.code == 130) << status.Describe();
+  EXPECT_EQ(status.signal, SIGINT) << status.Describe();
   EXPECT_TRUE(pty.altScreenEntered());
   EXPECT_FALSE(pty.altScreenActive());
   EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
@@ -184,9 +193,46 @@ TEST_P(EndedDuringThePrintWait, TakesLpWithIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EndedDuringThePrintWait,
-                         ::testing::Values(PrintWaitCase{"CtrlC", "\x03", 0, 130, 0},
+                         ::testing::Values(PrintWaitCase{"CtrlC", "\x03", 0, 0, SIGINT},
                                            PrintWaitCase{"Sigterm", "", SIGTERM, 0, SIGTERM}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A batch run ended by a signal while it waits for lp (which sends it, so
+// the moment is known): the caller sees that signal, Ctrl+C's SIGINT as
+// well, the files already written stay whole and no temporary is left.
+class BatchEndedBySignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(BatchEndedBySignal, TheCallerSeesTheSignalAndTheFilesStayWhole) {
+  TempFolder driveC, start, programs;
+  WriteQuake2Maps(driveC.path(), 3);
+  const std::string lp = programs.WriteFile(
+      "lp", "#!/bin/sh\ncat >/dev/null\nkill -s " + std::string(sigabbrev_np(GetParam())) +
+                " $PPID\nexec sleep 60\n");
+  fs::permissions(lp, fs::perms::owner_all);
+  ProcessOptions batch;
+  batch.argv = {"", "--batch", "--game=quake2", "--print=yes", "--maps-list=yes", "--dir=C:\\QUAKE2"};
+  batch.workingDirectory = start.path();
+  batch.environment["RORODIR_DRIVE_C"] = driveC.path();
+  batch.environment["PATH"] = programs.path() + ":/usr/bin:/bin";
+  batch.limit = kEndWait;
+  const ProcessResult r = RunProcess(batch);
+  ASSERT_TRUE(r.finished) << r.Describe();
+  EXPECT_FALSE(r.exited) << r.Describe();
+  EXPECT_EQ(r.signal, GetParam()) << r.Describe();
+  const fs::path game = fs::path(driveC.path()) / "quake2";
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(game)) {
+    if (e.is_regular_file() && e.path().parent_path().filename() != "maps") names.push_back(e.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"RORODIR.TXT", "maps.lst"}));
+  std::ifstream report(game / "RORODIR.TXT", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("THERE ARE 3 MAPS"), std::string::npos) << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BatchEndedBySignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace rorodir::e2e

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,15 +40,124 @@ TEST(Terminal, QuitLeavesTheTerminalAsItWas) {
   EXPECT_TRUE(pty.CursorVisible());
 }
 
-TEST(Terminal, CtrlCEndsWithStatus130AndTheTerminalRestored) {
+TEST(Terminal, CtrlCEndsBySigIntAndTheTerminalRestored) {
   PtySession pty;
   ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
   pty.SendBytes("\x03");
   ExitStatus status = pty.WaitForExit();
-  ASSERT_TRUE(status.exited) << status.Describe();
-  EXPECT_EQ(status.code, 130);
+  ASSERT_TRUE(status.finished) << status.Describe();
+  EXPECT_EQ(status.signal, SIGINT) << status.Describe();
   ExpectTerminalRestored(pty);
   EXPECT_TRUE(pty.CursorVisible());
+}
+
+// The terminal's cursor is hidden while the program draws (menus, the
+// progress display, the viewer) and shown only where a line is typed: the
+// directory after OTHER and the viewer's line number.
+TEST(Terminal, TheCursorShowsOnlyWhereALineIsTyped) {
+  TempFolder driveC, start;
+  WriteQuake2Maps(driveC.path(), 3);
+  PtySession pty(ProgramOptions(start.path(), driveC.path()));
+  ChooseItem(pty, "GAME", 1);
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.RowText(3).find("PRINT") != std::string::npos; }));
+  EXPECT_FALSE(pty.CursorVisible());
+  ChooseItem(pty, "PRINT", 1);
+  ChooseItem(pty, "CUSTOMIZE QUAKE2 MAPS.LST", 1);
+  ChooseItem(pty, "VIEW MAPS ON SCREEN", 0);
+  ChooseItem(pty, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);  // OTHER
+  ASSERT_TRUE(pty.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? ")) << pty.ScreenDump();
+  EXPECT_TRUE(pty.WaitFor([&] { return pty.CursorVisible(); })) << "no cursor at the typed line";
+  pty.TypeText("C:\\QUAKE2");
+  EXPECT_TRUE(pty.CursorVisible());
+  EXPECT_EQ(pty.Cursor(), (PtySession::Position{3, 47}));
+  pty.SendKey(VTERM_KEY_ENTER);
+  ASSERT_TRUE(pty.WaitForText(24, 31, "PRESS ESC TO EXIT", milliseconds(10000))) << pty.ScreenDump();
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.RowText(3).find(" RORODIR.TXT ") != std::string::npos; }))
+      << pty.ScreenDump();
+  EXPECT_FALSE(pty.CursorVisible());
+  pty.SendText("l", VTERM_MOD_ALT);
+  ASSERT_TRUE(pty.WaitForScreenText("Line number? ")) << pty.ScreenDump();
+  EXPECT_TRUE(pty.WaitFor([&] { return pty.CursorVisible(); })) << "no cursor at the line number";
+  pty.SendKey(VTERM_KEY_ENTER);
+  EXPECT_TRUE(pty.WaitFor([&] { return !pty.CursorVisible(); })) << "the cursor stayed after the line";
+  pty.SendKey(VTERM_KEY_ESCAPE);
+  const ExitStatus status = pty.WaitForExit(milliseconds(10000));
+  EXPECT_TRUE(status.exited && status.code == 0) << status.Describe();
+  EXPECT_TRUE(pty.CursorVisible());
+}
+
+// However the run is ended, where the cursor was hidden and where it was
+// shown, it is visible again afterwards.
+struct CursorEndCase {
+  const char* name;
+  bool atTheTypedLine;
+  const char* bytes;  // typed, or
+  int signal;         // sent
+};
+
+void PrintTo(const CursorEndCase& c, std::ostream* out) { *out << c.name; }
+
+class CursorAtTheEnd : public ::testing::TestWithParam<CursorEndCase> {};
+
+TEST_P(CursorAtTheEnd, IsVisibleAgain) {
+  const CursorEndCase& c = GetParam();
+  TempFolder start;
+  PtySession pty(ProgramOptions(start.path()));
+  ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  if (c.atTheTypedLine) {
+    ChooseItem(pty, "GAME", 1);
+    ChooseItem(pty, "PRINT", 1);
+    ChooseItem(pty, "CUSTOMIZE QUAKE2 MAPS.LST", 1);
+    ChooseItem(pty, "VIEW MAPS ON SCREEN", 1);
+    ChooseItem(pty, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);  // OTHER
+    ASSERT_TRUE(pty.WaitFor([&] { return pty.CursorVisible(); })) << pty.ScreenDump();
+  } else {
+    ASSERT_TRUE(pty.WaitFor([&] { return !pty.CursorVisible(); })) << pty.ScreenDump();
+  }
+  if (*c.bytes) pty.SendBytes(c.bytes);
+  if (c.signal) pty.SendSignal(c.signal);
+  const ExitStatus status = pty.WaitForExit();
+  ASSERT_TRUE(status.finished) << status.Describe();
+  EXPECT_TRUE(pty.CursorVisible());
+  ExpectTerminalRestored(pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CursorAtTheEnd,
+                         ::testing::Values(CursorEndCase{"CtrlCAtAMenu", false, "\x03", 0},
+                                           CursorEndCase{"CtrlCAtTheTypedLine", true, "\x03", 0},
+                                           CursorEndCase{"SigtermAtAMenu", false, "", SIGTERM},
+                                           CursorEndCase{"SigtermAtTheTypedLine", true, "", SIGTERM},
+                                           CursorEndCase{"SighupAtAMenu", false, "", SIGHUP},
+                                           CursorEndCase{"EscAtAMenu", false, "\x1b", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stop shows the cursor to the shell; going on, it is hidden again, and
+// shown again at the typed line.
+TEST(Terminal, AfterAStopTheCursorIsHiddenAgain) {
+  for (const bool atTheTypedLine : {false, true}) {
+    TempFolder start;
+    PtySession pty(ProgramOptions(start.path()));
+    ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+    if (atTheTypedLine) {
+      ChooseItem(pty, "GAME", 1);
+      ChooseItem(pty, "PRINT", 1);
+      ChooseItem(pty, "CUSTOMIZE QUAKE2 MAPS.LST", 1);
+      ChooseItem(pty, "VIEW MAPS ON SCREEN", 1);
+      ChooseItem(pty, "SELECT QUAKE or QUAKE2 DIRECTORY", 4);  // OTHER
+      ASSERT_TRUE(pty.WaitForText(3, 2, "WHERE IS QUAKE or QUAKE2 DIRECTORY? ")) << pty.ScreenDump();
+    }
+    ASSERT_TRUE(pty.WaitFor([&] { return pty.CursorVisible() == atTheTypedLine; })) << atTheTypedLine;
+    // Outside a job-control shell the stop itself is dropped: the terminal
+    // is given back and taken again at once.
+    pty.SendSignal(SIGTSTP);
+    ASSERT_TRUE(pty.WaitFor([&] { return pty.altScreenExits() == 1 && pty.altScreenActive(); }))
+        << pty.altScreenExits();
+    pty.SendKey(VTERM_KEY_DOWN);  // a key: the next frame comes
+    EXPECT_TRUE(pty.WaitFor([&] { return pty.CursorVisible() == atTheTypedLine; })) << atTheTypedLine;
+    pty.SendBytes("\x03");
+    EXPECT_EQ(pty.WaitForExit().signal, SIGINT);
+    EXPECT_TRUE(pty.CursorVisible());
+  }
 }
 
 // Every signal whose default action ends the process, crash signals and
@@ -172,7 +282,7 @@ TEST_P(SmallTerminal, ShowsTheWholeNoticeCentred) {
   };
   ASSERT_TRUE(pty.WaitFor(shown)) << pty.ScreenDump();
   pty.SendBytes("\x03");
-  EXPECT_EQ(pty.WaitForExit().code, 130);
+  EXPECT_EQ(pty.WaitForExit().signal, SIGINT);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,8 +307,8 @@ TEST(Terminal, CtrlCLeavesTheSizeNotice) {
   ASSERT_TRUE(pty.WaitForScreenText("at least 80 x 25")) << pty.ScreenDump();
   pty.SendBytes("\x03");
   ExitStatus status = pty.WaitForExit();
-  ASSERT_TRUE(status.exited) << status.Describe();
-  EXPECT_EQ(status.code, 130);
+  ASSERT_TRUE(status.finished) << status.Describe();
+  EXPECT_EQ(status.signal, SIGINT) << status.Describe();
   ExpectTerminalRestored(pty);
 }
 
@@ -215,7 +325,7 @@ TEST(Terminal, AStopAtTheNoticeComesBackInFullScreen) {
       << pty.altScreenExits();
   EXPECT_TRUE(pty.WaitForScreenText("at least 80 x 25")) << pty.ScreenDump();
   pty.SendBytes("\x03");
-  EXPECT_EQ(pty.WaitForExit().code, 130);
+  EXPECT_EQ(pty.WaitForExit().signal, SIGINT);
   ExpectTerminalRestored(pty);
 }
 
@@ -249,6 +359,7 @@ TEST(Terminal, DuringAStopUnderAJobControlShellTheTerminalIsNormal) {
   pty.SendBytes("fg\r");
   ASSERT_TRUE(pty.WaitFor([&] { return pty.altScreenActive(); })) << pty.ScreenDump();
   ASSERT_TRUE(PageShown(pty)) << pty.ScreenDump();
+  EXPECT_TRUE(pty.WaitFor([&] { return !pty.CursorVisible(); })) << "the cursor shows on the page after fg";
   pty.SendBytes("\x1b");  // Esc: QUIT
   ASSERT_TRUE(pty.WaitFor([&] { return !pty.altScreenActive(); })) << pty.ScreenDump();
   // The shell's prompt once the program has ended and handed the terminal
@@ -416,6 +527,8 @@ TEST_P(NoAlternateScreen, TheNormalEndLeavesTheScreenCleared) {
     EXPECT_EQ(pty.RowText(row).find_first_not_of(' '), std::string::npos)
         << "row " << row << "\n" << pty.ScreenDump();
   }
+  // The prompt starts at the top of the cleared screen.
+  EXPECT_EQ(pty.Cursor(), (PtySession::Position{1, 1})) << pty.ScreenDump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, NoAlternateScreen, ::testing::Values("vt100", "linux", "ansi"), CaseName{});

@@ -79,11 +79,11 @@ TEST_P(SignalGuard, RestoresThenDiesOfTheSameSignal) {
   EXPECT_EQ(out.after.c_oflag, out.before.c_oflag);
 }
 
-// Every signal whose default action ends the process (SIGINT aside, below).
-// PIPE and XFSZ raised by the process itself, not by a failing write, end
-// it too.
+// Every signal whose default action ends the process, Ctrl+C's SIGINT
+// among them. PIPE and XFSZ raised by the process itself, not by a failing
+// write, end it too.
 std::vector<int> EndingSignals() {
-  std::vector<int> all = {SIGHUP,  SIGQUIT, SIGTERM, SIGALRM,   SIGUSR1, SIGUSR2,
+  std::vector<int> all = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM,   SIGUSR1, SIGUSR2,
                           SIGXCPU, SIGXFSZ, SIGPIPE, SIGVTALRM, SIGPROF, SIGPOLL,
                           SIGPWR,  SIGSTKFLT, SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,
                           SIGILL,  SIGTRAP, SIGSYS};
@@ -98,14 +98,6 @@ std::string SignalName(int s) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalGuard, ::testing::ValuesIn(EndingSignals()),
                          [](const auto& info) { return SignalName(info.param); });
-
-TEST(SignalGuardInterrupt, CtrlCExitsWith130AfterRestoring) {
-  Outcome out = RunChild([] { raise(SIGINT); });
-  ASSERT_TRUE(WIFEXITED(out.status));
-  EXPECT_EQ(WEXITSTATUS(out.status), 130);
-  EXPECT_NE(out.written.find("<restored>"), std::string::npos);
-  EXPECT_EQ(out.after.c_lflag, out.before.c_lflag);
-}
 
 TEST(SignalGuardInterrupt, AFaultInsideTheRestoreStillEnds) {
   Outcome out = RunChild([] {
@@ -163,11 +155,11 @@ TEST_P(HangUpEnd, RestoresThenDiesOfSigHup) {
 INSTANTIATE_TEST_SUITE_P(HangUp, HangUpEnd, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Ignored" : "Default"; });
 
-// Ctrl+C read as a byte ends the program as SIGINT does, also where SIGINT
+// Ctrl+C read as a byte ends the program by SIGINT, also where SIGINT
 // itself is ignored.
 class InterruptEnd : public ::testing::TestWithParam<bool> {};
 
-TEST_P(InterruptEnd, RestoresThenExitsWith130) {
+TEST_P(InterruptEnd, RestoresThenDiesOfSigInt) {
   const bool ignored = GetParam();
   Outcome out = RunChild([ignored] {
     if (ignored) {
@@ -176,8 +168,8 @@ TEST_P(InterruptEnd, RestoresThenExitsWith130) {
     }
     EndAsInterrupt();
   });
-  ASSERT_TRUE(WIFEXITED(out.status)) << "status " << out.status;
-  EXPECT_EQ(WEXITSTATUS(out.status), 130);
+  ASSERT_TRUE(WIFSIGNALED(out.status)) << "status " << out.status;
+  EXPECT_EQ(WTERMSIG(out.status), SIGINT);
   EXPECT_NE(out.written.find("<restored>"), std::string::npos);
   EXPECT_EQ(out.after.c_lflag, out.before.c_lflag);
 }

@@ -88,7 +88,8 @@ std::string TermiosDifference(const termios& before, const termios& after) {
   return out;
 }
 
-PtySession::PtySession(PtyOptions options) : rows_(options.rows), columns_(options.columns) {
+PtySession::PtySession(PtyOptions options)
+    : rows_(options.rows), columns_(options.columns), ignoreAlternateScreen_(options.ignoreAlternateScreen) {
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, &PtySession::OnOutput, this);
@@ -170,7 +171,35 @@ void PtySession::Start(const PtyOptions& options) {
 void PtySession::Feed(const char* bytes, size_t length) {
   lastOutputAt_ = Clock::now();
   output_.append(bytes, length);
+  if (ignoreAlternateScreen_) {
+    const std::string kept = WithoutAlternateScreen(bytes, length);
+    vterm_input_write(vterm_, kept.data(), kept.size());
+    return;
+  }
   vterm_input_write(vterm_, bytes, length);
+}
+
+std::string PtySession::WithoutAlternateScreen(const char* bytes, size_t length) {
+  static constexpr std::string_view kModes[] = {"\033[?1049h", "\033[?1049l", "\033[?1047h",
+                                                "\033[?1047l", "\033[?47h",   "\033[?47l"};
+  std::string text = held_ + std::string(bytes, length);
+  held_.clear();
+  for (std::string_view mode : kModes) {
+    for (size_t at; (at = text.find(mode)) != std::string::npos;) text.erase(at, mode.size());
+  }
+  // A mode change cut off at the end of this read.
+  const size_t escape = text.rfind('\033');
+  if (escape != std::string::npos) {
+    const std::string_view tail = std::string_view(text).substr(escape);
+    for (std::string_view mode : kModes) {
+      if (tail.size() < mode.size() && mode.starts_with(tail)) {
+        held_ = std::string(tail);
+        text.erase(escape);
+        break;
+      }
+    }
+  }
+  return text;
 }
 
 void PtySession::Reap(bool block) {

@@ -57,6 +57,10 @@ struct PtyOptions {
   bool stdoutNotTerminal = false;
   // The child starts with SIGHUP ignored, as under nohup.
   bool ignoreHangUp = false;
+  // The emulator ignores the switch to the alternate screen (and the cursor
+  // saved with it), as GNU screen does by default: everything is drawn on
+  // the one screen the shell gets back.
+  bool ignoreAlternateScreen = false;
 };
 
 // One screen cell. Colours are ANSI indexes (0-15), or kDefaultColour.
@@ -169,6 +173,9 @@ class PtySession {
   // Reads output for at most `limit`; false when nothing more can come.
   bool Pump(milliseconds limit);
   void Feed(const char* bytes, size_t length);
+  // The bytes without the alternate screen's mode changes; a piece that may
+  // begin one is held for the next bytes.
+  std::string WithoutAlternateScreen(const char* bytes, size_t length);
   void Reap(bool block);
 
   static int OnSetTermProp(VTermProp prop, VTermValue* value, void* user);
@@ -191,6 +198,8 @@ class PtySession {
   int altScreenExits_ = 0;
   bool cursorVisible_ = true;
   int bells_ = 0;
+  bool ignoreAlternateScreen_ = false;
+  std::string held_;
   termios termiosBefore_{};
   std::string output_;
 };

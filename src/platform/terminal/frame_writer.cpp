@@ -76,6 +76,7 @@ FrameWriter::FrameWriter(TerminalStrings strings, ColourLevel level,
     if (!s_.setab.empty()) setBackground_[colour] = Parameterised(s_.setab, colour);
   }
   shown_.fill(kUnknown);
+  alternateScreen_ = !s_.rmcup.empty();
 }
 
 void FrameWriter::SetTerminalSize(int terminalRows, int terminalColumns) {
@@ -418,12 +419,18 @@ void FrameWriter::TryScroll(const std::array<uint32_t, kCells>& want) {
   ScrollRows(bestTop, bestBottom, bestShift);
 }
 
-std::string FrameWriter::Frame(const Video::Page& page, int cursorRow, int cursorColumn) {
+std::string FrameWriter::Frame(const Video::Page& page, int cursorRow, int cursorColumn, bool cursorShown) {
   // Most frames come from waiting for a key: nothing changed.
-  if (lastKnown_ && page == lastPage_ && cursorRow == lastCursorRow_ && cursorColumn == lastCursorColumn_)
+  if (lastKnown_ && page == lastPage_ && cursorRow == lastCursorRow_ && cursorColumn == lastCursorColumn_ &&
+      cursorShown == lastCursorShown_)
     return {};
   out_.clear();
   page_ = &page;
+  // Hidden before anything is drawn, shown (below) only once all is.
+  if (!cursorShown && !cursorHidden_ && !s_.civis.empty()) {
+    out_ += s_.civis;
+    cursorHidden_ = true;
+  }
   if (regionStale_) {
     if (!s_.csr.empty()) out_ += Parameterised(s_.csr, 0, rows_ - 1);
     // Where the cursor goes on a new region differs between terminals.
@@ -432,10 +439,6 @@ std::string FrameWriter::Frame(const Video::Page& page, int cursorRow, int curso
   }
   if (shown_[0] == kUnknown && std::all_of(shown_.begin(), shown_.end(), [](uint32_t k) { return k == kUnknown; }))
     ClearAll();
-  if (cursorHidden_) {
-    out_ += s_.cnorm;
-    cursorHidden_ = false;
-  }
   std::array<uint32_t, kCells> want;
   for (int at = 0; at < kCells; ++at) want[at] = KeyOf(page[at * 2], page[at * 2 + 1]);
   TryScroll(want);
@@ -474,10 +477,15 @@ std::string FrameWriter::Frame(const Video::Page& page, int cursorRow, int curso
   // that nothing written outside a frame (a message, a shell after a stop)
   // and no line feed takes a colour from the page.
   if (pen_ != Pen{} || inLineDrawing_ || !penKnown_) SetPen(Pen{}, false);
+  if (cursorShown && cursorHidden_) {
+    out_ += s_.cnorm;
+    cursorHidden_ = false;
+  }
   page_ = nullptr;
   lastPage_ = page;
   lastCursorRow_ = cursorRow;
   lastCursorColumn_ = cursorColumn;
+  lastCursorShown_ = cursorShown;
   lastKnown_ = true;
   return std::move(out_);
 }
@@ -498,15 +506,24 @@ std::string FrameWriter::Notice(const std::vector<NoticeLine>& notice) {
   return std::move(out_);
 }
 
+std::string FrameWriter::LastRow() const {
+  return Parameterised(s_.cup, rows_ - 1, 0) + s_.el;
+}
+
 std::string FrameWriter::Finish() const {
   std::string out = s_.sgr0;
   if (inLineDrawing_) out += s_.rmacs;
+  if (!alternateScreen_) {
+    bool blank = lastKnown_;
+    for (int at = 0; blank && at < kCells; ++at) blank = Blank(lastPage_[at * 2], lastPage_[at * 2 + 1]);
+    out += blank ? Parameterised(s_.cup, 0, 0) : LastRow();
+  }
   return out + s_.cnorm + s_.rmkx + s_.rmcup;
 }
 
 std::string FrameWriter::EmergencyFinish() const {
   // CAN first: a signal may cut an escape sequence short.
-  return "\030" + s_.sgr0 + s_.rmacs + s_.cnorm + s_.rmkx + s_.rmcup;
+  return "\030" + s_.sgr0 + s_.rmacs + (alternateScreen_ ? "" : LastRow()) + s_.cnorm + s_.rmkx + s_.rmcup;
 }
 
 }  // namespace rorodir

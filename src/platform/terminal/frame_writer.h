@@ -20,7 +20,7 @@ namespace rorodir {
 // The terminal's capabilities this writer uses; "" where it has none.
 // Parameterised ones are expanded through Parameterised().
 struct TerminalStrings {
-  std::string clear, cup, hpa, vpa, cuf, cuf1, cub, cub1, cud1, cr, ech, sgr0, setaf, setab, bold, blink, rev,
+  std::string clear, el, cup, hpa, vpa, cuf, cuf1, cub, cub1, cud1, cr, ech, sgr0, setaf, setab, bold, blink, rev,
       smul, civis, cnorm, smacs, rmacs, csr, il, il1, dl, dl1, ind, smcup, rmcup, smkx, rmkx, bel,
       enacs,  // makes smacs reach the line-drawing set
       smam, rmam, ich, ich1, smir, rmir;  // for the last cell where the terminal wraps at once
@@ -52,6 +52,8 @@ struct GlyphBytes {
 // The look of every code page 437 code under the current locale, with the
 // terminal's line drawing where the locale lacks a character.
 std::array<GlyphBytes, 256> GlyphsForLocale(const TerminalStrings& strings);
+// The locale's character set is UTF-8.
+bool LocaleIsUtf8();
 
 class FrameWriter {
  public:
@@ -60,18 +62,27 @@ class FrameWriter {
 
   // The terminal is rows x columns (at least the page).
   void SetTerminalSize(int terminalRows, int terminalColumns);
+  // Whether smcup gives a screen of the program's own that rmcup leaves
+  // (by default: the entry has rmcup). Without one the shell gets back the
+  // screen as drawn, so leaving puts its cursor where a prompt can go.
+  void SetAlternateScreen(bool works) { alternateScreen_ = works; }
+  bool alternateScreen() const { return alternateScreen_; }
   // Full-screen mode on; the next frame draws every cell.
   std::string Start();
   // The bytes that bring the terminal from the last frame to `page`, with
-  // the cursor at (cursorRow, cursorColumn), 1-based.
-  std::string Frame(const Video::Page& page, int cursorRow, int cursorColumn);
+  // the cursor at (cursorRow, cursorColumn), 1-based, and shown or hidden
+  // (hidden from the first byte drawn, shown only once all is in place).
+  std::string Frame(const Video::Page& page, int cursorRow, int cursorColumn, bool cursorShown = true);
   // The small-terminal notice on a terminal of rows x columns: the page
   // is drawn whole again afterwards.
   // In the terminal's own colours, whatever the last frame left.
   std::string Notice(const std::vector<NoticeLine>& notice);
   // Leaving: attributes off, cursor shown, keypad and alternate screen off.
+  // Without an alternate screen the cursor goes home on a page left blank,
+  // else to the start of the terminal's last row, which is cleared.
   std::string Finish() const;
-  // What a signal handler sends to leave in any state.
+  // What a signal handler sends to leave in any state (for the terminal's
+  // size as last set).
   std::string EmergencyFinish() const;
   const TerminalStrings& strings() const { return s_; }
 
@@ -107,6 +118,8 @@ class FrameWriter {
   void PutGlyph(uint8_t character, uint8_t attribute);
   bool PageFillsTerminal() const { return rows_ == Video::kRows && columns_ == Video::kColumns; }
   void ClearAll();
+  // Where the shell's prompt goes when there is no screen to go back to.
+  std::string LastRow() const;
   void TryScroll(const std::array<uint32_t, kCells>& want);
   void ScrollRows(int top, int bottom, int shift);
 
@@ -120,6 +133,7 @@ class FrameWriter {
   std::array<std::string, 16> setBackground_;
   int rows_ = Video::kRows;
   int columns_ = Video::kColumns;
+  bool alternateScreen_ = true;
 
   // What the terminal shows now.
   std::array<uint32_t, kCells> shown_{};
@@ -134,6 +148,7 @@ class FrameWriter {
   // them.
   Video::Page lastPage_{};
   int lastCursorRow_ = 0, lastCursorColumn_ = 0;
+  bool lastCursorShown_ = true;
   bool lastKnown_ = false;
   // The scrolling region was set for another height: terminals that keep
   // it through a resize would confine line feeds to the old rows.

@@ -123,11 +123,17 @@ TerminalWrite WriteToTerminal(int fd, const char* bytes, size_t length) {
 }
 
 void ArmTerminalRestore(int fd, std::string_view bytes) {
+  // Armed again while running (a new size): no signal may find the bytes
+  // half copied, nor the restore off meanwhile.
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
   gArmed = 0;
   gLength = std::min(bytes.size(), sizeof gBytes);
   std::memcpy(gBytes, bytes.data(), gLength);
   gOutputFd = fd;
   gArmed = 1;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void DisarmTerminalRestore() { gArmed = 0; }

@@ -30,7 +30,8 @@ enum class TerminalWrite { kDone, kStalled, kFailed };
 TerminalWrite WriteToTerminal(int fd, const char* bytes, size_t length);
 // The bytes that leave the full-screen state (attributes off, cursor shown,
 // keypad mode off, alternate screen left), written to fd (standard output)
-// on restore. Longer than 255 bytes is cut.
+// on restore. Longer than 256 bytes is cut. May be called again at any
+// time (with the signals held off meanwhile).
 void ArmTerminalRestore(int fd, std::string_view bytes);
 // Nothing more to undo (the terminal was given back the ordinary way).
 void DisarmTerminalRestore();

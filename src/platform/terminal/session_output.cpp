@@ -3,7 +3,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,13 +37,17 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 void TerminalSession::StartOutput() {
   TerminalStrings strings = ReadTerminalStrings();
+  const bool screen = UnderGnuScreen(std::getenv("TERM"), std::getenv("STY"), std::getenv("TMUX"));
+  if (screen && !LocaleIsUtf8()) strings.lineDrawing = {};
   const bool colours = !NoColourAsked(std::getenv("NO_COLOR")) && strings.colours >= 8 &&
                        !strings.setaf.empty() && !strings.setab.empty();
   level_ = ColourLevelFor(colours, strings.colours, strings.pairs);
   const std::array<GlyphBytes, 256> glyphs = GlyphsForLocale(strings);
   writer_ = std::make_unique<FrameWriter>(std::move(strings), level_, glyphs);
+  // Whether screen keeps an alternate screen is its user's setting, which
+  // cannot be asked: leave as if it kept none (harmless where it does).
+  if (screen) writer_->SetAlternateScreen(false);
   output_ = OpenTerminalOutput(STDOUT_FILENO);
-  ArmTerminalRestore(output_, writer_->EmergencyFinish());
   ApplySize();
   pendingStart_ = writer_->Start();
 }
@@ -60,9 +63,9 @@ void TerminalSession::FinishOutput() {
 
 void TerminalSession::PresentLastPage() {
   // The normal exit's clear, not the viewer's last frame, under the prompt.
-  if (!writer_ || !writer_->strings().rmcup.empty() || TerminalHungUp(STDOUT_FILENO)) return;
+  if (!writer_ || writer_->alternateScreen() || TerminalHungUp(STDOUT_FILENO)) return;
   if (TakeResizeNotice(resizeFd_)) ApplySize();
-  if (PageFits(rows_, columns_)) Send(writer_->Frame(page(), cursorRow(), cursorColumn()));
+  if (PageFits(rows_, columns_)) Send(writer_->Frame(page(), cursorRow(), cursorColumn(), cursorShown()));
 }
 
 void TerminalSession::ApplySize() {
@@ -76,6 +79,8 @@ void TerminalSession::ApplySize() {
   }
   // Whatever the size, the next frame draws the whole page afresh.
   writer_->SetTerminalSize(rows_, columns_);
+  // A way out leaves the cursor on the last row of this size.
+  if (!closed_) ArmTerminalRestore(output_, writer_->EmergencyFinish());
 }
 
 void TerminalSession::Send(const std::string& bytes) {
@@ -100,22 +105,17 @@ void TerminalSession::WaitUntilLargeEnough() {
     request.clear();
     // Nothing to do but wait; Ctrl+C and the other signals still end it,
     // and so does a terminal that goes away (a hang-up shows without asking).
-    // Keys are read only for a Ctrl+C that comes as a byte (no controlling
-    // terminal); the rest were typed blind and go below.
+    // Keys typed meanwhile wait in order for the page, as keys always do
+    // (a Ctrl+C that comes as a byte, without a controlling terminal, ends
+    // it here).
     // A bounded wait: a stop that comes just before the poll sends nothing
     // to wake it, and must still bring full-screen mode back.
     pollfd fds[2] = {{resizeFd_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     poll(fds, 2, 100);
-    if (fds[1].revents & POLLIN) input_.ReadArrived();
-    if (input_.interrupted()) EndAsInterrupt();
-    input_.Clear();
+    if (fds[1].revents & POLLIN) ReadInput();
     if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) || input_.gone()) EndAsHangUp();
     if (resizeFd_ < 0 || TakeResizeNotice(resizeFd_)) ApplySize();
   }
-  // Keys typed at the notice were typed blind.
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  input_.Clear();
-  keys_.Clear();
   ApplySize();
 }
 
@@ -131,7 +131,7 @@ void TerminalSession::Present() {
   TakeResume();
   if (TakeResizeNotice(resizeFd_)) ApplySize();
   if (!PageFits(rows_, columns_)) WaitUntilLargeEnough();
-  const std::string frame = writer_->Frame(page(), cursorRow(), cursorColumn());
+  const std::string frame = writer_->Frame(page(), cursorRow(), cursorColumn(), cursorShown());
   // Most frames send nothing (a wait for a key): nothing to learn then of
   // the terminal, and the key wait's own read sees a hang-up.
   if (frame.empty() && pendingStart_.empty()) return;

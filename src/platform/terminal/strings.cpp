@@ -50,9 +50,13 @@ bool LocaleShows(char32_t ch) {
 
 }  // namespace
 
-std::array<GlyphBytes, 256> GlyphsForLocale(const TerminalStrings& strings) {
+bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
-  const bool utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
+  return codeset && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+std::array<GlyphBytes, 256> GlyphsForLocale(const TerminalStrings& strings) {
+  const bool utf8 = LocaleIsUtf8();
   std::array<GlyphBytes, 256> glyphs{};
   for (int code = 0; code < 256; ++code) {
     GlyphBytes& glyph = glyphs[code];
@@ -86,6 +90,7 @@ std::array<GlyphBytes, 256> GlyphsForLocale(const TerminalStrings& strings) {
 TerminalStrings ReadTerminalStrings() {
   TerminalStrings s;
   s.clear = String("clear");
+  s.el = String("el");
   s.cup = String("cup");
   s.hpa = String("hpa");
   s.vpa = String("vpa");

@@ -14,6 +14,11 @@ ColourLevel ColourLevelFor(bool hasColours, int colours, int pairs) {
   return ColourLevel::kMonochrome;
 }
 
+bool UnderGnuScreen(const char* term, const char* sty, const char* tmux) {
+  const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+  return set(sty) && !set(tmux) && set(term) && std::string_view(term).starts_with("screen");
+}
+
 bool NoColourAsked(const char* noColour) { return noColour != nullptr && *noColour != '\0'; }
 
 CellStyle StyleFor(uint8_t attribute, ColourLevel level) {

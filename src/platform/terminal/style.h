@@ -17,6 +17,12 @@ enum class ColourLevel {
 // A terminal with `colours` colours and `pairs` colour pairs.
 ColourLevel ColourLevelFor(bool hasColours, int colours, int pairs);
 
+// Running inside GNU screen (the TERM, STY and TMUX values, null when
+// unset): STY is set and no tmux of its own stands between. Screen keeps no
+// alternate screen unless told to, and outside a UTF-8 locale it shows the
+// line-drawing set as plain letters.
+bool UnderGnuScreen(const char* term, const char* sty, const char* tmux);
+
 // The NO_COLOR convention: the variable's value (null when unset) asks for
 // no colours when it is set and not empty; the page then looks as on a
 // terminal without colours.

@@ -104,11 +104,7 @@ TEST_P(SignalWhileWriting, RemovesTheTemporaryAndKeepsTheOldFile) {
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  if (GetParam() == SIGINT) {
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
-  } else {
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
-  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
   EXPECT_EQ(FolderEntries(temp.path()), std::vector<std::string>{"MAPS.LST"});
   EXPECT_EQ(temp.ReadFile("MAPS.LST"), "old\r\n");
 }

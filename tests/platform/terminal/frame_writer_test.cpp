@@ -410,6 +410,116 @@ TEST_P(FrameWriterReplay, TheSizeNoticeHasTheTerminalsOwnColours) {
   }
 }
 
+// The cursor is hidden before a frame draws anything and shown, where a
+// frame asks for it, only after its last byte of drawing; a frame that only
+// shows or hides it still goes out; the notice hides it too.
+TEST_P(FrameWriterReplay, TheCursorShowsOnlyWhereAskedAndNeverWhileDrawing) {
+  if (strings_.civis.empty() || strings_.cnorm.empty()) return;  // nothing to hide it with
+  FrameWriter writer(strings_, level_, glyphs_);
+  writer.Start();
+  struct Shown {
+    Page page;
+    bool cursor;
+    bool noticeBefore;
+  };
+  const Shown frames[] = {{Base(0, 1), false, false}, {Base(0, 2), false, false}, {Base(1, 2), true, false},
+                          {Base(2, 2), true, false},  {Base(2, 2), false, false}, {Base(2, 2), true, false},
+                          {Base(3, 1), true, true},   {Base(3, 1), false, false}};
+  bool visible = true;  // the terminal's own cursor before the first frame
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    const Shown& f = frames[i];
+    if (f.noticeBefore) {
+      EXPECT_NE(writer.Notice(SizeNotice(Video::kRows, Video::kColumns)).find(strings_.civis), std::string::npos);
+      visible = false;
+    }
+    const std::string bytes = writer.Frame(f.page, 5, 7, f.cursor);
+    if (!f.cursor && visible) {
+      EXPECT_TRUE(bytes.starts_with(strings_.civis)) << "frame " << i + 1;
+    } else if (f.cursor && !visible) {
+      EXPECT_TRUE(bytes.ends_with(strings_.cnorm)) << "frame " << i + 1;
+    } else {
+      EXPECT_EQ(bytes.find(strings_.civis), std::string::npos) << "frame " << i + 1;
+      EXPECT_EQ(bytes.find(strings_.cnorm), std::string::npos) << "frame " << i + 1;
+    }
+    EXPECT_EQ(bytes.find(strings_.cnorm), bytes.rfind(strings_.cnorm)) << "frame " << i + 1;
+    visible = f.cursor;
+  }
+  EXPECT_NE(writer.Finish().find(strings_.cnorm), std::string::npos);
+}
+
+// Without an alternate screen the shell gets back the screen as drawn:
+// leaving (or a signal's way out) puts the cursor at the start of the
+// terminal's last row, cleared, below a page that is still there, and
+// home on a page left blank.
+TEST_P(FrameWriterReplay, WithoutAnAlternateScreenLeavingPutsTheCursorWhereAPromptGoes) {
+  if (strings_.el.empty()) return;
+  struct Leave {
+    const char* name;
+    int rows;
+    bool blankPage;
+    bool emergency;
+  };
+  const Leave cases[] = {{"Page", 25, false, false},       {"TallerTerminal", 30, false, false},
+                         {"BlankPage", 25, true, false},   {"SignalOnThePage", 25, false, true},
+                         {"SignalTaller", 30, false, true}};
+  TerminalStrings noAlternate = strings_;
+  noAlternate.smcup.clear();
+  noAlternate.rmcup.clear();
+  for (const Leave& c : cases) {
+    FrameWriter writer(noAlternate, level_, glyphs_);
+    EXPECT_FALSE(writer.alternateScreen());
+    Emulator terminal(c.rows, Video::kColumns, utf8_);
+    writer.SetTerminalSize(c.rows, Video::kColumns);
+    terminal.Feed(writer.Start());
+    Page page = Base(0, 1);
+    if (c.blankPage) {
+      page = Page{};
+      for (int row = 1; row <= Video::kRows; ++row) Fill(page, row, ' ', 0x07);
+    }
+    terminal.Feed(writer.Frame(page, 7, 12, false));
+    const std::string leaving = c.emergency ? writer.EmergencyFinish() : writer.Finish();
+    terminal.Feed(leaving);
+    const VTermPos cursor = terminal.Cursor();
+    EXPECT_EQ(cursor.row, c.blankPage ? 0 : c.rows - 1) << c.name;
+    EXPECT_EQ(cursor.col, 0) << c.name;
+    // Cleared in the terminal's own colours, where the prompt is to go.
+    for (int column = 0; column < Video::kColumns; ++column) {
+      const Seen seen = terminal.At(c.rows - 1, column);
+      ASSERT_EQ(seen.ch, U' ') << c.name << " column " << column + 1;
+      if (!c.blankPage) {
+        ASSERT_EQ(seen, Seen{U' '}) << c.name << " column " << column + 1 << ": " << Describe(seen);
+      }
+    }
+    if (!c.blankPage) {
+      EXPECT_EQ(terminal.At(0, 2).ch, U'T') << c.name << ": the page is kept";
+    }
+    EXPECT_NE(leaving.find(strings_.cnorm), std::string::npos) << c.name;
+  }
+  // An entry with rmcup on a terminal known to ignore it: the same move,
+  // before rmcup.
+  if (strings_.rmcup.empty()) return;
+  FrameWriter writer(strings_, level_, glyphs_);
+  writer.SetAlternateScreen(false);
+  writer.Start();
+  writer.Frame(Base(0, 1), 7, 12, false);
+  const std::string lastRow = Parameterised(strings_.cup, Video::kRows - 1, 0) + strings_.el;
+  for (const std::string& leaving : {writer.Finish(), writer.EmergencyFinish()}) {
+    const size_t moved = leaving.find(lastRow);
+    ASSERT_NE(moved, std::string::npos);
+    EXPECT_LT(moved, leaving.rfind(strings_.rmcup));
+  }
+}
+
+// With an alternate screen leaving moves nothing on the shell's screen.
+TEST_P(FrameWriterReplay, WithAnAlternateScreenLeavingMovesNoCursor) {
+  if (strings_.rmcup.empty()) return;
+  FrameWriter writer(strings_, level_, glyphs_);
+  writer.Start();
+  writer.Frame(Base(0, 1), 7, 12, false);
+  for (const std::string& leaving : {writer.Finish(), writer.EmergencyFinish()})
+    EXPECT_EQ(leaving.find(Parameterised(strings_.cup, Video::kRows - 1, 0)), std::string::npos);
+}
+
 // The frame's corner and side are lines, whether from the locale's
 // characters or from the terminal's line-drawing set.
 TEST_P(FrameWriterReplay, FramesAreDrawnAsLines) {

@@ -70,6 +70,32 @@ TEST(NoColourAsked, SetAndNotEmpty) {
   EXPECT_TRUE(NoColourAsked(" "));
 }
 
+// GNU screen is known by STY with a screen TERM, unless a tmux runs
+// inside it (its own TMUX then, and it keeps the alternate screen itself).
+TEST(UnderGnuScreen, StyWithAScreenTermAndNoTmuxInside) {
+  struct Case {
+    const char* term;
+    const char* sty;
+    const char* tmux;
+    bool screen;
+  };
+  const Case cases[] = {
+      {"screen", "1234.pts-0.host", nullptr, true},
+      {"screen.xterm-256color", "1234.pts-0.host", nullptr, true},
+      {"screen-256color", "1234.pts-0.host", "", true},
+      {"screen", nullptr, nullptr, false},  // tmux's own TERM outside screen
+      {"screen", "", nullptr, false},
+      {"screen", "1234.pts-0.host", "/tmp/tmux-1000/default,77,0", false},
+      {"xterm-256color", "1234.pts-0.host", nullptr, false},  // another terminal started from screen
+      {nullptr, "1234.pts-0.host", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UnderGnuScreen(c.term, c.sty, c.tmux), c.screen)
+        << (c.term ? c.term : "(no TERM)") << " " << (c.sty ? c.sty : "(no STY)") << " "
+        << (c.tmux ? c.tmux : "(no TMUX)");
+  }
+}
+
 TEST(PairFor, OneDistinctPairPerCombination) {
   for (ColourLevel level : {ColourLevel::kSixteen, ColourLevel::kEight}) {
     std::set<int> seen;
