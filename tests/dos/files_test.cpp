@@ -389,6 +389,9 @@ TEST_P(GameFolderBound, LinksLeadOnlyIntoTheGameFolder) {
   TempFolder root;
   root.WriteFile("game/maps/real.txt", "old");
   root.WriteFile("elsewhere/victim", "precious");
+  // Its name starts with the game folder's: inside by the letters, not by
+  // the folders.
+  root.WriteFile("game-old/victim", "precious");
   DriveTable drives;
   drives[25] = "/";
   FakeMachine fake(drives, root.path());
@@ -403,6 +406,8 @@ TEST_P(GameFolderBound, LinksLeadOnlyIntoTheGameFolder) {
     files.Close(1);
   });
   EXPECT_EQ(root.ReadFile("elsewhere/victim"), "precious");
+  EXPECT_EQ(root.ReadFile("game-old/victim"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/game-old/new"));
   EXPECT_TRUE(std::filesystem::is_symlink(root.path() + "/game/RORODIR.TXT"));
   if (*GetParam().written) {
     EXPECT_EQ(error, 0);
@@ -418,8 +423,38 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BoundCase{"IntoTheGameFolder", "maps/real.txt", "game/maps/real.txt"},
                     BoundCase{"OutOfItOnTheSameDrive", "../elsewhere/victim", ""},
                     BoundCase{"AbsoluteOutOfIt", "@/elsewhere/victim", ""},
-                    BoundCase{"DanglingOutOfIt", "@/elsewhere/new", ""}),
+                    BoundCase{"DanglingOutOfIt", "@/elsewhere/new", ""},
+                    BoundCase{"IntoASiblingNamedLikeIt", "../game-old/victim", ""},
+                    BoundCase{"DanglingIntoASiblingNamedLikeIt", "@/game-old/new", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A drive's folder bounds by whole folders: /d/c2 is no part of a drive at
+// /d/c, for a link followed when writing nor for a path given whole.
+TEST(DriveBound, ASiblingFolderNamedLikeTheDriveIsOutsideIt) {
+  TempFolder root;
+  root.MakeFolder("d/c/sub");
+  root.WriteFile("d/c2/victim", "precious");
+  DriveTable drives;
+  drives[2] = root.path() + "/d/c";
+  FakeMachine fake(drives, root.path() + "/d/c");
+  FileServices files(fake.machine);
+  const std::string links[] = {"../c2/victim", root.path() + "/d/c2/victim", root.path() + "/d/c2/new"};
+  for (const std::string& target : links) {
+    std::filesystem::remove(root.path() + "/d/c/MAPS.LST");
+    ASSERT_EQ(::symlink(target.c_str(), (root.path() + "/d/c/MAPS.LST").c_str()), 0);
+    EXPECT_EQ(ErrorOf([&] {
+                files.CreateForWriting("C:\\MAPS.LST", 1);
+                files.WriteText(1, "new");
+                files.Close(1);
+              }),
+              error::kPermissionDenied)
+        << target;
+  }
+  EXPECT_EQ(root.ReadFile("d/c2/victim"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/d/c2/new"));
+  EXPECT_EQ(fake.disk->DosPathOfHostPath(root.path() + "/d/c2/victim"), std::nullopt);
+  EXPECT_EQ(fake.disk->DosPathOfHostPath(root.path() + "/d/c/sub"), std::optional<std::string>("C:\\sub"));
+}
 
 // A linked folder is a folder for reading; a file written in it must still
 // lie inside the drive.
