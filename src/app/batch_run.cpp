@@ -97,8 +97,22 @@ void NotePacksHint(AppState& state) {
   if (const std::string hint = PacksHint(state); !hint.empty()) state.failedSteps.Hint(hint);
 }
 
+void NoteSkippedPacks(AppState& state) {
+  for (const SkippedPack& pack : state.skippedPacks) {
+    state.failedSteps.Hint("pack " + pack.hostPath + " skipped, its maps not listed: " + pack.reason);
+  }
+}
+
+void NoteFreeSpaceFailure(AppState& state) {
+  state.failedSteps.Note("free space of " + Shown(state.gameDrive) + " unknown, left out of the report",
+                         state.freeSpaceFailure);
+}
+
 std::string BatchSummary(const AppState& state) {
   std::string out = std::to_string(state.mapCount) + (state.mapCount == 1 ? " map" : " maps");
+  if (const size_t skipped = state.skippedPacks.size(); skipped > 0) {
+    out += " (" + std::to_string(skipped) + (skipped == 1 ? " pack" : " packs") + " skipped)";
+  }
   if (state.reportFailure.failed) {
     out += "; no report written";
   } else {

@@ -81,8 +81,12 @@ void RunDriveSteps(Services& services, AppState& state) {
         if (!IsAbsence(e)) throw;
       }
     }
-    DiskFreeSpace(services.machine, state.gameDrive, state.clusterBytes, state.totalBytes,
-                  state.freeBytes, gameFolder);
+    // A query the host fails leaves the figure unknown: the report is still
+    // made, without it, and the run names the failure.
+    RunTolerantStep([&] {
+      DiskFreeSpace(services.machine, state.gameDrive, state.clusterBytes, state.totalBytes,
+                    state.freeBytes, gameFolder);
+    }, &state.freeSpaceFailure);
   }, spoiled);
   // The mod folder is found as any DOS name is; without it there is
   // nothing to list.

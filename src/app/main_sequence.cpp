@@ -46,6 +46,8 @@ SequenceEnd RunMainSequence(Services& services, AppState& state, RunKind kind) {
   RunDriveSteps(services, state);
   RunMapScan(services, state);
   NoteMapFolderFailure(state);
+  NoteSkippedPacks(state);
+  NoteFreeSpaceFailure(state);
   state.reportPlace = LocateReport(services, state);
   WriteReport(services, state);
   FinishMapsList(services, state);

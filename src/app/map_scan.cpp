@@ -193,6 +193,7 @@ void RunMapScan(Services& services, AppState& state) {
     });
   }
   if (onlyPacksMayHoldMaps) state.unlistedPackMaps = static_cast<uint32_t>(packMaps.maps.size());
+  if (state.listPacks || withTitles) state.skippedPacks = packMaps.skipped;
 
   const Text mapFolder = MapFolderOf(state).empty() ? Text() : MapFolderOf(state) + "\\";
   // An empty list would lose the user's own and leave the game's start menu

@@ -24,9 +24,16 @@ struct PackFile {
   bool zip = false;
 };
 
+// A pack left out of the list, and why, for the user to be told.
+struct SkippedPack {
+  std::string hostPath;
+  std::string reason;  // "more than 65,536 entries ...", the host's words
+};
+
 struct PackMaps {
   std::vector<PackFile> packs;  // in the order the game searches them
   std::vector<PackMap> maps;    // in byte order of display names, each once
+  std::vector<SkippedPack> skipped;
 
   // The map of that display name; nullptr when no pack holds it.
   const PackMap* Find(const Text& displayName) const;
@@ -50,7 +57,8 @@ inline constexpr uint64_t kItemBoxBytes = 32 * 1024;
 
 // The maps in the *.PAK (PACK) and *.PK3 (ZIP) files directly in
 // hostFolder, any case, hidden files left out; with withoutItemBoxes, not
-// those of kItemBoxBytes or less. A bad pack is skipped as a whole. Where
+// those of kItemBoxBytes or less. A bad pack is skipped as a whole; so are
+// one of too many entries and one closed to us, each noted in `skipped`. Where
 // packs share a map, the copy the game loads counts: that of the pack it
 // searches last (SearchedBefore), and within a pack the first entry.
 // A pack the host could not read (no memory or descriptor, an I/O error)

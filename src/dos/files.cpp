@@ -338,10 +338,11 @@ FreeSpace DriveFreeSpace(Machine& machine, int driveNumber, const std::string& h
   if (driveNumber < 0 || driveNumber > 26 || !machine.disk.DriveExists(letter)) return {};
   struct statvfs vfs {};
   // The drive's folder may lie on another file system than the game's
-  // (a drive of "/" holds them all).
-  if ((hostFolder.empty() || ::statvfs(hostFolder.c_str(), &vfs) != 0) &&
-      ::statvfs(machine.disk.DriveFolder(letter).c_str(), &vfs) != 0) {
-    return {};
+  // (a drive of "/" holds them all). A query the host fails is no empty
+  // disk.
+  if ((hostFolder.empty() || !machine.disk.QueryFreeSpace(hostFolder, vfs)) &&
+      !machine.disk.QueryFreeSpace(machine.disk.DriveFolder(letter), vfs)) {
+    ThrowHostError(errno, false);
   }
   FreeSpace space;
   space.clusterBytes = static_cast<uint32_t>(vfs.f_frsize);

@@ -672,7 +672,9 @@ TEST_P(Leftover, GoesByItsAgeAndOwner) {
   if (IsSkipped() || HasFatalFailure()) return;
   TempFolder folder;
   const std::string path = folder.WriteFile(".rorodir-MAPS.LST-a1B2c3", "leftover");
-  if (c.othersFile) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  if (c.othersFile) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
   const timespec stamp[2] = {{0, UTIME_OMIT}, {::time(nullptr) + c.stampFromNow, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), stamp, 0), 0);
   EXPECT_EQ(RemoveStaleTemporaries(folder.path(), std::chrono::seconds(c.minAge)), c.removed ? 1 : 0);

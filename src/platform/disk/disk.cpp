@@ -282,6 +282,14 @@ std::string Disk::CurrentDriveAndDirectory() const {
   return std::string(1, currentDrive_) + ":" + CurrentDirectory();
 }
 
+bool Disk::QueryFreeSpace(const std::string& hostFolder, struct statvfs& out) const {
+  if (freeSpaceFault != 0) {
+    errno = freeSpaceFault;
+    return false;
+  }
+  return ::statvfs(hostFolder.c_str(), &out) == 0;
+}
+
 std::unique_ptr<ReplacingWriter> Disk::OpenReplacing(const std::string& hostPath, char drive,
                                                      const std::string& boundary) const {
   const std::string& folder = DriveFolder(drive);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/statvfs.h>
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -109,6 +111,10 @@ class Disk {
 
   // Every file written through this disk obeys it (tests inject failures).
   WriteFault writeFault;
+  // Nonzero: every free-space query fails with this errno (tests).
+  int freeSpaceFault = 0;
+  // statvfs of a host folder; false with errno set when the host fails it.
+  bool QueryFreeSpace(const std::string& hostFolder, struct statvfs& out) const;
   // A writer that replaces hostPath, a file of the drive. Through a link it
   // writes only inside the drive's folder.
   // With a boundary (a host folder) it writes only inside that one too.
