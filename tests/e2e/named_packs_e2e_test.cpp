@@ -16,6 +16,8 @@
 #include "common/file_bytes.h"
 #include "common/pack_fixtures.h"
 #include "e2e/process_run.h"
+#include "e2e/pty_harness.h"
+#include "e2e/run_checks.h"
 #include "platform/fake_machine.h"
 
 namespace rorodir::e2e {
@@ -80,6 +82,21 @@ TEST_F(NamedPacks, APackOfMoreEntriesThanReadIsNamedAndTheOthersListed) {
   EXPECT_NE(r.err.find("pack " + (base / "pak1.pak").string() + " skipped"), std::string::npos) << r.Describe();
   EXPECT_NE(r.err.find("more than 65,536 entries"), std::string::npos) << r.Describe();
   EXPECT_NE(r.out.find("2 maps (1 pack skipped); report"), std::string::npos) << r.Describe();
+  EXPECT_EQ(List(), "LOOSE LOOSE\r\nPACKED PACKED\r\n");
+}
+
+// In the terminal the same line stands on the shell's screen once the
+// program has given the terminal back.
+TEST_F(NamedPacks, TheTerminalsClosingLinesNameTheSkippedPack) {
+  WriteBytes(base / "pak1.pak", PackOfEntries(70000));
+  PtyOptions options = ProgramOptions(root.path());
+  options.arguments = {"--packs", "--game=quake2", "--print=no", "--maps-list=yes", "--view=no",
+                       "--dir=" + base.parent_path().string()};
+  PtySession pty(options);
+  ExpectNormalEnd(pty, std::chrono::milliseconds(20000));
+  const std::string shown = ScreenAsText(pty);
+  EXPECT_NE(shown.find("pak1.pak skipped, its maps not listed: more than 65,536 entries"), std::string::npos)
+      << pty.ScreenDump();
   EXPECT_EQ(List(), "LOOSE LOOSE\r\nPACKED PACKED\r\n");
 }
 
