@@ -320,11 +320,12 @@ FreeSpace DriveFreeSpace(Machine& machine, int driveNumber, const std::string& h
                                        : static_cast<char>('A' + driveNumber - 1);
   if (driveNumber < 0 || driveNumber > 26 || !machine.disk.DriveExists(letter)) return {};
   // The drive's folder may lie on another file system than the game's
-  // (a drive of "/" holds them all).
+  // (a drive of "/" holds them all). A query the host fails is no empty
+  // disk.
   std::optional<FileSystemSpace> host;
-  if (!hostFolder.empty()) host = SpaceOfFileSystem(hostFolder);
-  if (!host) host = SpaceOfFileSystem(machine.disk.DriveFolder(letter));
-  if (!host) return {};
+  if (!hostFolder.empty()) host = machine.disk.QueryFreeSpace(hostFolder);
+  if (!host) host = machine.disk.QueryFreeSpace(machine.disk.DriveFolder(letter));
+  if (!host) ThrowHostError(errno, false);
   FreeSpace space;
   space.clusterBytes = host->blockBytes;
   space.totalBytes = host->totalBytes;

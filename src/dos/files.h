@@ -95,7 +95,7 @@ inline constexpr size_t NextZone(size_t column) {
 }
 
 // Free space of a drive from the host's figures, 64-bit. A drive that does
-// not exist gives zeros.
+// not exist gives zeros; DosError when the host cannot say.
 struct FreeSpace {
   uint32_t clusterBytes = 0;
   int64_t totalBytes = 0;

@@ -13,6 +13,7 @@
 
 #include "gamefiles/little_endian.h"
 #include "gamefiles/zip_directory.h"
+#include "gamefiles/zip_library.h"
 #include "platform/dos_error.h"
 
 namespace rorodir {
@@ -199,7 +200,10 @@ class ZipEntrySource : public ByteSource {
 
 }  // namespace
 
-std::optional<std::vector<PackEntry>> ReadPackDirectory(ByteSource& pack) {
+std::optional<std::vector<PackEntry>> ReadPackDirectory(ByteSource& pack, PackRefusal* why) {
+  PackRefusal ignored;
+  PackRefusal& refusal = why ? *why : ignored;
+  refusal = PackRefusal::kDamaged;
   const std::optional<std::string> header = pack.Read(0, kPackHeader);
   if (!header || header->compare(0, 4, "PACK") != 0) return std::nullopt;
   // The numbers are signed on disk: a "negative" one is past 2 GB here and
@@ -211,7 +215,10 @@ std::optional<std::vector<PackEntry>> ReadPackDirectory(ByteSource& pack) {
     return std::nullopt;
   }
   const uint64_t count = dirLength / kPackEntry;
-  if (count > kMaxPackEntries) return std::nullopt;
+  if (count > kMaxPackEntries) {
+    refusal = PackRefusal::kTooManyEntries;
+    return std::nullopt;
+  }
   const std::optional<std::string> directory = pack.Read(dirOffset, dirLength);
   if (!directory) return std::nullopt;
   std::vector<PackEntry> entries;
@@ -227,6 +234,7 @@ std::optional<std::vector<PackEntry>> ReadPackDirectory(ByteSource& pack) {
     if (entry.offset > size || entry.length > size - entry.offset) return std::nullopt;
     entries.push_back(std::move(entry));
   }
+  refusal = PackRefusal::kNone;
   return entries;
 }
 
@@ -241,7 +249,12 @@ struct ZipArchive::Handle {
 ZipArchive::ZipArchive(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 ZipArchive::~ZipArchive() = default;
 
-std::unique_ptr<ZipArchive> ZipArchive::Open(ByteSource& source) {
+std::unique_ptr<ZipArchive> ZipArchive::Open(ByteSource& source, PackRefusal* why) {
+  PackRefusal ignored;
+  PackRefusal& refusal = why ? *why : ignored;
+  refusal = PackRefusal::kDamaged;
+  // Without the library no archive is damaged: it cannot be read at all.
+  LoadZipLibrary();
   auto handle = std::make_unique<Handle>();
   auto* state = new SourceState;
   state->source = &source;
@@ -265,7 +278,12 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(ByteSource& source) {
   ThrowZipFailure(handle->failure, openError);
   if (archive == nullptr) return nullptr;
   const zip_int64_t count = zip_get_num_entries(archive, 0);
-  if (count < 0 || static_cast<uint64_t>(count) > kMaxPackEntries) return nullptr;
+  if (count < 0) return nullptr;
+  if (static_cast<uint64_t>(count) > kMaxPackEntries) {
+    refusal = PackRefusal::kTooManyEntries;
+    return nullptr;
+  }
+  refusal = PackRefusal::kNone;
   return std::unique_ptr<ZipArchive>(new ZipArchive(std::move(handle)));
 }
 

@@ -28,6 +28,9 @@ struct PackEntry {
 // More entries than this make a pack hostile, not large.
 inline constexpr uint64_t kMaxPackEntries = 65536;
 
+// Why a reader gave up on a pack, for the user to be told.
+enum class PackRefusal { kNone, kDamaged, kTooManyEntries };
+
 // A ZIP entry's bytes are unpacked no further than this many times its
 // packed size, nor past kMaxUnpacked: real maps pack far less than 100 to
 // 1, and an entry that would cost more gives up its bytes beyond that.
@@ -39,15 +42,18 @@ inline constexpr uint64_t kMaxUnpacked = 64 << 20;
 // truncated or inconsistent pack: a directory or an entry past the end,
 // a length that is no whole number of entries, too many entries, a name
 // without a NUL.
-std::optional<std::vector<PackEntry>> ReadPackDirectory(ByteSource& pack);
+// why, when given, says which.
+std::optional<std::vector<PackEntry>> ReadPackDirectory(ByteSource& pack, PackRefusal* why = nullptr);
 
 // A ZIP archive read through libzip.
 class ZipArchive {
  public:
   // nullptr when libzip refuses the archive (broken central directory,
-  // truncated, not a ZIP) or it has more than kMaxPackEntries entries.
-  // source must outlive the archive.
-  static std::unique_ptr<ZipArchive> Open(ByteSource& source);
+  // truncated, not a ZIP) or it has more than kMaxPackEntries entries;
+  // why, when given, says which. DosError, as for a pack that cannot be
+  // read, when libzip itself cannot be loaded. source must outlive the
+  // archive.
+  static std::unique_ptr<ZipArchive> Open(ByteSource& source, PackRefusal* why = nullptr);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;

@@ -2,16 +2,26 @@
 // with --packs reads one, and the library and what it pulls in (a crypto
 // library among them) cost every other run start-up time and memory. The
 // functions the pack reader calls are defined here and forwarded. Without
-// the library a ZIP pack cannot be opened, as if it were unreadable.
+// the library a ZIP pack cannot be read at all, which fails the step that
+// reads it, with the loader's reason.
 
 #include <dlfcn.h>
 #include <zip.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "gamefiles/zip_library.h"
+#include "platform/dos_error.h"
 
 #ifndef RORODIR_LIBZIP_SONAME
 #define RORODIR_LIBZIP_SONAME "libzip.so.4"
+#endif
+#ifndef RORODIR_LIBZIP_PACKAGE
+#define RORODIR_LIBZIP_PACKAGE "libzip4"
 #endif
 
 namespace {
@@ -43,9 +53,16 @@ bool Find(void* handle, const char* name, F& out) {
   return out != nullptr;
 }
 
+// The loader's words for the last failure to load.
+std::string gLoadFailure;
+
 ZipLibrary* Load() {
   void* handle = dlopen(RORODIR_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return nullptr;
+  if (!handle) {
+    const char* why = dlerror();
+    gLoadFailure = why ? why : RORODIR_LIBZIP_SONAME ": cannot be loaded";
+    return nullptr;
+  }
   static ZipLibrary z;
   const bool all =
       Find(handle, "zip_discard", z.discard) && Find(handle, "zip_error_fini", z.errorFini) &&
@@ -62,16 +79,24 @@ ZipLibrary* Load() {
       Find(handle, "zip_source_seek_compute_offset", z.sourceSeekComputeOffset) &&
       Find(handle, "zip_stat_index", z.statIndex) && Find(handle, "zip_stat_init", z.statInit);
   if (!all) {
+    gLoadFailure = RORODIR_LIBZIP_SONAME ": a function is missing (an older libzip?)";
     dlclose(handle);
     return nullptr;
   }
   return &z;
 }
 
-// Null when the library cannot be had.
+std::atomic<ZipLibrary*> gLibrary{nullptr};
+std::mutex gLoading;
+
+// Null when the library cannot be had; tried again at the next call.
 ZipLibrary* Library() {
-  static ZipLibrary* library = Load();
-  return library;
+  if (ZipLibrary* loaded = gLibrary.load(std::memory_order_acquire)) return loaded;
+  std::lock_guard<std::mutex> lock(gLoading);
+  if (ZipLibrary* loaded = gLibrary.load(std::memory_order_relaxed)) return loaded;
+  ZipLibrary* loaded = Load();
+  gLibrary.store(loaded, std::memory_order_release);
+  return loaded;
 }
 
 // The rest are only reached with an archive open, so with the library.
@@ -82,6 +107,33 @@ ZipLibrary& Loaded() {
 }
 
 }  // namespace
+
+namespace rorodir {
+
+void ThrowZipLibraryFailure(const std::string& loaderMessage) {
+  const auto says = [&](const char* words) { return loaderMessage.find(words) != std::string::npos; };
+  if (says("Too many open files")) {
+    throw DosError(error::kTooManyFiles, "Too many files", "libzip not loaded: " + loaderMessage);
+  }
+  if (says("Cannot allocate memory")) {
+    throw DosError(error::kOutOfMemory, "Out of memory", "libzip not loaded: " + loaderMessage);
+  }
+  std::string reason = "libzip not loaded: " + loaderMessage;
+  if (says("No such file")) reason += "; install the package " RORODIR_LIBZIP_PACKAGE;
+  throw DosError(error::kPathFileAccessError, "Path/File access error", std::move(reason));
+}
+
+void LoadZipLibrary() {
+  if (Library()) return;
+  std::string why;
+  {
+    std::lock_guard<std::mutex> lock(gLoading);
+    why = gLoadFailure;
+  }
+  ThrowZipLibraryFailure(why);
+}
+
+}  // namespace rorodir
 
 extern "C" {
 

@@ -18,6 +18,7 @@ volatile sig_atomic_t gChildGroup = 0;
 
 struct TemporarySlot {
   char path[PATH_MAX];
+  int folder;
   volatile sig_atomic_t taken;
   volatile sig_atomic_t armed;
 };
@@ -92,13 +93,14 @@ void InstallSignalGuard(SignalRestore restore) {
   for (int s : kCrashSignals) sigaction(s, &action, nullptr);
 }
 
-TemporaryRemoval::TemporaryRemoval(std::string_view path) {
+TemporaryRemoval::TemporaryRemoval(std::string_view path, int folderFd) {
   if (path.size() >= PATH_MAX) return;
   for (int i = 0; i < kTemporarySlots; ++i) {
     TemporarySlot& slot = gTemporaries[i];
     if (slot.taken) continue;
     slot.taken = 1;
     slot.armed = 0;
+    slot.folder = folderFd;
     std::memcpy(slot.path, path.data(), path.size());
     slot.path[path.size()] = '\0';
     slot_ = i;
@@ -122,7 +124,7 @@ void RemoveArmedTemporaries() {
   for (TemporarySlot& slot : gTemporaries) {
     if (slot.armed) {
       slot.armed = 0;
-      unlink(slot.path);
+      unlinkat(slot.folder, slot.path, 0);
     }
   }
   errno = saved;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -35,9 +36,10 @@ inline constexpr int kTemporarySlots = 8;
 // slot disarmed and the signals blocked (BlockEndingSignals), then armed.
 class TemporaryRemoval {
  public:
-  // Takes a free slot for the path; none() when all are taken or the path
+  // Takes a free slot for the path (relative to folderFd, which must stay
+  // open while the slot is armed); none() when all are taken or the path
   // is too long.
-  explicit TemporaryRemoval(std::string_view path);
+  explicit TemporaryRemoval(std::string_view path, int folderFd = AT_FDCWD);
   ~TemporaryRemoval() { Disarm(); }
   TemporaryRemoval(const TemporaryRemoval&) = delete;
   TemporaryRemoval& operator=(const TemporaryRemoval&) = delete;

@@ -186,13 +186,18 @@ TEST_P(KilledOrLimited, AFileSizeLimitLeavesTheOldFileAndNoTemporary) {
 }
 
 // The leftover of a killed run goes with the next run that writes the same
-// folder, however fresh: its writer's lock went with the process.
+// folder, however fresh: its writer's lock went with the process. Stamped
+// a few seconds ahead of the clock, as a fine file stamp can be ahead of a
+// coarse clock, it is still no younger than "now".
 TEST_P(KilledOrLimited, TheNextRunClearsTheLeftoverOfAKilledOne) {
   const FileCase& c = GetParam();
   const std::string folder = Host(c.hostFolder);
   const int status = InChildWithSizeLimit(Temp().path(), 5, true, c.write);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  ASSERT_EQ(HiddenEntries(folder).size(), 1u);
+  const std::vector<std::string> left = HiddenEntries(folder);
+  ASSERT_EQ(left.size(), 1u);
+  const timespec ahead[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (folder + "/" + left[0]).c_str(), ahead, 0), 0);
   c.write(services);
   EXPECT_EQ(Current(), c.expected());
   EXPECT_TRUE(HiddenEntries(folder).empty());

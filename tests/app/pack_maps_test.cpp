@@ -226,6 +226,41 @@ TEST_F(PackScanTest, QuakeLeavesOutThePackedItemBoxes) {
   EXPECT_EQ(state.mapNames, (Names{"B_SHELL0", "Q2DM1"}));
 }
 
+// The limit by its sizes in bytes: 32,767 and 32,768 are item boxes, 32,769
+// is a map.
+TEST_F(PackScanTest, TheItemBoxLimitIsThirtyTwoKibibytes) {
+  fake.driveC->WriteFile("QUAKE/ID1/MAPS/loose.bsp", "x");
+  fake.driveC->WriteFile("QUAKE/ID1/pak0.pak",
+                         PackFile({{"maps/under.bsp", std::string(32767, 'b')},
+                                   {"maps/at.bsp", std::string(32768, 'b')},
+                                   {"maps/over.bsp", std::string(32769, 'm')}}));
+  fake.driveC->WriteFile("QUAKE/ID1/extra.pk3", ZipFile({{"maps/zunder.bsp", std::string(32767, 'b')},
+                                                         {"maps/zat.bsp", std::string(32768, 'b')},
+                                                         {"maps/zover.bsp", std::string(32769, 'm')}}));
+  state.gameName = "QUAKE";
+  state.mapsListAnswer = "N";
+  state.gameDir = "C:\\QUAKE";
+  state.listPacks = true;
+  services.files.ChangeDirectory("C:\\QUAKE\\ID1\\MAPS");
+  RunMapScan(services, state);
+  FinishMapsList(services, state);
+  EXPECT_EQ(state.mapNames, (Names{"LOOSE", "OVER", "ZOVER"}));
+}
+
+// A packed map's name is held to the rule for lines the game reads whole,
+// as a loose one's is: 64 characters stay out of MAPS.LST (the report
+// lists them), 63 go in, and the lines after them keep their places.
+TEST_F(PackScanTest, APackedNameTheGameCannotReadWholeStaysOutOfTheList) {
+  const std::string longest(64, 'X');
+  const std::string longestKept(63, 'Y');
+  Pack("extra.pk3", ZipFile({{"maps/" + longest + ".bsp", "IBSP"},
+                             {"maps/" + longestKept + ".bsp", "IBSP"},
+                             {"maps/zafter.bsp", "IBSP"}}));
+  Scan(true, false);
+  EXPECT_EQ(state.mapNames, (Names{longest, longestKept, "ZAFTER"}));
+  EXPECT_EQ(MapsList(), longestKept + " " + longestKept + "\r\nZAFTER ZAFTER\r\n");
+}
+
 TEST_F(PackScanTest, TitlesComeFromLooseAndPackMapsAlike) {
   Loose("base1.bsp", BspFile(Worldspawn("Outer Base")));
   Loose("my map.bsp", BspFile(Worldspawn("Mine\\nall mine")));

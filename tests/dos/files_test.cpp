@@ -372,6 +372,9 @@ TEST_P(GameFolderBound, LinksLeadOnlyIntoTheGameFolder) {
   TempFolder root;
   root.WriteFile("game/maps/real.txt", "old");
   root.WriteFile("elsewhere/victim", "precious");
+  // Its name starts with the game folder's: inside by the letters, not by
+  // the folders.
+  root.WriteFile("game-old/victim", "precious");
   DriveTable drives;
   drives[25] = "/";
   FakeMachine fake(drives, root.path());
@@ -386,6 +389,8 @@ TEST_P(GameFolderBound, LinksLeadOnlyIntoTheGameFolder) {
     files.Close(1);
   });
   EXPECT_EQ(root.ReadFile("elsewhere/victim"), "precious");
+  EXPECT_EQ(root.ReadFile("game-old/victim"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/game-old/new"));
   EXPECT_TRUE(std::filesystem::is_symlink(root.path() + "/game/RORODIR.TXT"));
   if (*GetParam().written) {
     EXPECT_EQ(error, 0);
@@ -401,8 +406,38 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BoundCase{"IntoTheGameFolder", "maps/real.txt", "game/maps/real.txt"},
                     BoundCase{"OutOfItOnTheSameDrive", "../elsewhere/victim", ""},
                     BoundCase{"AbsoluteOutOfIt", "@/elsewhere/victim", ""},
-                    BoundCase{"DanglingOutOfIt", "@/elsewhere/new", ""}),
+                    BoundCase{"DanglingOutOfIt", "@/elsewhere/new", ""},
+                    BoundCase{"IntoASiblingNamedLikeIt", "../game-old/victim", ""},
+                    BoundCase{"DanglingIntoASiblingNamedLikeIt", "@/game-old/new", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A drive's folder bounds by whole folders: /d/c2 is no part of a drive at
+// /d/c, for a link followed when writing nor for a path given whole.
+TEST(DriveBound, ASiblingFolderNamedLikeTheDriveIsOutsideIt) {
+  TempFolder root;
+  root.MakeFolder("d/c/sub");
+  root.WriteFile("d/c2/victim", "precious");
+  DriveTable drives;
+  drives[2] = root.path() + "/d/c";
+  FakeMachine fake(drives, root.path() + "/d/c");
+  FileServices files(fake.machine);
+  const std::string links[] = {"../c2/victim", root.path() + "/d/c2/victim", root.path() + "/d/c2/new"};
+  for (const std::string& target : links) {
+    std::filesystem::remove(root.path() + "/d/c/MAPS.LST");
+    ASSERT_EQ(::symlink(target.c_str(), (root.path() + "/d/c/MAPS.LST").c_str()), 0);
+    EXPECT_EQ(ErrorOf([&] {
+                files.CreateForWriting("C:\\MAPS.LST", 1);
+                files.WriteText(1, "new");
+                files.Close(1);
+              }),
+              error::kPermissionDenied)
+        << target;
+  }
+  EXPECT_EQ(root.ReadFile("d/c2/victim"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/d/c2/new"));
+  EXPECT_EQ(fake.disk->DosPathOfHostPath(root.path() + "/d/c2/victim"), std::nullopt);
+  EXPECT_EQ(fake.disk->DosPathOfHostPath(root.path() + "/d/c/sub"), std::optional<std::string>("C:\\sub"));
+}
 
 // A linked folder is a folder for reading; a file written in it must still
 // lie inside the drive.
@@ -572,6 +607,10 @@ TEST_F(FilesTest, AKilledWriterLeavesTheOldFileAndOneTemporaryForTheNextRun) {
   const std::vector<std::string> left = HiddenEntries(folder);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_TRUE(IsOwnTemporaryName(left[0])) << left[0];
+  // A stamp ahead of the clock, as a fine file stamp can be ahead of a
+  // coarse clock: still no younger than now.
+  const timespec ahead[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (folder + "/" + left[0]).c_str(), ahead, 0), 0);
 
   // The dead writer's leftover goes with the next writer in the folder, at
   // once; a live writer's temporary is locked and stays.
@@ -595,6 +634,104 @@ TEST_F(FilesTest, CreatingClearsOldLeftoversOfItsOwnKindOnly) {
   files.Close(1);
   EXPECT_FALSE(std::filesystem::exists(leftover));
   EXPECT_EQ(HiddenEntries(Folder()).size(), 2u);
+}
+
+// Which leftovers go: by their age against the file clock (a stamp ahead of
+// it is age 0) and by their owner (another user's stays, even for root).
+struct LeftoverCase {
+  const char* name;
+  int stampFromNow;  // seconds
+  bool othersFile;
+  int minAge;        // seconds
+  bool removed;
+};
+
+class Leftover : public testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(Leftover, GoesByItsAgeAndOwner) {
+  const LeftoverCase& c = GetParam();
+  if (c.othersFile && ::geteuid() != 0) RORODIR_SKIP_OR_FAIL_UNDER_CI("only root may give a file away");
+  if (IsSkipped() || HasFatalFailure()) return;
+  TempFolder folder;
+  const std::string path = folder.WriteFile(".rorodir-MAPS.LST-a1B2c3", "leftover");
+  if (c.othersFile) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
+  const timespec stamp[2] = {{0, UTIME_OMIT}, {::time(nullptr) + c.stampFromNow, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), stamp, 0), 0);
+  EXPECT_EQ(RemoveStaleTemporaries(folder.path(), std::chrono::seconds(c.minAge)), c.removed ? 1 : 0);
+  EXPECT_EQ(std::filesystem::exists(path), !c.removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ages, Leftover,
+    testing::Values(LeftoverCase{"FreshAtAgeZero", 0, false, 0, true},
+                    LeftoverCase{"AheadOfTheClockAtAgeZero", 2, false, 0, true},
+                    LeftoverCase{"FarAheadAtAgeZero", 3600, false, 0, true},
+                    LeftoverCase{"AheadOfTheClockIsNotOld", 3600, false, 60, false},
+                    LeftoverCase{"YoungerThanAsked", -10, false, 60, false},
+                    LeftoverCase{"OlderThanAsked", -3600, false, 60, true},
+                    LeftoverCase{"AnotherUsersOld", -3600, true, 0, false},
+                    LeftoverCase{"AnotherUsersFresh", 0, true, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// As root, a new file takes its folder's owner and group; an old file
+// owned by another user that this user may not write is named with its
+// owner and the way out.
+TEST(NewFileOwner, IsTheFoldersAsRoot) {
+  if (::geteuid() != 0) RORODIR_SKIP_OR_FAIL_UNDER_CI("only root may give a file away");
+  if (IsSkipped() || HasFatalFailure()) return;
+  TempFolder root;
+  root.MakeFolder("game");
+  ASSERT_EQ(::chown((root.path() + "/game").c_str(), 65534, 65533), 0);
+  DriveTable drives;
+  drives[2] = root.path();
+  FakeMachine fake(drives, root.path());
+  FileServices files(fake.machine);
+  files.CreateForWriting("C:\\GAME\\NEW.TXT", 1);
+  files.WriteText(1, "new");
+  files.Close(1);
+  struct stat st {};
+  ASSERT_EQ(::stat((root.path() + "/game/NEW.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65533u);
+  // Root's folder: root's file, as before.
+  files.CreateForWriting("C:\\ROOTS.TXT", 1);
+  files.Close(1);
+  ASSERT_EQ(::stat((root.path() + "/ROOTS.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+}
+
+TEST_F(FilesTest, AFileOfAnotherUserIsNamedWithItsOwner) {
+  if (::geteuid() != 0) RORODIR_SKIP_OR_FAIL_UNDER_CI("only root may give a file away");
+  if (IsSkipped() || HasFatalFailure()) return;
+  temp().WriteFile("MAPS.LST", "root's");
+  ::chmod(Folder().c_str(), 0777);
+  ::chmod(Folder("MAPS.LST").c_str(), 0644);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+    DriveTable t;
+    t[2] = Folder();
+    FakeMachine machine(t, Folder());
+    FileServices childFiles(machine.machine);
+    try {
+      childFiles.CreateForWriting("MAPS.LST", 1);
+    } catch (const DosError& e) {
+      const std::string text = ErrorReason(e);
+      ::_exit(e.number() == error::kPermissionDenied &&
+                      text.find("owned by root: remove it, or run as that user") != std::string::npos
+                  ? 0 : 2);
+    }
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 99) RORODIR_SKIP_OR_FAIL_UNDER_CI("cannot drop privileges");
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(temp().ReadFile("MAPS.LST"), "root's");
 }
 
 // Two files in one wait: the first, sealed, frees its number for the

@@ -56,6 +56,28 @@ TEST(StoppedTerminal, CtrlSFreezesNothingAndSigtermStillEnds) {
   EXPECT_EQ(TermiosDifference(pty.termiosBefore(), pty.TermiosNow()), "");
 }
 
+// Input flow control (IXOFF) on in the saved modes: the program turns it
+// off with the rest while it runs, and gives it back when it ends.
+TEST(StoppedTerminal, InputFlowControlIsOffWhileRunningAndBackAfter) {
+  TempFolder start;
+  PtyOptions options = ProgramOptions(start.path());
+  const char* binary = std::getenv("RORODIR_BINARY");
+  ASSERT_NE(binary, nullptr);
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "stty ixon ixoff && exec \"$0\"", binary};
+  PtySession pty(options);
+  ASSERT_TRUE(GameMenuShown(pty)) << pty.ScreenDump();
+  const termios running = pty.TermiosNow();
+  EXPECT_EQ(running.c_iflag & IXOFF, 0u);
+  EXPECT_EQ(running.c_iflag & IXON, 0u);
+  pty.SendSignal(SIGTERM);
+  const ExitStatus status = pty.WaitForExit(kEndWait);
+  ASSERT_TRUE(status.finished) << "still running after SIGTERM";
+  const termios after = pty.TermiosNow();
+  EXPECT_NE(after.c_iflag & IXOFF, 0u);
+  EXPECT_NE(after.c_iflag & IXON, 0u);
+}
+
 // The terminal's buffer filled by redraws that nobody reads (each resize
 // draws the whole page), then the program left alone or sent SIGTERM.
 struct UnreadCase {

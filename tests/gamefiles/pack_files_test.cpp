@@ -17,6 +17,7 @@
 
 #include "gamefiles/bsp_file.h"
 #include "gamefiles/zip_directory.h"
+#include "gamefiles/zip_library.h"
 #include "support/fake_machine.h"
 #include "support/pack_fixtures.h"
 #include "support/resource_limits.h"
@@ -506,6 +507,101 @@ TEST(ReadFailure, NoDescriptorLeftIsNoMissingFile) {
   none.Lift();
   EXPECT_TRUE(threw);
   EXPECT_FALSE(HostFileSource::Open(folder.path() + "/missing.pak"));
+}
+
+}  // namespace
+}  // namespace rorodir
+
+namespace rorodir {
+namespace {
+
+// Why a pack is refused, where the user is told: too many entries is no
+// damage. A PACK at the limit is read; one past it, and a ZIP of 70,000
+// entries, are refused for their count.
+TEST(PackRefusal, SaysWhetherThePackHasTooManyEntries) {
+  struct Case {
+    const char* name;
+    uint64_t entries;
+    bool read;
+    PackRefusal why;
+  };
+  for (const Case& c : {Case{"AtTheLimit", kMaxPackEntries, true, PackRefusal::kNone},
+                        Case{"PastIt", kMaxPackEntries + 1, false, PackRefusal::kTooManyEntries},
+                        Case{"Seventy thousand", 70000, false, PackRefusal::kTooManyEntries}}) {
+    const std::string pack = PackFile(std::vector<testing::NamedFile>(c.entries, {"maps/x.bsp", ""}));
+    MemorySource source(pack);
+    PackRefusal why = PackRefusal::kDamaged;
+    EXPECT_EQ(ReadPackDirectory(source, &why).has_value(), c.read) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+  }
+  std::string damaged = PackFile({{"maps/x.bsp", "IBSP"}});
+  damaged.resize(damaged.size() - 1);
+  MemorySource damagedSource(damaged);
+  PackRefusal why = PackRefusal::kNone;
+  EXPECT_FALSE(ReadPackDirectory(damagedSource, &why));
+  EXPECT_EQ(why, PackRefusal::kDamaged);
+}
+
+TEST(PackRefusal, AZipOfSeventyThousandEntriesHasTooMany) {
+  std::vector<testing::NamedFile> files;
+  for (int i = 0; i < 70000; ++i) files.push_back({"maps/m" + std::to_string(i) + ".bsp", ""});
+  const std::string zip = ZipFile(files, false);
+  MemorySource source(zip);
+  PackRefusal why = PackRefusal::kNone;
+  EXPECT_FALSE(ZipArchive::Open(source, &why));
+  EXPECT_EQ(why, PackRefusal::kTooManyEntries);
+  const std::string small = ZipFile({{"maps/x.bsp", "IBSP"}});
+  MemorySource smallSource(small);
+  EXPECT_TRUE(ZipArchive::Open(smallSource, &why));
+  EXPECT_EQ(why, PackRefusal::kNone);
+}
+
+// The unpacking budget is the entry's, over all its reads: two reads that
+// each fit it, but not together, fail at the second, however it starts.
+TEST(UnpackBound, CountsEveryReadOfTheEntryTogether) {
+  const auto stream = DeflateWithZeros(std::string(160, '\0'), 8, "");
+  const std::string zip = SharedStreamZip({"maps/zeros.bsp"}, stream);
+  const uint64_t budget = stream.bytes.size() * kMaxUnpackRatio;
+  ASSERT_GT(stream.size, budget);
+  const size_t part = static_cast<size_t>(budget * 6 / 10);
+  for (const bool fromTheStart : {true, false}) {
+    MemorySource source(zip);
+    const auto archive = ZipArchive::Open(source);
+    ASSERT_TRUE(archive);
+    const auto entry = archive->EntrySource(0);
+    ASSERT_TRUE(entry);
+    std::string bytes(part, 'x');
+    ASSERT_TRUE(entry->ReadAt(0, part, bytes.data()));
+    EXPECT_FALSE(entry->ReadAt(fromTheStart ? 0 : part, part, bytes.data())) << fromTheStart;
+  }
+}
+
+// The loader's words, and the package to install when the library is not
+// there at all.
+TEST(ZipLibraryFailure, SaysWhyAndWhatToInstall) {
+  struct Case {
+    const char* loader;
+    int number;
+    bool namesPackage;
+  };
+  for (const Case& c : {Case{"libzip.so.4: cannot open shared object file: No such file or directory",
+                             error::kPathFileAccessError, true},
+                        Case{"libzip.so.4: cannot open shared object file: Too many open files",
+                             error::kTooManyFiles, false},
+                        Case{"libzip.so.4: failed to map segment from shared object: Cannot allocate memory",
+                             error::kOutOfMemory, false},
+                        Case{"/lib/libzip.so.4: file too short", error::kPathFileAccessError, false}}) {
+    try {
+      ThrowZipLibraryFailure(c.loader);
+      ADD_FAILURE() << "no error for " << c.loader;
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number(), c.number) << c.loader;
+      EXPECT_FALSE(IsAbsence(e)) << c.loader;
+      EXPECT_NE(e.reason().find(c.loader), std::string::npos) << e.reason();
+      EXPECT_EQ(e.reason().find("install the package libzip") != std::string::npos, c.namesPackage)
+          << e.reason();
+    }
+  }
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ PackMaps ReadPackMaps(const Disk& disk, AppState& state, bool forTitles) {
     RunTolerantStep(read);
   }
   if (onlyPacksMayHoldMaps) state.unlistedPackMaps = static_cast<uint32_t>(packMaps.maps.size());
+  if (state.listPacks || forTitles) state.skippedPacks = packMaps.skipped;
   return packMaps;
 }
 

@@ -1,6 +1,8 @@
 #include "app/catalogue/pack_maps.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "app/catalogue/map_scan.h"
@@ -23,17 +25,32 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && SameIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-// A pack's directory, or nullopt for a bad pack.
-std::optional<std::vector<PackEntry>> PackDirectory(const PackFile& pack) {
+// A pack's directory, or nullopt for a pack left out; `reason` says why
+// when the user should be told: a damaged pack the game cannot load either
+// goes without a word, but the game may well load a large pack or one
+// closed to this user.
+std::optional<std::vector<PackEntry>> PackDirectory(const PackFile& pack, std::string& reason) {
+  errno = 0;
   const std::unique_ptr<HostFileSource> file = HostFileSource::Open(pack.hostPath);
-  if (!file) return std::nullopt;
-  if (!pack.zip) return ReadPackDirectory(*file);
-  // Most archives are plain, and their directory is read without loading
-  // libzip; libzip reads the others.
-  if (std::optional<std::vector<PackEntry>> plain = ReadPlainZipDirectory(*file)) return plain;
-  const std::unique_ptr<ZipArchive> archive = ZipArchive::Open(*file);
-  if (!archive) return std::nullopt;
-  return archive->Entries();
+  if (!file) {
+    reason = errno != 0 ? std::strerror(errno) : "not a regular file";
+    return std::nullopt;
+  }
+  PackRefusal why = PackRefusal::kDamaged;
+  std::optional<std::vector<PackEntry>> entries;
+  if (!pack.zip) {
+    entries = ReadPackDirectory(*file, &why);
+  } else if (std::optional<std::vector<PackEntry>> plain = ReadPlainZipDirectory(*file)) {
+    // Most archives are plain, and their directory is read without loading
+    // libzip; libzip reads the others.
+    return plain;
+  } else if (const std::unique_ptr<ZipArchive> archive = ZipArchive::Open(*file, &why)) {
+    entries = archive->Entries();
+  }
+  if (!entries && why == PackRefusal::kTooManyEntries) {
+    reason = "more than 65,536 entries, more than this program reads";
+  }
+  return entries;
 }
 
 // The N of a pakN.pak (any case, N without leading zeros); nullopt for any
@@ -104,8 +121,12 @@ PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder, bool with
   for (size_t p = 0; p < result.packs.size(); ++p) {
     // A pack that could not be read (memory, a descriptor, an I/O error)
     // throws: the list would lack its maps.
-    std::optional<std::vector<PackEntry>> entries = PackDirectory(result.packs[p]);
-    if (!entries) continue;
+    std::string reason;
+    std::optional<std::vector<PackEntry>> entries = PackDirectory(result.packs[p], reason);
+    if (!entries) {
+      if (!reason.empty()) result.skipped.push_back(SkippedPack{result.packs[p].hostPath, std::move(reason)});
+      continue;
+    }
     for (PackEntry& entry : *entries) {
       if (withoutItemBoxes && entry.length <= kItemBoxBytes) continue;
       if (std::optional<Text> name = PackMapName(entry.name)) {

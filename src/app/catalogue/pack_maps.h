@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/state/skipped_pack.h"
 #include "dos/text.h"
 #include "platform/disk/disk.h"
 #include "gamefiles/pack_files.h"
@@ -27,6 +28,7 @@ struct PackFile {
 struct PackMaps {
   std::vector<PackFile> packs;  // in the order the game searches them
   std::vector<PackMap> maps;    // in byte order of display names, each once
+  std::vector<SkippedPack> skipped;
 
   // The map of that display name; nullptr when no pack holds it.
   const PackMap* Find(const Text& displayName) const;
@@ -50,7 +52,8 @@ inline constexpr uint64_t kItemBoxBytes = 32 * 1024;
 
 // The maps in the *.PAK (PACK) and *.PK3 (ZIP) files directly in
 // hostFolder, any case, hidden files left out; with withoutItemBoxes, not
-// those of kItemBoxBytes or less. A bad pack is skipped as a whole. Where
+// those of kItemBoxBytes or less. A bad pack is skipped as a whole; so are
+// one of too many entries and one closed to us, each noted in `skipped`. Where
 // packs share a map, the copy the game loads counts: that of the pack it
 // searches last (SearchedBefore), and within a pack the first entry.
 // A pack the host could not read (no memory or descriptor, an I/O error)

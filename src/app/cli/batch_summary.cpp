@@ -8,6 +8,9 @@ namespace rorodir {
 
 std::string BatchSummary(const AppState& state) {
   std::string out = std::to_string(state.mapCount) + (state.mapCount == 1 ? " map" : " maps");
+  if (const size_t skipped = state.skippedPacks.size(); skipped > 0) {
+    out += " (" + std::to_string(skipped) + (skipped == 1 ? " pack" : " packs") + " skipped)";
+  }
   if (state.failures.report.failed) {
     out += "; no report written";
   } else {

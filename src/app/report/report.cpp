@@ -73,7 +73,9 @@ void WriteReport(Services& services, AppState& state) {
   reportStep([&] {
     WriteLine(files, Text(kAuthorLine) + " ---------- " + kContactLine);
   });
-  reportStep([&] {
+  // A figure the host could not give is left out, line and all, rather
+  // than written as a full disk.
+  if (!state.freeSpaceFailure.failed) reportStep([&] {
     WriteLine(files, state.gameDrive + " HAS" +
                          NumberText(FreeMegabytes(state.freeBytes), kMegabyteDigits) +
                          "MEGABYTES LEFT");

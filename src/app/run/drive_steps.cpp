@@ -98,9 +98,14 @@ void RunDriveSteps(Services& services, AppState& state) {
     services.files.SelectDrive(static_cast<char>(UpperCaseChar(static_cast<uint8_t>(state.gameDir[0]))));
   }, spoiled, namesDrive ? failure : nullptr);
   RunFeedingStep([&] { state.gameDrive = GameDriveOf(services, state.gameDir); }, spoiled);
+  // A query the host fails leaves the figure unknown: the report is still
+  // made, without it, and the run names the failure.
   RunFeedingStep([&] {
-    DiskFreeSpace(services.machine, state.gameDrive, state.clusterBytes, state.totalBytes, state.freeBytes,
-                  GameHostFolder(disk, state.gameDir));
+    const std::string gameFolder = GameHostFolder(disk, state.gameDir);
+    RunTolerantStep([&] {
+      DiskFreeSpace(services.machine, state.gameDrive, state.clusterBytes, state.totalBytes,
+                    state.freeBytes, gameFolder);
+    }, &state.freeSpaceFailure);
   }, spoiled);
   RunFeedingStep([&] { CheckModFolder(disk, state); }, spoiled, &state.failures.modFolder);
   RunFeedingStep([&] {

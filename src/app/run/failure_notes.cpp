@@ -96,4 +96,15 @@ void NotePacksHint(AppState& state) {
   if (const std::string hint = PacksHint(state); !hint.empty()) state.failedSteps.Hint(hint);
 }
 
+void NoteSkippedPacks(AppState& state) {
+  for (const SkippedPack& pack : state.skippedPacks) {
+    state.failedSteps.Hint("pack " + pack.hostPath + " skipped, its maps not listed: " + pack.reason);
+  }
+}
+
+void NoteFreeSpaceFailure(AppState& state) {
+  state.failedSteps.Note("free space of " + Shown(state.gameDrive) + " unknown, left out of the report",
+                         state.freeSpaceFailure);
+}
+
 }  // namespace rorodir

@@ -31,5 +31,9 @@ void NotePrintFailure(AppState& state);
 // says it with the failed steps.
 std::string PacksHint(const AppState& state);
 void NotePacksHint(AppState& state);
+// A line per pack left out, with its reason; no failure, the status stays.
+void NoteSkippedPacks(AppState& state);
+// The free space the host could not give, named as a failure.
+void NoteFreeSpaceFailure(AppState& state);
 
 }  // namespace rorodir

@@ -49,6 +49,8 @@ SequenceEnd RunMainSequence(Services& services, AppState& state, RunKind kind) {
   // in one wait, and neither replaces its old one when the scan failed.
   RunMapScan(services, state);
   NoteMapFolderFailure(state);
+  NoteSkippedPacks(state);
+  NoteFreeSpaceFailure(state);
   state.reportPlace = LocateReport(services, state);
   WriteReport(services, state);
   FinishMapsList(services, state);

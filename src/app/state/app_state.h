@@ -6,6 +6,7 @@
 
 #include "app/state/answers.h"
 #include "app/state/failed_steps.h"
+#include "app/state/skipped_pack.h"
 #include "app/state/tolerant_step.h"
 #include "dos/text.h"
 #include "platform/disk/host_file.h"
@@ -81,6 +82,8 @@ struct AppState {
   // 64-bit: the free space of today's drives does not fit 32 bits.
   int64_t totalBytes = 0;
   int64_t freeBytes = 0;
+  // The host could not say the free space: the report leaves the figure out.
+  StepFailure freeSpaceFailure;
   uint32_t mapCount = 0;
   // Entries 1..mapCount at [0..mapCount-1]; empty while the list is not
   // made (never with 0 maps).
@@ -95,6 +98,8 @@ struct AppState {
   // Without listPacks, when no loose map was found: the maps in the base
   // folder's packs, which the option would list.
   uint32_t unlistedPackMaps = 0;
+  // Packs whose maps were not listed, each with its reason.
+  std::vector<SkippedPack> skippedPacks;
   // Progress settings.
   uint8_t barRow = 23;
   uint8_t barLeft = 20;

@@ -282,6 +282,14 @@ std::string Disk::CurrentDriveAndDirectory() const {
   return std::string(1, currentDrive_) + ":" + CurrentDirectory();
 }
 
+std::optional<FileSystemSpace> Disk::QueryFreeSpace(const std::string& hostFolder) const {
+  if (freeSpaceFault != 0) {
+    errno = freeSpaceFault;
+    return std::nullopt;
+  }
+  return SpaceOfFileSystem(hostFolder);
+}
+
 std::unique_ptr<ReplacingWriter> Disk::OpenReplacing(const std::string& hostPath, char drive,
                                                      const std::string& boundary) const {
   const std::string& folder = DriveFolder(drive);

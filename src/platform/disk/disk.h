@@ -109,6 +109,11 @@ class Disk {
 
   // Every file written through this disk obeys it (tests inject failures).
   WriteFault writeFault;
+  // Nonzero: every free-space query fails with this errno (tests).
+  int freeSpaceFault = 0;
+  // The space of a host folder's file system; nullopt with errno set when
+  // the host fails the query.
+  std::optional<FileSystemSpace> QueryFreeSpace(const std::string& hostFolder) const;
   // A writer that replaces hostPath, a file of the drive. Through a link it
   // writes only inside the drive's folder.
   // With a boundary (a host folder) it writes only inside that one too.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -77,13 +78,39 @@ std::optional<std::string> FinalTarget(const std::string& link) {
   return std::nullopt;
 }
 
-bool Inside(const std::string& path, const std::string& folder) {
-  const std::optional<std::string> real = RealPath(folder);
-  if (!real) return false;
-  const std::string& root = *real;
+// Whether path (a real path) is folder or lies below it: by whole
+// components, so that /games/quake2-old is not inside /games/quake2.
+bool InsideReal(const std::string& path, const std::string& root) {
   if (root == "/") return true;
   return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
                           path[root.size()] == '/');
+}
+
+bool Inside(const std::string& path, const std::string& folder) {
+  const std::optional<std::string> real = RealPath(folder);
+  return real && InsideReal(path, *real);
+}
+
+// The folder at a real path, opened by walking down from the root without
+// following a link: a folder swapped for a link since the path was made
+// gives ELOOP or ENOTDIR, never the folder the link names. -1 and errno
+// when it cannot be had.
+int OpenFolderWithoutLinks(const std::string& realFolder) {
+  int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  size_t start = 1;
+  while (fd >= 0 && start < realFolder.size()) {
+    size_t slash = realFolder.find('/', start);
+    if (slash == std::string::npos) slash = realFolder.size();
+    const std::string name = realFolder.substr(start, slash - start);
+    start = slash + 1;
+    if (name.empty()) continue;
+    const int next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    fd = next;
+  }
+  return fd;
 }
 
 // Six letters and digits, as IsOwnTemporaryName expects.
@@ -110,6 +137,65 @@ std::string RandomSuffix() {
 }
 
 [[noreturn]] void Refuse() { throw DosError(error::kPermissionDenied, "Permission denied"); }
+
+// A file this user may not replace because another user owns it: who, and
+// what the user can do about it.
+[[noreturn]] void RefuseOthersFile(uid_t owner) {
+  std::string name = "uid " + std::to_string(owner);
+  passwd entry {};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(owner, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name) {
+    name = found->pw_name;
+  }
+  throw DosError(error::kPermissionDenied, "Permission denied",
+                 "owned by " + name + ": remove it, or run as that user");
+}
+
+// Age in whole nanoseconds of a file's modification time against the
+// same clock the kernel stamps files with; a time ahead of it (a coarse
+// clock read before a fine stamp) is age 0.
+int64_t AgeNanoseconds(const struct stat& st) {
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t nowNs = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  const int64_t stamped = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return std::max<int64_t>(0, nowNs - stamped);
+}
+
+int RemoveStaleTemporariesAt(int folderFd, std::chrono::seconds minAge) {
+  const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return 0;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return 0;
+  }
+  const uid_t self = ::geteuid();
+  const int64_t minAgeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(minAge).count();
+  int removed = 0;
+  while (const dirent* d = ::readdir(dir)) {
+    if (!IsOwnTemporaryName(d->d_name)) continue;
+    const int fd = ::openat(folderFd, d->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Another user's leftover stays, root's run or not: it is theirs to
+    // clear, and their own next run does.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == self &&
+        AgeNanoseconds(st) >= minAgeNs && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Still the same file under that name? Then nobody is writing it.
+      struct stat named {};
+      if (::fstatat(folderFd, d->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
+          ::unlinkat(folderFd, d->d_name, 0) == 0) {
+        ++removed;
+      }
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
 
 unsigned CreationMode() {
   const mode_t mask = ::umask(0);
@@ -178,73 +264,87 @@ bool IsOwnTemporaryName(std::string_view name) {
 }
 
 int RemoveStaleTemporaries(const std::string& hostFolder, std::chrono::seconds minAge) {
-  DIR* dir = ::opendir(hostFolder.c_str());
-  if (!dir) return 0;
-  const int folderFd = ::dirfd(dir);
-  const time_t now = ::time(nullptr);
-  int removed = 0;
-  while (const dirent* d = ::readdir(dir)) {
-    if (!IsOwnTemporaryName(d->d_name)) continue;
-    const int fd = ::openat(folderFd, d->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        now - st.st_mtime >= minAge.count() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      // Still the same file under that name? Then nobody is writing it.
-      struct stat named {};
-      if (::fstatat(folderFd, d->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-          named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
-          ::unlinkat(folderFd, d->d_name, 0) == 0) {
-        ++removed;
-      }
-    }
-    ::close(fd);
-  }
-  ::closedir(dir);
+  const int folderFd = ::open(hostFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return 0;
+  const int removed = RemoveStaleTemporariesAt(folderFd, minAge);
+  ::close(folderFd);
   return removed;
 }
 
 ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault& fault,
                                  const std::string& driveFolder, const std::string& boundary)
     : target_(targetPath), fault_(fault) {
-  struct stat st {};
   // Never a file outside the drive or the boundary, reached through a
   // linked file or folder: as root that could be any file of the system,
   // and a drive of "/" holds them all.
   const auto allowed = [&](const std::string& path) {
     return Inside(path, driveFolder) && (boundary.empty() || Inside(path, boundary));
   };
-  if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Replace the file the link names, not the link.
-    const std::optional<std::string> final = FinalTarget(target_);
-    if (!final || !allowed(*final)) Refuse();
-    target_ = *final;
-  } else if (const std::optional<std::string> folder = RealPath(FolderOf(target_))) {
+  // The folder is checked by its path and then held open: every later step
+  // is made in the folder held, so a folder swapped for a link after the
+  // check changes nothing. A swap between the check and the opening shows
+  // as a link on the way; the check is made again, a few times at most.
+  for (int attempt = 0; folderFd_ < 0; ++attempt) {
+    std::string target = targetPath;
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      // Replace the file the link names, not the link.
+      const std::optional<std::string> final = FinalTarget(target);
+      if (!final || !allowed(*final)) Refuse();
+      target = *final;
+    }
+    const std::optional<std::string> folder = RealPath(FolderOf(target));
+    if (!folder) ThrowHostError(errno, false);
     if (!allowed(*folder)) Refuse();
+    folderFd_ = OpenFolderWithoutLinks(*folder);
+    if (folderFd_ >= 0) {
+      name_ = NameOf(target);
+      target_ = (*folder == "/" ? "" : *folder) + "/" + name_;
+      break;
+    }
+    const int problem = errno;
+    if (problem == ELOOP || problem == ENOTDIR || problem == ENOENT) {
+      if (attempt < 3) continue;
+      Refuse();
+    }
+    ThrowHostError(problem, false);
   }
-  if (::stat(target_.c_str(), &st) == 0) {
+  struct stat st {};
+  if (::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    // A link here now was put after the check: not followed.
+    if (S_ISLNK(st.st_mode)) Refuse();
     if (!S_ISREG(st.st_mode)) {
       throw DosError(error::kPathFileAccessError, "Path/File access error",
                      S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     }
-    if (::access(target_.c_str(), W_OK) != 0) ThrowHostError(errno);
+    if (::faccessat(folderFd_, name_.c_str(), W_OK, 0) != 0) {
+      const int problem = errno;
+      if ((problem == EACCES || problem == EPERM) && st.st_uid != ::geteuid()) RefuseOthersFile(st.st_uid);
+      ThrowHostError(problem);
+    }
     keepMode_ = true;
+    keepOwner_ = true;
     mode_ = st.st_mode & 07777 & ~static_cast<unsigned>(S_ISUID | S_ISGID);
     owner_ = st.st_uid;
     group_ = st.st_gid;
+  } else if (::geteuid() == 0 && ::fstat(folderFd_, &st) == 0) {
+    // Root's new file belongs to whoever owns the folder: a run under sudo
+    // leaves the user's own folder usable by the user.
+    keepOwner_ = true;
+    owner_ = st.st_uid;
+    group_ = st.st_gid;
   }
-  const std::string folder = FolderOf(target_);
-  RemoveStaleTemporaries(folder);
-  const std::string stem =
-      folder + "/" + std::string(kTemporaryPrefix) + NameOf(target_).substr(0, 200) + "-";
+  RemoveStaleTemporariesAt(folderFd_, std::chrono::seconds(0));
+  const std::string stem = std::string(kTemporaryPrefix) + name_.substr(0, 200) + "-";
+  const std::string shownFolder = FolderOf(target_);
   for (int attempt = 0; fd_ < 0; ++attempt) {
-    std::string path = stem + RandomSuffix();
-    // The path is known to the signal handler before the file exists, and
+    std::string name = stem + RandomSuffix();
+    // The name is known to the signal handler before the file exists, and
     // the file comes with its slot armed or not at all.
-    auto removal = std::make_unique<TemporaryRemoval>(path);
+    auto removal = std::make_unique<TemporaryRemoval>(name, folderFd_);
     {
       BlockEndingSignals block;
-      fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      fd_ = ::openat(folderFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd_ >= 0) removal->Arm();
     }
     if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) ThrowHostError(errno, false);
@@ -254,7 +354,7 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
     ::flock(fd_, LOCK_EX);
     struct stat mine {};
     struct stat named {};
-    if (::fstat(fd_, &mine) != 0 || ::stat(path.c_str(), &named) != 0 ||
+    if (::fstat(fd_, &mine) != 0 || ::fstatat(folderFd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) {
       {
         BlockEndingSignals block;
@@ -264,19 +364,23 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
       }
       continue;
     }
-    temporary_ = std::move(path);
+    temporaryName_ = name;
+    temporary_ = (shownFolder == "/" ? "" : shownFolder) + "/" + name;
     removal_ = std::move(removal);
   }
 }
 
-ReplacingWriter::~ReplacingWriter() { Abandon(); }
+ReplacingWriter::~ReplacingWriter() {
+  Abandon();
+  if (folderFd_ >= 0) ::close(folderFd_);
+}
 
 void ReplacingWriter::Abandon() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
     pendingSize_ = 0;
-    ::unlink(temporary_.c_str());
+    ::unlinkat(folderFd_, temporaryName_.c_str(), 0);
     removal_.reset();
   }
 }
@@ -337,7 +441,7 @@ bool ReplacingWriter::Seal() {
     if (failedBefore) return false;
     ThrowHostError(failure);
   }
-  if (keepMode_) {
+  if (keepOwner_) {
     // As root both; as an ordinary user perhaps the group; else ours.
     if (::fchown(fd_, owner_, group_) != 0) (void)!::fchown(fd_, static_cast<uid_t>(-1), group_);
   }
@@ -352,7 +456,7 @@ bool ReplacingWriter::Seal() {
 }
 
 void ReplacingWriter::FailCommit(int problem) {
-  ::unlink(temporary_.c_str());
+  ::unlinkat(folderFd_, temporaryName_.c_str(), 0);
   const int fd = fd_;
   fd_ = -1;
   removal_.reset();
@@ -368,7 +472,7 @@ bool ReplacingWriter::Commit() {
   if (!problem && ::fstat(fd_, &st) != 0) problem = errno;
   // Renamed while still locked: an unlocked temporary is a dead writer's,
   // which the next writer in the folder removes at once.
-  if (!problem && ::rename(temporary_.c_str(), target_.c_str()) != 0) problem = errno;
+  if (!problem && ::renameat(folderFd_, temporaryName_.c_str(), folderFd_, name_.c_str()) != 0) problem = errno;
   if (problem) FailCommit(problem);
   const int fd = fd_;
   fd_ = -1;

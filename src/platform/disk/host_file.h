@@ -79,17 +79,22 @@ inline constexpr std::string_view kTemporaryPrefix = ".rorodir-";
 bool IsOwnTemporaryName(std::string_view name);
 
 // Removes this program's leftover temporary files in a folder: only regular
-// files of the own naming pattern, owned by this user, not locked by a live
-// writer (a writer holds its lock from the moment the name is its own
-// until the rename) and at least minAge old. Returns how many went. Never
-// fails.
+// files of the own naming pattern, owned by this user (root too leaves
+// other users' alone), not locked by a live writer (a writer holds its lock
+// from the moment the name is its own until the rename) and at least minAge
+// old, a time ahead of the clock counting as age 0. Returns how many went.
+// Never fails.
 int RemoveStaleTemporaries(const std::string& hostFolder,
                            std::chrono::seconds minAge = std::chrono::seconds(0));
 
 // Writes a file as a hidden temporary beside the target, locked while it is
 // written, and renames it over the target on Commit, keeping the old file's
 // permission bits (never set-user-ID or set-group-ID) and, where this
-// process may set them, its owner and group. A target that is a symbolic
+// process may set them, its owner and group; a new file written as root
+// takes the owner and group of its folder. The folder is opened once and
+// every step (temporary, rename, removal) is made in the folder held, so a
+// folder swapped for a link after the check changes nothing. An old file
+// this user may not write, owned by another, is refused naming its owner. A target that is a symbolic
 // link is replaced behind the link. The file finally written must lie
 // inside driveFolder, whatever links lead there (the file's own or its
 // folders'); otherwise, or for a loop, the constructor fails as a denied
@@ -141,10 +146,16 @@ class ReplacingWriter {
  private:
   std::string target_;
   std::string temporary_;
+  // The folder both files lie in, held open from the check on: the
+  // temporary, its rename and its removal are made in it by name.
+  int folderFd_ = -1;
+  std::string name_;           // the target's name in that folder
+  std::string temporaryName_;
   // An ending signal removes the temporary while it is armed here.
   std::unique_ptr<TemporaryRemoval> removal_;
   int fd_ = -1;
   bool keepMode_ = false;
+  bool keepOwner_ = false;
   bool sealed_ = false;
   unsigned mode_ = 0;
   uid_t owner_ = 0;
