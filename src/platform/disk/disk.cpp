@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <array>
 #include <cstring>
 #include <filesystem>
 
@@ -77,6 +78,40 @@ EntryKind KindOf(const struct stat& st) {
   if (S_ISREG(st.st_mode)) return EntryKind::kFile;
   if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
   return EntryKind::kOther;
+}
+
+// True when no entry of folder that upper-cases as name does comes before
+// it in byte order: then a name that is a valid 8.3 name in other case is
+// its upper-cased self as a short name, with no listing of the folder.
+// Only such a twin can come before it, and only in upper case where name
+// has lower: a name of a few ASCII letters takes a few looks; any other,
+// or a look that fails, answers false and the folder is listed.
+bool NoCaseTwinBefore(const std::string& folder, std::string_view name) {
+  constexpr size_t kMostLetters = 5;  // 31 looks, about what a small listing costs
+  std::array<size_t, kMostLetters> lower{};
+  size_t letters = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80) return false;
+    if (c >= 'a' && c <= 'z') {
+      if (letters == kMostLetters) return false;
+      lower[letters++] = i;
+    }
+  }
+  std::string twin = folder == "/" ? "/" : folder + "/";
+  const size_t at = twin.size();
+  twin += name;
+  // Each mask upper-cases some of the lower-case letters: every such
+  // spelling sorts before name, and no other spelling does.
+  for (uint32_t mask = 1; mask < (1u << letters); ++mask) {
+    for (size_t k = 0; k < letters; ++k) {
+      const char c = name[lower[k]];
+      twin[at + lower[k]] = (mask >> k) & 1 ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    struct stat st {};
+    if (::stat(twin.c_str(), &st) == 0 || !IsHostAbsence(errno)) return false;
+  }
+  return true;
 }
 
 // Linux has no drive letters: say which setting would give one.
@@ -223,6 +258,18 @@ std::optional<std::string> Disk::DosPathOf(char drive, const std::vector<std::st
   if (folder.empty()) return std::nullopt;
   std::string out;
   for (const std::string& c : components) {
+    // A valid 8.3 name is its upper-cased self unless a case twin came
+    // first (no alias repeats a name taken): a deep path does not list
+    // every folder on its way.
+    if (!longNames && !cache_.Get(folder, false)) {
+      const HostNameLook look = LookAtHostName(c);
+      if (look.own == c || (!look.own.view().empty() && NoCaseTwinBefore(folder, c))) {
+        out += '\\';
+        out += look.own.view();
+        folder = Join(folder, c);
+        continue;
+      }
+    }
     std::shared_ptr<const FolderListing> listing = Listing(folder);
     const DosEntry* e = listing ? listing->ByHostName(c) : nullptr;
     if (!e) return std::nullopt;
@@ -313,7 +360,7 @@ std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,
   return fromListing(*listing);
 }
 
-ResolvedPath Disk::Resolve(std::string_view dosPath) const {
+ResolvedPath Disk::Resolve(std::string_view dosPath, bool withLongNames) const {
   ResolvedPath r;
   r.drive = currentDrive_;
   if (dosPath.size() >= 2 && dosPath[1] == ':') {
@@ -325,10 +372,13 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
   const bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
   if (!absolute) {
     r.components = current_[i];
-    if (std::optional<std::string> here = DosPathOf(r.drive, r.components, true)) {
+    std::optional<std::string> here;
+    if (withLongNames) here = DosPathOf(r.drive, r.components, true);
+    if (here) {
       r.longNames = SplitDosPath(*here);
     } else {
-      // A folder on the way cannot be listed: show the names as they are.
+      // Not asked for, or a folder on the way cannot be listed: the names
+      // as they are.
       for (const std::string& c : r.components) r.longNames.push_back(Cp437FromUtf8(c).value_or(c));
     }
   }
