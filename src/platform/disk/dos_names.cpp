@@ -390,32 +390,50 @@ ShortNameTable AssignShortNames(std::vector<ShortName> own,
       needAlias.push_back(static_cast<uint32_t>(i));
     }
   }
-  // The texts are made in place, each time in the same room.
-  std::unordered_map<std::string, uint32_t> lastNumber;
-  std::string basis;
+  // The aliases of a number of d digits keep 7 - d characters of their
+  // basis, so bases that differ only further on share them there: each
+  // such stem counts its own next number. Every basis enters a stem at
+  // its first number of d digits and takes the first one free from there,
+  // so the numbers before a stem's next are all taken, and going to it
+  // gives what counting up from 1 and skipping taken names would: without
+  // walking past the others' numbers again, which made many long names of
+  // one beginning cost more each.
+  std::unordered_map<std::string, uint32_t> nextOfStem;
+  std::string stem;
   std::string candidate;
   for (size_t i : needAlias) {
     const Basis b = AliasBasis(hostNameAt(i));
-    basis.assign(b.base);
-    basis += '.';
-    basis += b.ext;
-    uint32_t& n = lastNumber[basis];
-    size_t slot;
-    do {
-      char digits[16];
-      const size_t digitCount = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, ++n).ptr - digits);
-      candidate.assign(b.base, 0, std::min(b.base.size(), 7 - std::min<size_t>(digitCount, 6)));
-      candidate += '~';
-      candidate.append(digits, digitCount);
-      if (!b.ext.empty()) {
-        candidate += '.';
-        candidate += b.ext;
+    uint32_t first = 1;  // the stem's first number
+    for (size_t digitCount = 1;; ++digitCount, first *= 10) {
+      const size_t keep = std::min(b.base.size(), 7 - std::min<size_t>(digitCount, 6));
+      stem.assign(b.base, 0, keep);
+      stem += '.';
+      stem += b.ext;
+      stem += static_cast<char>('0' + digitCount);
+      uint32_t& next = nextOfStem.try_emplace(stem, first).first->second;
+      // The last stem has no end: no folder holds four billion names.
+      const uint32_t end = digitCount >= 9 ? UINT32_MAX : first * 10;
+      size_t slot = 0;
+      bool found = false;
+      for (; next < end && !found; ++next) {
+        char digits[16];
+        const size_t size = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, next).ptr - digits);
+        candidate.assign(b.base, 0, keep);
+        candidate += '~';
+        candidate.append(digits, size);
+        if (!b.ext.empty()) {
+          candidate += '.';
+          candidate += b.ext;
+        }
+        slot = taken.SlotFor(candidate);
+        found = !taken.Holds(slot);
       }
-      slot = taken.SlotFor(candidate);
-    } while (taken.Holds(slot));
-    result[i] = ShortName(candidate);
-    // A name past a short name's length is kept cut, and found as that.
-    taken.TakeAt(candidate.size() <= ShortName::kMaxBytes ? slot : taken.SlotFor(result[i]), i);
+      if (!found) continue;
+      result[i] = ShortName(candidate);
+      // A name past a short name's length is kept cut, and found as that.
+      taken.TakeAt(candidate.size() <= ShortName::kMaxBytes ? slot : taken.SlotFor(result[i]), i);
+      break;
+    }
   }
   table.slots = taken.Release();
   return table;

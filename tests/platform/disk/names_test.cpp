@@ -17,6 +17,34 @@ struct FolderCase {
 
 class ShortNames : public testing::TestWithParam<FolderCase> {};
 
+// count names "<stem><letter><k>.bsp", k from 0, and the given names
+// after them (they sort after: the letters are upper case).
+std::vector<std::string> Numbered(const std::string& stem, std::initializer_list<char> letters, int count,
+                                  std::vector<std::string> after = {}) {
+  std::vector<std::string> names;
+  for (char letter : letters) {
+    for (int k = 0; k < count; ++k) names.push_back(stem + letter + std::to_string(100 + k) + ".bsp");
+  }
+  names.insert(names.end(), after.begin(), after.end());
+  return names;
+}
+
+// Aliases "<base>~<from..to>.BSP" and the given names after them.
+std::vector<std::string> Aliases(const std::string& base, int from, int to, std::vector<std::string> after = {}) {
+  std::vector<std::string> names;
+  for (int n = from; n <= to; ++n) {
+    const std::string number = std::to_string(n);
+    names.push_back(base.substr(0, 7 - number.size()) + "~" + number + ".BSP");
+  }
+  names.insert(names.end(), after.begin(), after.end());
+  return names;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST_P(ShortNames, AreAssignedPerFolder) {
   EXPECT_EQ(AssignShortNames(GetParam().hostNames), GetParam().shortNames);
 }
@@ -41,7 +69,29 @@ INSTANTIATE_TEST_SUITE_P(
                    {"basisname01", "basisname02", "basisname03", "basisname04", "basisname05",
                     "basisname06", "basisname07", "basisname08", "basisname09", "basisname10"},
                    {"BASISN~1", "BASISN~2", "BASISN~3", "BASISN~4", "BASISN~5", "BASISN~6",
-                    "BASISN~7", "BASISN~8", "BASISN~9", "BASIS~10"}}),
+                    "BASISN~7", "BASISN~8", "BASISN~9", "BASIS~10"}},
+        // Past nine aliases LONGMA and LONGMB both keep LONGM: the second
+        // counts on from where the first's numbers end.
+        FolderCase{"bases_sharing_a_shorter_stem", Numbered("longm", {'a', 'b'}, 12),
+                   Joined(Aliases("LONGMA", 1, 12), Joined(Aliases("LONGMB", 1, 9), Aliases("LONGM", 13, 15)))},
+        // A taken name inside the shared numbers is skipped by both.
+        FolderCase{"shared_stem_skips_a_taken_name", Joined({"LONGM~12.BSP"}, Numbered("longm", {'a', 'b'}, 11)),
+                   Joined({"LONGM~12.BSP"}, Joined(Aliases("LONGMA", 1, 11),
+                                                   Joined(Aliases("LONGMB", 1, 9), {"LONGM~13.BSP", "LONGM~14.BSP"})))},
+        // A hundred maps of each of ten bases of one beginning: LONGM~10
+        // to ~99 go to the first, each other counts on from where the one
+        // before it ended, past the first's LONG~100.
+        FolderCase{"many_bases_of_one_beginning", Numbered("longm", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'}, 100),
+                   [] {
+                     std::vector<std::string> names = Aliases("LONGMA", 1, 100);
+                     int next = 101;
+                     for (char letter : {'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J'}) {
+                       names = Joined(names, Aliases(std::string("LONGM") + letter, 1, 9));
+                       names = Joined(names, Aliases("LONG", next, next + 90));
+                       next += 91;
+                     }
+                     return names;
+                   }()}),
     [](const auto& info) { return std::string(info.param.title); });
 
 struct OwnNameCase {
