@@ -401,10 +401,19 @@ ShortNameTable AssignShortNames(std::vector<ShortName> own,
   std::unordered_map<std::string, uint32_t> nextOfStem;
   std::string stem;
   std::string candidate;
+  // Names of one basis mostly come one after another: the stems the last
+  // one used up are used up for the next one too.
+  Basis last;
+  size_t lastDigitCount = 1;
+  uint32_t lastFirst = 1;
   for (size_t i : needAlias) {
-    const Basis b = AliasBasis(hostNameAt(i));
-    uint32_t first = 1;  // the stem's first number
-    for (size_t digitCount = 1;; ++digitCount, first *= 10) {
+    Basis b = AliasBasis(hostNameAt(i));
+    if (b.base != last.base || b.ext != last.ext) {
+      lastDigitCount = 1;
+      lastFirst = 1;
+    }
+    uint32_t first = lastFirst;  // the stem's first number
+    for (size_t digitCount = lastDigitCount;; ++digitCount, first *= 10) {
       const size_t keep = std::min(b.base.size(), 7 - std::min<size_t>(digitCount, 6));
       stem.assign(b.base, 0, keep);
       stem += '.';
@@ -432,8 +441,11 @@ ShortNameTable AssignShortNames(std::vector<ShortName> own,
       result[i] = ShortName(candidate);
       // A name past a short name's length is kept cut, and found as that.
       taken.TakeAt(candidate.size() <= ShortName::kMaxBytes ? slot : taken.SlotFor(result[i]), i);
+      lastDigitCount = digitCount;
+      lastFirst = first;
       break;
     }
+    last = std::move(b);
   }
   table.slots = taken.Release();
   return table;
