@@ -80,38 +80,51 @@ EntryKind KindOf(const struct stat& st) {
   return EntryKind::kOther;
 }
 
-// True when no entry of folder that upper-cases as name does comes before
-// it in byte order: then a name that is a valid 8.3 name in other case is
-// its upper-cased self as a short name, with no listing of the folder.
-// Only such a twin can come before it, and only in upper case where name
-// has lower: a name of a few ASCII letters takes a few looks; any other,
-// or a look that fails, answers false and the folder is listed.
-bool NoCaseTwinBefore(const std::string& folder, std::string_view name) {
-  constexpr size_t kMostLetters = 5;  // 31 looks, about what a small listing costs
-  std::array<size_t, kMostLetters> lower{};
+// A name's spellings that differ from it only in the case of its ASCII
+// letters, each looked at in byte order (upper case first at each letter)
+// until look returns true. Few letters only, as 8.3 names mostly have:
+// nullopt, and nothing looked at, for more letters or a byte past ASCII.
+constexpr size_t kMostLetters = 5;  // 32 looks, about what a small listing costs
+
+template <typename Look>
+std::optional<bool> AnyCaseSpelling(std::string_view name, Look&& look) {
+  std::array<size_t, kMostLetters> letterAt{};
   size_t letters = 0;
   for (size_t i = 0; i < name.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c >= 0x80) return false;
-    if (c >= 'a' && c <= 'z') {
-      if (letters == kMostLetters) return false;
-      lower[letters++] = i;
+    if (c >= 0x80) return std::nullopt;
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+      if (letters == kMostLetters) return std::nullopt;
+      letterAt[letters++] = i;
     }
   }
-  std::string twin = folder == "/" ? "/" : folder + "/";
-  const size_t at = twin.size();
-  twin += name;
-  // Each mask upper-cases some of the lower-case letters: every such
-  // spelling sorts before name, and no other spelling does.
-  for (uint32_t mask = 1; mask < (1u << letters); ++mask) {
+  std::string spelling(name);
+  // Bit k of the count, from the highest, sets the k-th letter in lower
+  // case: counting up goes through the spellings in byte order.
+  for (uint32_t lower = 0; lower < (1u << letters); ++lower) {
     for (size_t k = 0; k < letters; ++k) {
-      const char c = name[lower[k]];
-      twin[at + lower[k]] = (mask >> k) & 1 ? static_cast<char>(c - 'a' + 'A') : c;
+      const char c = static_cast<char>(name[letterAt[k]] & ~0x20);
+      spelling[letterAt[k]] = (lower >> (letters - 1 - k)) & 1 ? static_cast<char>(c | 0x20) : c;
     }
-    struct stat st {};
-    if (::stat(twin.c_str(), &st) == 0 || !IsHostAbsence(errno)) return false;
+    if (look(std::string_view(spelling))) return true;
   }
-  return true;
+  return false;
+}
+
+// True when no entry of folder that upper-cases as name does comes before
+// it in byte order: then a name that is a valid 8.3 name in other case is
+// its upper-cased self as a short name, with no listing of the folder. A
+// look that fails, or a name of many letters, answers false and the folder
+// is listed instead.
+bool NoCaseTwinBefore(const std::string& folder, std::string_view name) {
+  bool twin = false;
+  const std::optional<bool> stopped = AnyCaseSpelling(name, [&](std::string_view spelling) {
+    if (spelling == name) return true;
+    struct stat st {};
+    twin = ::stat(Join(folder, std::string(spelling)).c_str(), &st) == 0 || !IsHostAbsence(errno);
+    return twin;
+  });
+  return stopped.has_value() && !twin;
 }
 
 // Linux has no drive letters: say which setting would give one.
@@ -353,6 +366,25 @@ std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,
     struct stat st {};
     if (::stat(Join(hostFolder, host).c_str(), &st) == 0) {
       return Match{host, std::string(name), KindOf(st)};
+    }
+    // A valid 8.3 name in any case names the first entry in byte order
+    // that upper-cases as it does (it holds that short name; no alias has
+    // one without a tilde), or, with none there, no entry at all: a few
+    // looks for its spellings instead of a listing of the folder.
+    const std::string upper = DosUpper(name);
+    if (ValidShortName(upper) == upper && upper.find('~') == std::string::npos) {
+      std::optional<Match> found;
+      bool failed = false;
+      const std::optional<bool> stopped = AnyCaseSpelling(upper, [&](std::string_view spelling) {
+        const std::string path = Join(hostFolder, std::string(spelling));
+        if (::stat(path.c_str(), &st) == 0) {
+          found = Match{std::string(spelling), std::string(spelling), KindOf(st)};
+          return true;
+        }
+        failed = !IsHostAbsence(errno);
+        return failed;
+      });
+      if (stopped.has_value() && !failed) return found;
     }
   }
   std::shared_ptr<const FolderListing> listing = Listing(hostFolder);
