@@ -121,7 +121,9 @@ bool NoCaseTwinBefore(const std::string& folder, std::string_view name) {
   const std::optional<bool> stopped = AnyCaseSpelling(name, [&](std::string_view spelling) {
     if (spelling == name) return true;
     struct stat st {};
-    twin = ::stat(Join(folder, std::string(spelling)).c_str(), &st) == 0 || !IsHostAbsence(errno);
+    std::string path = folder;
+    AppendName(path, spelling);
+    twin = ::stat(path.c_str(), &st) == 0 || !IsHostAbsence(errno);
     return twin;
   });
   return stopped.has_value() && !twin;
@@ -154,7 +156,7 @@ std::string RestAsWritten(std::string folder, const std::vector<std::string_view
 DriveTable DriveTableFromEnvironment(
     const std::function<const char*(const char*)>& getenv) {
   DriveTable table;
-  table[25] = "/";
+  table[25].assign(1, '/');
   for (int i = 0; i < 26; ++i) {
     std::string name = "RORODIR_DRIVE_";
     name += static_cast<char>('A' + i);
@@ -332,7 +334,10 @@ std::string Disk::CurrentDirectory(char drive) const {
   }
   // The folder went away under us: show what we remember.
   std::string out;
-  for (const std::string& c : current_[i]) out += "\\" + Cp437FromUtf8(c).value_or(c);
+  for (const std::string& c : current_[i]) {
+    out += '\\';
+    out += Cp437FromUtf8(c).value_or(c);
+  }
   return out.empty() ? "\\" : out;
 }
 
@@ -376,7 +381,8 @@ std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,
       std::optional<Match> found;
       bool failed = false;
       const std::optional<bool> stopped = AnyCaseSpelling(upper, [&](std::string_view spelling) {
-        const std::string path = Join(hostFolder, std::string(spelling));
+        std::string path = hostFolder;
+        AppendName(path, spelling);
         if (::stat(path.c_str(), &st) == 0) {
           found = Match{std::string(spelling), std::string(spelling), KindOf(st)};
           return true;
