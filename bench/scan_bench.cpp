@@ -227,7 +227,9 @@ int main(int argc, char** argv) {
   for (const auto& [place, base] : places) {
     for (bool realLooking : {false, true}) {
       const std::string names = realLooking ? "real-looking names" : "plain names";
-      double firstPerMap = -1, lastPerMap = -1;
+      // Per map at the two largest sizes: the fixed cost of a run (start,
+      // the files' way to the disk) would flatter any smaller one.
+      double beforePerMap = -1, lastPerMap = -1;
       for (int n : passSizes) {
         const bench::PassTree tree(base, n, realLooking);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -270,7 +272,7 @@ int main(int argc, char** argv) {
         const double perMap = bench::Median(ours) * 1e3 / n;
         bench::PrintRow({"  per map, the batch run (us)", perMap, bench::Median(peer) * 1e3 / n, "us",
                          "ls -f per entry"});
-        if (firstPerMap < 0) firstPerMap = perMap;
+        beforePerMap = lastPerMap;
         lastPerMap = perMap;
         if (realLooking && n == 32767) {
           const std::string find = "find " + bench::ShellQuoted(tree.maps) + " -iname '*.bsp' | LC_ALL=C sort";
@@ -298,10 +300,11 @@ int main(int argc, char** argv) {
           }
         }
       }
-      if (passSizes.size() > 1 && firstPerMap > 0) {
+      if (passSizes.size() > 1 && beforePerMap > 0) {
         bench::PrintRow({"  per map, " + std::to_string(passSizes.back()) + " beside " +
-                             std::to_string(passSizes.front()) + " maps, " + names + ", " + place + " (us)",
-                         lastPerMap, firstPerMap, "us", "the same at the smallest size", 1.15});
+                             std::to_string(passSizes[passSizes.size() - 2]) + " maps, " + names + ", " + place +
+                             " (us)",
+                         lastPerMap, beforePerMap, "us", "the same at the size before", 1.15});
       }
     }
   }
