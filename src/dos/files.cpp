@@ -14,6 +14,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "dos/pattern.h"
 #include "platform/disk/dos_names.h"
 #include "platform/disk/host_file.h"
 

@@ -11,26 +11,6 @@
 namespace rorodir {
 namespace {
 
-constexpr uint8_t UpperOf(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-  switch (c) {
-    case 0x84: return 0x8E;
-    case 0x94: return 0x99;
-    case 0x81: return 0x9A;
-    case 0x82: return 0x90;
-    case 0xA4: return 0xA5;
-    case 0x86: return 0x8F;
-    case 0x87: return 0x80;
-    default: return c;
-  }
-}
-
-constexpr std::array<uint8_t, 256> kUpper = [] {
-  std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = UpperOf(static_cast<uint8_t>(c));
-  return table;
-}();
-
 constexpr bool IsReservedSlow(uint8_t c) {
   return c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':' || c == '*' ||
          c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
@@ -104,7 +84,7 @@ void CleanPart(std::string_view part, size_t keep, std::string& out) {
     if (c == ' ' || c == '.') continue;
     if (size == keep) break;
     const uint8_t b = static_cast<uint8_t>(c);
-    kept[size++] = static_cast<char>(kUpper[IsShortNameChar(b) ? b : '_']);
+    kept[size++] = static_cast<char>(kCp437Upper[IsShortNameChar(b) ? b : '_']);
   }
   out.assign(kept, size);
 }
@@ -124,38 +104,7 @@ Basis AliasBasis(std::string_view hostName) {
   return b;
 }
 
-// One field of the layout from text[i]: up to the point; * fills the rest
-// of it with ?. i is left at the point or the end.
-void LayField(std::string_view text, size_t& i, char* out, size_t width) {
-  size_t at = 0;
-  for (; i < text.size() && text[i] != '.'; ++i) {
-    if (text[i] == '*') {
-      while (at < width) out[at++] = '?';
-    } else if (at < width) {
-      out[at++] = static_cast<char>(kUpper[static_cast<uint8_t>(text[i])]);
-    }
-  }
-}
-
-std::array<char, 11> FcbLayout(std::string_view text) {
-  std::array<char, 11> out;
-  out.fill(' ');
-  size_t i = 0;
-  LayField(text, i, out.data(), 8);
-  if (i < text.size()) ++i;  // the point
-  LayField(text, i, out.data() + 8, 3);
-  return out;
-}
-
 }  // namespace
-
-uint8_t DosUpperChar(uint8_t c) { return kUpper[c]; }
-
-std::string DosUpper(std::string_view cp437) {
-  std::string out(cp437);
-  for (char& c : out) c = static_cast<char>(DosUpperChar(static_cast<uint8_t>(c)));
-  return out;
-}
 
 bool IsShowableName(std::string_view cp437) {
   if (cp437.empty()) return false;
@@ -250,7 +199,7 @@ bool LookAtAsciiName(std::string_view hostName, ShortName& own, bool& plainLong)
         ++points;
         point = i;
       }
-      upper[i] = static_cast<char>(kUpper[c]);
+      upper[i] = static_cast<char>(kCp437Upper[c]);
     }
     if (!(all & kAsciiByte)) return false;
     if ((all & kShortNameByte) && IsShortLayout(size, points, point)) {
@@ -449,40 +398,6 @@ ShortNameTable AssignShortNames(std::vector<ShortName> own,
   }
   table.slots = taken.Release();
   return table;
-}
-
-bool MatchesDosPattern(std::string_view pattern, std::string_view shortName) {
-  return DosPattern(pattern).Matches(shortName);
-}
-
-DosPattern::DosPattern(std::string_view pattern)
-    : layout_(FcbLayout(pattern)),
-      anyBase_(std::all_of(layout_.begin(), layout_.begin() + 8, [](char c) { return c == '?'; })) {}
-
-bool DosPattern::Matches(std::string_view shortName) const {
-  if (anyBase_) {
-    // As *.EXT: only the extension counts, laid out as LayField would,
-    // compared as it goes.
-    const size_t dot = shortName.find('.');
-    size_t i = dot == std::string_view::npos ? shortName.size() : dot + 1;
-    for (size_t k = 8; k < 11; ++k) {
-      char c = ' ';
-      if (i < shortName.size() && shortName[i] != '.') {
-        if (shortName[i] == '*') {
-          c = '?';  // and so for the rest of the field
-        } else {
-          c = static_cast<char>(kUpper[static_cast<uint8_t>(shortName[i++])]);
-        }
-      }
-      if (layout_[k] != '?' && layout_[k] != c) return false;
-    }
-    return true;
-  }
-  const std::array<char, 11> n = FcbLayout(shortName);
-  for (size_t i = 0; i < 11; ++i) {
-    if (layout_[i] != '?' && layout_[i] != n[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace rorodir

@@ -174,42 +174,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LongCase{"glyph_of_a_control_code", "\xe2\x98\xba.bsp", false, ""}),
     [](const auto& info) { return std::string(info.param.title); });
 
-struct PatternCase {
-  const char* pattern;
-  const char* name;
-  bool matches;
-};
-
-class Wildcards : public testing::TestWithParam<PatternCase> {};
-
-TEST_P(Wildcards, MatchAsDosDoes) {
-  EXPECT_EQ(MatchesDosPattern(GetParam().pattern, GetParam().name), GetParam().matches)
-      << GetParam().pattern << " vs " << GetParam().name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, Wildcards,
-                         testing::Values(PatternCase{"*.BSP", "E1M1.BSP", true},
-                                         PatternCase{"*.bsp", "E1M1.BSP", true},
-                                         PatternCase{"*.BSP", "E1M1.BAK", false},
-                                         PatternCase{"*.BSP", "BSP", false},
-                                         PatternCase{"*.*", "README", true},
-                                         PatternCase{"*", "README", true},
-                                         PatternCase{"*", "README.TXT", false},
-                                         PatternCase{"E1M?.BSP", "E1M1.BSP", true},
-                                         PatternCase{"E1M?.BSP", "E1M.BSP", true},
-                                         PatternCase{"E1M?.BSP", "E1M10.BSP", false},
-                                         PatternCase{"E*X.BSP", "E1M1.BSP", true},
-                                         PatternCase{"MAPS.LST", "MAPS.LST", true},
-                                         PatternCase{"MAPS.LST", "MAPS.LS", false},
-                                         PatternCase{"?????????.BSP", "E1M10.BSP", true},
-                                         PatternCase{"*.BSP", "e1m1.bsp", true},
-                                         PatternCase{"*.B*", "E1M1.BAK", true},
-                                         PatternCase{"*.BS?", "E1M1.BS", true},
-                                         PatternCase{"*.BSP", "E1M1.BSPX", true},
-                                         PatternCase{"*.", "README", true},
-                                         PatternCase{"*.", "README.TXT", false},
-                                         PatternCase{"*.BSP", "A.B.BSP", false}), CaseName{});
-
 TEST(DosUpper, UpperCasesTheSevenAccentedLetters) {
   EXPECT_EQ(DosUpper("e1m1.bsp\x84\x94\x81\x82\xa4\x86\x87\x85"),
             "E1M1.BSP\x8e\x99\x9a\x90\xa5\x8f\x80\x85");
