@@ -38,6 +38,29 @@ inline void WriteMapFiles(const std::string& maps, int n) {
   }
 }
 
+// n empty maps named as in a real maps folder: a third long (blanks, mixed
+// case, past 8.3: "Map 00012 of the Pack.bsp", "The Halls of Doom 12.bsp",
+// many of one beginning), case twins ("dm12.bsp" beside "DM12.BSP"), and
+// valid short names in mixed case ("Bs12.bsp", "qD12.bsp").
+inline void WriteRealLookingMapFiles(const std::string& maps, int n) {
+  static const char* const kWords[] = {"Keep",  "Fortress", "Halls of Doom", "Gate",  "Arena",
+                                       "Depths", "Outpost", "Tower",         "Pit",   "Crypt"};
+  char name[96];
+  for (int i = 0; i < n; ++i) {
+    const int j = i / 6;
+    switch (i % 6) {
+      case 0: std::snprintf(name, sizeof name, "/Map %05d of the Pack.bsp", j); break;
+      case 1: std::snprintf(name, sizeof name, "/The %s %d.bsp", kWords[j % 10], j); break;
+      case 2: std::snprintf(name, sizeof name, "/dm%d.bsp", j); break;
+      case 3: std::snprintf(name, sizeof name, "/DM%d.BSP", j); break;
+      case 4: std::snprintf(name, sizeof name, "/Bs%d.bsp", j); break;
+      default: std::snprintf(name, sizeof name, "/qD%d.bsp", j); break;
+    }
+    const int fd = ::open((maps + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+  }
+}
+
 inline double WallSeconds() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);

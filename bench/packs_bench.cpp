@@ -10,6 +10,9 @@
 //   --packs --titles over a hostile 2 MB .pk3 whose 60 entries share one
 //     stream of 2 GiB: the whole batch run, beside `unzip -p ENTRY |
 //     head -c 4096` for each entry, and against its goal of 2 seconds.
+// The two --titles rows twice: cold, MAPS.LST removed before each run so
+// that every title is read, and warm, a run after a run, when the list
+// kept from the one before gives the titles of unchanged maps.
 //
 // packs_bench [--smoke]
 
@@ -82,8 +85,10 @@ struct PlainFolder {
   }
 };
 
-// The whole batch run, in seconds; -1 when it failed.
-double RunProgram(const GameTree& tree, const std::vector<std::string>& options) {
+// The whole batch run, in seconds; -1 when it failed. cold: without the
+// list of a run before (removed outside the time measured).
+double RunProgram(const GameTree& tree, const std::vector<std::string>& options, bool cold = false) {
+  if (cold) std::remove((tree.driveC.path() + "/quake2/baseq2/maps.lst").c_str());
   std::vector<std::string> command = {RORODIR_BENCH_PROGRAM, "--batch",         "--game=quake2",
                                       "--print=no",          "--maps-list=yes", "--dir=C:\\QUAKE2"};
   command.insert(command.end(), options.begin(), options.end());
@@ -145,7 +150,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> titled = {"--titles"};
   const std::vector<std::string> both = {"--packs", "--titles"};
 
-  Pairs packPairs, zipPairs, titlePairs, sharedPairs;
+  Pairs packPairs, zipPairs, titlePairs, sharedPairs, coldTitlePairs, coldSharedPairs;
   const auto measure = [](Pairs& pairs, bool keep, double ours, double peer) {
     if (ours < 0 || peer < 0) pairs.failed = true;
     if (!keep || pairs.failed) return;
@@ -158,13 +163,16 @@ int main(int argc, char** argv) {
   for (int round = runs > 1 ? -1 : 0; round < runs; ++round) {
     const bool keep = round >= 0;
     const bool oursFirst = round % 2 == 0;
-    for (auto [pairs, tree, options, peer] :
-         {std::tuple{&packPairs, &pak, &packs, &find}, std::tuple{&zipPairs, &pk3, &packs, &find},
-          std::tuple{&titlePairs, &titles, &titled, &head}, std::tuple{&sharedPairs, &shared, &both, &unzip}}) {
+    for (auto [pairs, tree, options, peer, cold] :
+         {std::tuple{&packPairs, &pak, &packs, &find, false}, std::tuple{&zipPairs, &pk3, &packs, &find, false},
+          std::tuple{&coldTitlePairs, &titles, &titled, &head, true},
+          std::tuple{&titlePairs, &titles, &titled, &head, false},
+          std::tuple{&coldSharedPairs, &shared, &both, &unzip, true},
+          std::tuple{&sharedPairs, &shared, &both, &unzip, false}}) {
       double ours = -1, theirs = -1;
-      if (oursFirst) ours = RunProgram(*tree, *options);
+      if (oursFirst) ours = RunProgram(*tree, *options, cold);
       theirs = bench::RunShell(*peer).seconds;
-      if (!oursFirst) ours = RunProgram(*tree, *options);
+      if (!oursFirst) ours = RunProgram(*tree, *options, cold);
       measure(*pairs, keep, ours, theirs);
     }
   }
@@ -187,14 +195,19 @@ int main(int argc, char** argv) {
   const std::string n = std::to_string(packed);
   PrintPairs("--packs, a PACK of " + n + " maps (ms)", packPairs, "find | sort over " + n + " files");
   PrintPairs("--packs, a ZIP of " + n + " maps (ms)", zipPairs, "find | sort over " + n + " files");
-  PrintPairs("--titles, " + std::to_string(loose) + " loose maps of 6 KB (ms)", titlePairs,
-             "head -c 4096 over each, one process");
-  PrintPairs("--packs --titles, the shared-stream 2 MB pk3 (ms)", sharedPairs,
+  const std::string looseMaps = std::to_string(loose) + " loose maps of 6 KB";
+  PrintPairs("--titles, " + looseMaps + ", cold (ms)", coldTitlePairs, "head -c 4096 over each, one process");
+  PrintPairs("--titles, " + looseMaps + ", warm (ms)", titlePairs, "head -c 4096 over each, one process", 0);
+  PrintPairs("--packs --titles, the shared-stream 2 MB pk3, cold (ms)", coldSharedPairs,
              "unzip -p | head -c 4096 for each entry", 0);
-  if (!sharedPairs.failed && !sharedPairs.ours.empty()) {
-    bench::PrintRow({"that whole run (ms)", bench::Median(sharedPairs.ours), 2000, "ms", "the goal: 2 seconds", 1.0});
+  PrintPairs("--packs --titles, the shared-stream 2 MB pk3, warm (ms)", sharedPairs,
+             "unzip -p | head -c 4096 for each entry", 0);
+  if (!coldSharedPairs.failed && !coldSharedPairs.ours.empty()) {
+    bench::PrintRow({"that whole run, cold (ms)", bench::Median(coldSharedPairs.ours), 2000, "ms",
+                     "the goal: 2 seconds", 1.0});
   }
-  if (packPairs.failed || zipPairs.failed || titlePairs.failed || sharedPairs.failed) {
+  if (packPairs.failed || zipPairs.failed || titlePairs.failed || sharedPairs.failed || coldTitlePairs.failed ||
+      coldSharedPairs.failed) {
     std::fprintf(stderr, "packs_bench: a run failed\n");
     return 1;
   }

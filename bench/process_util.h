@@ -7,12 +7,15 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -207,6 +210,87 @@ inline int TerminalWrites(const std::string& log) {
       ++count;
   }
   return count;
+}
+
+// The folder temporary files go to: $TMPDIR, else /tmp.
+inline std::string TemporaryBase() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir ? dir : "/tmp";
+}
+
+// True when path is on a tmpfs (memory only, no disk below it).
+inline bool IsTmpfs(const char* path) {
+  struct statfs fs {};
+  return ::statfs(path, &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+}
+
+// A drive folder of its own below base with n maps in quake2/baseq2/maps,
+// removed with everything in it at the end.
+struct PassTree {
+  struct Drive {
+    std::string path;
+    explicit Drive(const std::string& base) {
+      std::string pattern = base + "/rorodir-bench-XXXXXX";
+      if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    ~Drive() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+  } drive;
+  std::string maps;
+  PassTree(const std::string& base, int n, bool realLooking)
+      : drive(base), maps(drive.path + "/quake2/baseq2/maps") {
+    std::error_code ignored;
+    std::filesystem::create_directories(maps, ignored);
+    if (realLooking) {
+      WriteRealLookingMapFiles(maps, n);
+    } else {
+      WriteMapFiles(maps, n);
+    }
+  }
+};
+
+// Listings in a trace of getdents64 with file names (strace -y): a folder's
+// reading ends with a call that returns 0.
+struct FolderListings {
+  int all = 0;
+  int game = 0;   // of the game folder itself
+  int maps = 0;   // of its baseq2/maps
+  int above = 0;  // of any folder above the game folder
+};
+inline FolderListings ListingsByFolder(const std::string& log, const std::string& gameFolder) {
+  std::ifstream in(log);
+  std::string line;
+  FolderListings out;
+  while (std::getline(in, line)) {
+    const size_t open = line.find('<'), close = line.find(">,");
+    if (line.rfind("getdents64(", 0) != 0 || open == std::string::npos || close == std::string::npos ||
+        !line.ends_with("= 0")) {
+      continue;
+    }
+    const std::string folder = line.substr(open + 1, close - open - 1);
+    ++out.all;
+    if (folder == gameFolder) ++out.game;
+    if (folder == gameFolder + "/baseq2/maps") ++out.maps;
+    if (folder.size() < gameFolder.size() && gameFolder.starts_with(folder)) ++out.above;
+  }
+  return out;
+}
+
+// The calls of all kinds in an strace -c summary (its "total" line).
+inline long CountedCalls(const std::string& log) {
+  std::ifstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.ends_with(" total")) continue;
+    std::istringstream fields(line);
+    std::string percent, seconds, perCall;
+    long calls = -1;
+    fields >> percent >> seconds >> perCall >> calls;
+    return calls;
+  }
+  return -1;
 }
 
 }  // namespace rorodir::bench

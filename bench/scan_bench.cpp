@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -214,73 +215,97 @@ int main(int argc, char** argv) {
   }
   // The whole batch run, MAPS.LST and the report written, beside one pass
   // over the same folder (ls -f: no sort, no stat), up to past the list's
-  // old limit of 32,767.
+  // old limit of 32,767: the bench's plain names and names as a real
+  // folder has them, on the disk of the temporary folder and on a tmpfs
+  // (no disk wait at all). Both sides are whole processes.
   bench::PrintHeader("the batch run (--batch, MAPS.LST and report) beside ls -f on the maps folder");
-  const std::vector<int> passSizes = smoke ? std::vector<int>{200} : std::vector<int>{10000, 32767, 100000};
-  for (int n : passSizes) {
-    std::unique_ptr<GameTree> own;
-    const GameTree* tree = nullptr;
-    for (const auto& t : trees) {
-      if (t->files == n) tree = t.get();
-    }
-    if (tree == nullptr) {
-      own = std::make_unique<GameTree>(n);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      tree = own.get();
-    }
-    const std::vector<std::string> batch{RORODIR_BENCH_PROGRAM, "--batch", "--game=quake2", "--print=no",
-                                         "--maps-list=yes", "--dir=C:\\QUAKE2"};
-    const std::vector<std::string> drive{"RORODIR_DRIVE_C=" + tree->driveC.path()};
-    const std::vector<std::string> pass{bench::FindProgram("ls"), "-f", tree->maps};
-    std::vector<double> ours, cpu, peer, peerCpu;
-    // Runs of a few milliseconds on a shared machine: more pairs than the
-    // other rows, for a median that holds still.
-    const int pairs = smoke ? 1 : 15;
-    for (int round = smoke ? 0 : -1; round < pairs; ++round) {
-      // Pairs alternate which goes first, so that neither always meets the
-      // other's after-effects.
-      bench::ProcessRun base, run;
-      if (round % 2 == 0) {
-        base = bench::RunProcess(pass, {});
-        run = bench::RunProcess(batch, drive);
-      } else {
-        run = bench::RunProcess(batch, drive);
-        base = bench::RunProcess(pass, {});
+  const std::vector<int> passSizes =
+      smoke ? std::vector<int>{200} : std::vector<int>{10000, 32767, 100000, 300000};
+  std::vector<std::pair<std::string, std::string>> places{{"disk", bench::TemporaryBase()}};
+  if (bench::IsTmpfs("/dev/shm")) places.emplace_back("tmpfs", "/dev/shm");
+  const std::string strace = bench::FindProgram("strace");
+  for (const auto& [place, base] : places) {
+    for (bool realLooking : {false, true}) {
+      const std::string names = realLooking ? "real-looking names" : "plain names";
+      // Per map at the two largest sizes: the fixed cost of a run (start,
+      // the files' way to the disk) would flatter any smaller one.
+      double beforePerMap = -1, lastPerMap = -1;
+      for (int n : passSizes) {
+        const bench::PassTree tree(base, n, realLooking);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::vector<std::string> batch{RORODIR_BENCH_PROGRAM, "--batch", "--game=quake2", "--print=no",
+                                             "--maps-list=yes", "--dir=C:\\QUAKE2"};
+        const std::vector<std::string> drive{"RORODIR_DRIVE_C=" + tree.drive.path};
+        const std::vector<std::string> pass{bench::FindProgram("ls"), "-f", tree.maps};
+        std::vector<double> ours, cpu, peer, peerCpu, peak;
+        // Runs of a few milliseconds on a shared machine: more pairs than
+        // the other rows, for a median that holds still.
+        const int pairs = smoke ? 1 : 15;
+        for (int round = smoke ? 0 : -1; round < pairs; ++round) {
+          // Pairs alternate which goes first, so that neither always meets
+          // the other's after-effects.
+          bench::ProcessRun first, second;
+          if (round % 2 == 0) {
+            first = bench::RunProcess(pass, {});
+            second = bench::RunProcess(batch, drive);
+          } else {
+            second = bench::RunProcess(batch, drive);
+            first = bench::RunProcess(pass, {});
+          }
+          if (second.seconds < 0 || first.seconds < 0) break;
+          if (round < 0) continue;
+          ours.push_back(second.seconds * 1e3);
+          cpu.push_back(second.cpuSeconds * 1e3);
+          peak.push_back(second.peakMb);
+          peer.push_back(first.seconds * 1e3);
+          peerCpu.push_back(first.cpuSeconds * 1e3);
+        }
+        if (ours.empty()) {
+          std::printf("(no rows: the batch run or ls failed)\n");
+          break;
+        }
+        const std::string size = std::to_string(n) + " maps";
+        bench::PrintRow({"batch run beside ls -f, " + size + ", " + names + ", " + place + " (ms)",
+                         bench::Median(ours), bench::Median(peer), "ms", "ls -f on the maps folder", 1.5});
+        bench::PrintRow({"  CPU time of both (ms)", bench::Median(cpu), bench::Median(peerCpu), "ms",
+                         "ls -f's CPU time"});
+        const double perMap = bench::Median(ours) * 1e3 / n;
+        bench::PrintRow({"  per map, the batch run (us)", perMap, bench::Median(peer) * 1e3 / n, "us",
+                         "ls -f per entry"});
+        beforePerMap = lastPerMap;
+        lastPerMap = perMap;
+        if (realLooking && n == 32767) {
+          const std::string find = "find " + bench::ShellQuoted(tree.maps) + " -iname '*.bsp' | LC_ALL=C sort";
+          std::vector<double> findPeak;
+          for (int round = 0; round < (smoke ? 1 : 5); ++round) findPeak.push_back(bench::RunShell(find).peakMb);
+          bench::PrintLimit("  peak memory, whole batch run (MB)", bench::Median(peak), "MB", 8);
+          bench::PrintRow({"  the same beside find | sort (MB)", bench::Median(peak), bench::Median(findPeak), "MB",
+                           "find | sort on the same folder", 1.0});
+        }
+        // The folders a run lists, and the system calls it makes: from a
+        // trace's counts, never its timings.
+        if (!strace.empty() && realLooking && place == "disk") {
+          TempFolder logs;
+          const std::string log = logs.path() + "/trace";
+          const std::vector<std::string> traced =
+              bench::UnderStraceCommand(strace, {"-y", "-e", "trace=getdents64"}, log, batch);
+          if (bench::RunProcess(traced, drive).seconds >= 0) {
+            const bench::FolderListings listed = bench::ListingsByFolder(log, tree.drive.path + "/quake2");
+            std::printf("  %-48s %9d (the game folder's %d, its map folder's %d, above it %d)\n",
+                        "folders listed, whole batch run", listed.all, listed.game, listed.maps, listed.above);
+          }
+          const std::vector<std::string> counted = bench::UnderStraceCommand(strace, {"-c", "-f"}, log, batch);
+          if (bench::RunProcess(counted, drive).seconds >= 0) {
+            std::printf("  %-48s %9ld (strace -c)\n", "system calls, whole batch run", bench::CountedCalls(log));
+          }
+        }
       }
-      if (run.seconds < 0 || base.seconds < 0) break;
-      if (round < 0) continue;
-      ours.push_back(run.seconds * 1e3);
-      cpu.push_back(run.cpuSeconds * 1e3);
-      peer.push_back(base.seconds * 1e3);
-      peerCpu.push_back(base.cpuSeconds * 1e3);
-    }
-    if (ours.empty()) {
-      std::printf("(no rows: the batch run or ls failed)\n");
-      break;
-    }
-    bench::PrintRow({"batch run beside ls -f, " + std::to_string(n) + " maps (ms)", bench::Median(ours),
-                     bench::Median(peer), "ms", "ls -f on the maps folder", 1.5});
-    bench::PrintRow({"  CPU time of both (ms)", bench::Median(cpu), bench::Median(peerCpu), "ms",
-                     "ls -f's CPU time"});
-    bench::PrintRow({"  per map, the batch run (us)", bench::Median(ours) * 1e3 / n,
-                     bench::Median(peer) * 1e3 / n, "us", "ls -f per entry"});
-    // What ls never does: the two files made safe on the disk and put in
-    // place. The release of each old file is inside its rename.
-    const std::string strace = bench::FindProgram("strace");
-    std::vector<double> replacing;
-    for (int round = 0; !strace.empty() && round < (smoke ? 1 : 7); ++round) {
-      TempFolder logs;
-      const std::string log = logs.path() + "/trace";
-      const std::vector<std::string> traced =
-          bench::UnderStraceCommand(strace, {"-T", "-e", "trace=sync_file_range,fdatasync,rename"}, log, batch);
-      if (bench::RunProcess(traced, drive).seconds < 0) break;
-      replacing.push_back(bench::TracedSeconds(log) * 1e3);
-    }
-    if (!replacing.empty()) {
-      std::printf("  %-48s %9.3f ms (%.3f-%.3f, %zu runs under strace -T)\n",
-                  "of which sync_file_range, fdatasync and rename", bench::Median(replacing),
-                  *std::min_element(replacing.begin(), replacing.end()),
-                  *std::max_element(replacing.begin(), replacing.end()), replacing.size());
+      if (passSizes.size() > 1 && beforePerMap > 0) {
+        bench::PrintRow({"  per map, " + std::to_string(passSizes.back()) + " beside " +
+                             std::to_string(passSizes[passSizes.size() - 2]) + " maps, " + names + ", " + place +
+                             " (us)",
+                         lastPerMap, beforePerMap, "us", "the same at the size before", 1.15});
+      }
     }
   }
   // A missed goal is a figure to read, not a failure of the run.

@@ -1,6 +1,6 @@
-// Where the scan's time goes, inside the process: the work phase's steps
-// 16-18 (drive, free space, map directory, both search passes, sort, the
-// long-name lookups, MAPS.LST, the report) through the real code on the
+// Where the scan's time goes, inside the process: the work from the game
+// folder to the report (drive, free space, map directory, both search
+// passes, sort, the long-name lookups, MAPS.LST, the report) through the real code on the
 // real disk with a fake screen and keyboard, in three reaches, beside
 // `find | sort` on the same folder. The goal is measured on the whole
 // program by scan_bench; these rows only say which part costs what.
@@ -44,9 +44,9 @@ struct GameTree {
 
 // How much of the work phase one run covers.
 enum class Reach {
-  kSearch,   // the drive steps, the two search passes and the sort
-  kLookups,  // the drive steps and the map scan, without MAPS.LST
-  kAll,      // the drive steps, the map scan, the report and MAPS.LST: the measured figure
+  kSearch,   // the drive steps and the two search passes with the sort
+  kLookups,  // the whole scan without MAPS.LST
+  kAll,      // the scan with MAPS.LST, and the report: the measured figure
 };
 
 // One run on a fresh machine, as the program does once. Returns the wall
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  bench::PrintHeader("scan parts, in process: the whole scan beside find | sort (medians)");
+  bench::PrintHeader("scan parts, in process: the scan, MAPS.LST and report beside find | sort (medians)");
   std::vector<double> perMap;
   for (size_t k = 0; k < trees.size(); ++k) {
     const std::string n = std::to_string(trees[k]->files);
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
                      "ms", "find | sort"});
     const double all = bench::Median(times[k].all);
     perMap.push_back(all / trees[k]->files);
-    bench::PrintRow({"whole scan, " + n + " maps", all * 1e3, b, "ms", "find | sort"});
+    bench::PrintRow({"scan, MAPS.LST and report, " + n + " maps", all * 1e3, b, "ms", "find | sort"});
   }
   if (!allFound) {
     std::fprintf(stderr, "scan_parts_bench: not every map was found\n");

@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "dos/pattern.h"
 #include "platform/disk/dos_names.h"
 #include "platform/disk/host_file.h"
 
@@ -354,7 +355,7 @@ Text LongFileName(Machine& machine, std::string_view path, uint8_t options) {
   path = path.substr(0, path.find('\0'));
   Text text;
   try {
-    const ResolvedPath r = machine.disk.Resolve(path);
+    const ResolvedPath r = machine.disk.Resolve(path, true);
     if (!r.exists) return {};
     text = std::string(1, r.drive) + ":";
     for (const std::string& name : r.longNames) text += "\\" + name;
@@ -372,7 +373,7 @@ FolderLongNames::FolderLongNames(Machine& machine, std::string_view folder)
     : machine_(machine), folder_(folder) {
   if (folder_.find('\0') != std::string::npos || folder_.empty() || folder_.back() != '\\') return;
   try {
-    const ResolvedPath r = machine.disk.Resolve(folder_);
+    const ResolvedPath r = machine.disk.Resolve(folder_, true);
     if (!r.exists || r.kind != EntryKind::kFolder) return;
     listing_ = machine.disk.Listing(r.hostPath);
     if (!listing_) return;

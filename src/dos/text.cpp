@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/disk/dos_names.h"
+#include "platform/cp437.h"
 
 namespace rorodir {
 

@@ -129,4 +129,10 @@ std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
   return out;
 }
 
+std::string DosUpper(std::string_view cp437) {
+  std::string out(cp437);
+  for (char& c : out) c = static_cast<char>(DosUpperChar(static_cast<uint8_t>(c)));
+  return out;
+}
+
 }  // namespace rorodir

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <thread>
 
 #include "app/run/main_sequence.h"
 #include "app_fixture.h"
@@ -179,6 +182,67 @@ TEST_F(BatchRunTest, ReportPlaceInShortNames) {
   EXPECT_EQ(BatchSummary(run.state), "0 maps; report C:\\GAMES\\QUAKE2~1\\RORODIR.TXT (" +
                                           cFolder + "/Games/Quake 2 Gold/RORODIR.TXT)\n");
 }
+
+// A game folder given as a deep host path: the run lists its map folder
+// once and no folder above the game folder, however deep it lies. Only the
+// summary's short names may list one, once, for a name whose short name
+// only its folder's listing can tell: an alias (STEAMA~1), a case twin on
+// the way, a valid 8.3 name of many lower-case letters.
+struct DeepCase {
+  const char* name;
+  std::vector<std::string> above;  // host folders from the drive's root down
+  const char* twin;                // a folder made beside the first, or ""
+  const char* reportPath;
+  size_t listedAbove;
+};
+
+class DeepGameFolderTest : public ::testing::TestWithParam<DeepCase> {};
+
+TEST_P(DeepGameFolderTest, ListsNoFolderAboveTheGameFolder) {
+  const DeepCase& c = GetParam();
+  TempFolder root;
+  const std::string drive = root.MakeFolder("c");
+  std::string above = drive;
+  for (const std::string& name : c.above) above += "/" + name;
+  const std::string game = above + "/quake2";
+  for (int i = 0; i < 20; ++i) root.WriteFile(game.substr(root.path().size() + 1) + "/baseq2/maps/m" + std::to_string(i) + ".bsp", "IBSP");
+  root.WriteFile(game.substr(root.path().size() + 1) + "/baseq2/maps/long map name.bsp", "IBSP");
+  if (*c.twin) root.MakeFolder("c/" + std::string(c.twin));
+  // Listings of folders changed within the last clock tick are not kept:
+  // these must be older, as an installed game's are.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  DriveTable drives;
+  drives[2] = drive;
+  AppRun run(std::make_unique<FakeMachine>(drives, drive));
+  run.state.given = {Game::kQuake2, Answer::kNo, Answer::kYes, Answer::kNo, Text(game)};
+  run.state.givenHostDir = game;
+  EXPECT_EQ(RunMainSequence(run.services, run.state, RunKind::kBatch), SequenceEnd::kNormal);
+  EXPECT_EQ(run.state.mapCount, 21u);
+  EXPECT_EQ(BatchSummary(run.state), "21 maps; report " + std::string(c.reportPath) + " (" + game + "/RORODIR.TXT)\n");
+  const std::map<std::string, size_t>& reads = run.fake->disk->ListingReadsByFolder();
+  size_t listedAbove = 0;
+  for (const auto& [folder, count] : reads) {
+    if (game.starts_with(folder) && folder.size() < game.size()) {
+      listedAbove += count;
+      EXPECT_EQ(count, 1u) << folder;
+    }
+  }
+  EXPECT_EQ(listedAbove, c.listedAbove);
+  const auto maps = reads.find(game + "/baseq2/maps");
+  ASSERT_NE(maps, reads.end());
+  EXPECT_EQ(maps->second, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DeepGameFolderTest,
+    ::testing::Values(
+        DeepCase{"TwelveLevels", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}, "",
+                 "C:\\A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K\\L\\QUAKE2\\RORODIR.TXT", 0},
+        DeepCase{"MixedCase", {"home", "Me", "Games", "steamapps", "common"}, "",
+                 "C:\\HOME\\ME\\GAMES\\STEAMA~1\\COMMON\\QUAKE2\\RORODIR.TXT", 2},
+        DeepCase{"CaseTwinOnTheWay", {"games", "q"}, "GAMES",
+                 "C:\\GAMES~1\\Q\\QUAKE2\\RORODIR.TXT", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The host path as the summary shows it: controls, C1 controls (a CSI in
 // UTF-8 acts on a terminal) and bytes that are no UTF-8 become '?'.

@@ -237,8 +237,8 @@ TEST_F(PackScanTest, TheItemBoxLimitIsThirtyTwoKibibytes) {
   fake.driveC->WriteFile("QUAKE/ID1/extra.pk3", ZipFile({{"maps/zunder.bsp", std::string(32767, 'b')},
                                                          {"maps/zat.bsp", std::string(32768, 'b')},
                                                          {"maps/zover.bsp", std::string(32769, 'm')}}));
-  state.gameName = "QUAKE";
-  state.mapsListAnswer = "N";
+  state.gameName = Game::kQuake;
+  state.mapsListAnswer = Answer::kNotForQuake;
   state.gameDir = "C:\\QUAKE";
   state.listPacks = true;
   services.files.ChangeDirectory("C:\\QUAKE\\ID1\\MAPS");

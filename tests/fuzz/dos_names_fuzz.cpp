@@ -18,6 +18,7 @@
 #include "fuzz_support.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "dos/pattern.h"
 #include "platform/disk/dos_names.h"
 
 namespace {

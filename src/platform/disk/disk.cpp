@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <array>
 #include <cstring>
 #include <filesystem>
 
@@ -79,6 +80,55 @@ EntryKind KindOf(const struct stat& st) {
   return EntryKind::kOther;
 }
 
+// A name's spellings that differ from it only in the case of its ASCII
+// letters, each looked at in byte order (upper case first at each letter)
+// until look returns true. Few letters only, as 8.3 names mostly have:
+// nullopt, and nothing looked at, for more letters or a byte past ASCII.
+constexpr size_t kMostLetters = 5;  // 32 looks, about what a small listing costs
+
+template <typename Look>
+std::optional<bool> AnyCaseSpelling(std::string_view name, Look&& look) {
+  std::array<size_t, kMostLetters> letterAt{};
+  size_t letters = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80) return std::nullopt;
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+      if (letters == kMostLetters) return std::nullopt;
+      letterAt[letters++] = i;
+    }
+  }
+  std::string spelling(name);
+  // Bit k of the count, from the highest, sets the k-th letter in lower
+  // case: counting up goes through the spellings in byte order.
+  for (uint32_t lower = 0; lower < (1u << letters); ++lower) {
+    for (size_t k = 0; k < letters; ++k) {
+      const char c = static_cast<char>(name[letterAt[k]] & ~0x20);
+      spelling[letterAt[k]] = (lower >> (letters - 1 - k)) & 1 ? static_cast<char>(c | 0x20) : c;
+    }
+    if (look(std::string_view(spelling))) return true;
+  }
+  return false;
+}
+
+// True when no entry of folder that upper-cases as name does comes before
+// it in byte order: then a name that is a valid 8.3 name in other case is
+// its upper-cased self as a short name, with no listing of the folder. A
+// look that fails, or a name of many letters, answers false and the folder
+// is listed instead.
+bool NoCaseTwinBefore(const std::string& folder, std::string_view name) {
+  bool twin = false;
+  const std::optional<bool> stopped = AnyCaseSpelling(name, [&](std::string_view spelling) {
+    if (spelling == name) return true;
+    struct stat st {};
+    std::string path = folder;
+    AppendName(path, spelling);
+    twin = ::stat(path.c_str(), &st) == 0 || !IsHostAbsence(errno);
+    return twin;
+  });
+  return stopped.has_value() && !twin;
+}
+
 // Linux has no drive letters: say which setting would give one.
 [[noreturn]] void NoDrive(char letter) {
   letter = static_cast<char>(DosUpperChar(static_cast<uint8_t>(letter)));
@@ -106,7 +156,7 @@ std::string RestAsWritten(std::string folder, const std::vector<std::string_view
 DriveTable DriveTableFromEnvironment(
     const std::function<const char*(const char*)>& getenv) {
   DriveTable table;
-  table[25] = "/";
+  table[25].assign(1, '/');
   for (int i = 0; i < 26; ++i) {
     std::string name = "RORODIR_DRIVE_";
     name += static_cast<char>('A' + i);
@@ -223,6 +273,18 @@ std::optional<std::string> Disk::DosPathOf(char drive, const std::vector<std::st
   if (folder.empty()) return std::nullopt;
   std::string out;
   for (const std::string& c : components) {
+    // A valid 8.3 name is its upper-cased self unless a case twin came
+    // first (no alias repeats a name taken): a deep path does not list
+    // every folder on its way.
+    if (!longNames && !cache_.Get(folder, false)) {
+      const HostNameLook look = LookAtHostName(c);
+      if (look.own == c || (!look.own.view().empty() && NoCaseTwinBefore(folder, c))) {
+        out += '\\';
+        out += look.own.view();
+        folder = Join(folder, c);
+        continue;
+      }
+    }
     std::shared_ptr<const FolderListing> listing = Listing(folder);
     const DosEntry* e = listing ? listing->ByHostName(c) : nullptr;
     if (!e) return std::nullopt;
@@ -272,7 +334,10 @@ std::string Disk::CurrentDirectory(char drive) const {
   }
   // The folder went away under us: show what we remember.
   std::string out;
-  for (const std::string& c : current_[i]) out += "\\" + Cp437FromUtf8(c).value_or(c);
+  for (const std::string& c : current_[i]) {
+    out += '\\';
+    out += Cp437FromUtf8(c).value_or(c);
+  }
   return out.empty() ? "\\" : out;
 }
 
@@ -315,13 +380,33 @@ std::optional<Disk::Match> Disk::FindEntry(const std::string& hostFolder,
     if (::stat(Join(hostFolder, host).c_str(), &st) == 0) {
       return Match{host, std::string(name), KindOf(st)};
     }
+    // A valid 8.3 name in any case names the first entry in byte order
+    // that upper-cases as it does (it holds that short name; no alias has
+    // one without a tilde), or, with none there, no entry at all: a few
+    // looks for its spellings instead of a listing of the folder.
+    const std::string upper = DosUpper(name);
+    if (ValidShortName(upper) == upper && upper.find('~') == std::string::npos) {
+      std::optional<Match> found;
+      bool failed = false;
+      const std::optional<bool> stopped = AnyCaseSpelling(upper, [&](std::string_view spelling) {
+        std::string path = hostFolder;
+        AppendName(path, spelling);
+        if (::stat(path.c_str(), &st) == 0) {
+          found = Match{std::string(spelling), std::string(spelling), KindOf(st)};
+          return true;
+        }
+        failed = !IsHostAbsence(errno);
+        return failed;
+      });
+      if (stopped.has_value() && !failed) return found;
+    }
   }
   std::shared_ptr<const FolderListing> listing = Listing(hostFolder);
   if (!listing) return std::nullopt;
   return fromListing(*listing);
 }
 
-ResolvedPath Disk::Resolve(std::string_view dosPath) const {
+ResolvedPath Disk::Resolve(std::string_view dosPath, bool withLongNames) const {
   ResolvedPath r;
   r.drive = currentDrive_;
   if (dosPath.size() >= 2 && dosPath[1] == ':') {
@@ -333,10 +418,13 @@ ResolvedPath Disk::Resolve(std::string_view dosPath) const {
   const bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
   if (!absolute) {
     r.components = current_[i];
-    if (std::optional<std::string> here = DosPathOf(r.drive, r.components, true)) {
+    std::optional<std::string> here;
+    if (withLongNames) here = DosPathOf(r.drive, r.components, true);
+    if (here) {
       r.longNames = SplitDosPath(*here);
     } else {
-      // A folder on the way cannot be listed: show the names as they are.
+      // Not asked for, or a folder on the way cannot be listed: the names
+      // as they are.
       for (const std::string& c : r.components) r.longNames.push_back(Cp437FromUtf8(c).value_or(c));
     }
   }

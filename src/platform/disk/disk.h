@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +27,9 @@ DriveTable DriveTableFromEnvironment(
 struct ResolvedPath {
   char drive = 0;                       // 'A'..'Z'
   std::vector<std::string> components;  // host names below the drive's root
-  // Per component: its long name, or its short name when it has none.
+  // Per component: its long name, or its short name when it has none. The
+  // current directory's own folders get theirs only when asked for (it
+  // takes a listing of each); otherwise they are their host names.
   std::vector<std::string> longNames;
   std::string hostPath;
   bool exists = false;  // false: the last component matched nothing and is
@@ -89,13 +92,15 @@ class Disk {
   // the root, a name matches exactly, else by short name, else ignoring
   // case. DosError (device unavailable) for a missing drive and (path not
   // found) for a missing folder on the way; the last component need not
-  // exist.
-  ResolvedPath Resolve(std::string_view dosPath) const;
+  // exist. withLongNames: longNames for the current directory's folders
+  // too, from their listings.
+  ResolvedPath Resolve(std::string_view dosPath, bool withLongNames = false) const;
   std::string HostPath(std::string_view dosPath) const { return Resolve(dosPath).hostPath; }
 
   // "\QUAKE2\BASEQ2" from host components, in short or long names (an
   // entry without a long name gives its short one); nullopt when a
-  // component is not there.
+  // component is not there. A host name that is a valid 8.3 name in upper
+  // case is its own short name: its folder is not listed for it.
   std::optional<std::string> DosPathOf(char drive, const std::vector<std::string>& components,
                                        bool longNames) const;
 
@@ -103,8 +108,10 @@ class Disk {
   // unchanged; nullptr when the folder is not there (missing, no folder, a
   // loop, closed to us); DosError when the host fails to read it.
   std::shared_ptr<const FolderListing> Listing(const std::string& hostFolder) const;
-  // How many folder listings have been read from the host.
+  // How many folder listings have been read from the host, in all and by
+  // host folder.
   size_t ListingReads() const { return cache_.reads(); }
+  const std::map<std::string, size_t>& ListingReadsByFolder() const { return cache_.readsByFolder(); }
   std::string HostFolderOf(char drive, const std::vector<std::string>& components) const;
 
   // Every file written through this disk obeys it (tests inject failures).

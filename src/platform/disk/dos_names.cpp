@@ -11,26 +11,6 @@
 namespace rorodir {
 namespace {
 
-constexpr uint8_t UpperOf(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-  switch (c) {
-    case 0x84: return 0x8E;
-    case 0x94: return 0x99;
-    case 0x81: return 0x9A;
-    case 0x82: return 0x90;
-    case 0xA4: return 0xA5;
-    case 0x86: return 0x8F;
-    case 0x87: return 0x80;
-    default: return c;
-  }
-}
-
-constexpr std::array<uint8_t, 256> kUpper = [] {
-  std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = UpperOf(static_cast<uint8_t>(c));
-  return table;
-}();
-
 constexpr bool IsReservedSlow(uint8_t c) {
   return c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':' || c == '*' ||
          c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
@@ -104,7 +84,7 @@ void CleanPart(std::string_view part, size_t keep, std::string& out) {
     if (c == ' ' || c == '.') continue;
     if (size == keep) break;
     const uint8_t b = static_cast<uint8_t>(c);
-    kept[size++] = static_cast<char>(kUpper[IsShortNameChar(b) ? b : '_']);
+    kept[size++] = static_cast<char>(kCp437Upper[IsShortNameChar(b) ? b : '_']);
   }
   out.assign(kept, size);
 }
@@ -124,38 +104,7 @@ Basis AliasBasis(std::string_view hostName) {
   return b;
 }
 
-// One field of the layout from text[i]: up to the point; * fills the rest
-// of it with ?. i is left at the point or the end.
-void LayField(std::string_view text, size_t& i, char* out, size_t width) {
-  size_t at = 0;
-  for (; i < text.size() && text[i] != '.'; ++i) {
-    if (text[i] == '*') {
-      while (at < width) out[at++] = '?';
-    } else if (at < width) {
-      out[at++] = static_cast<char>(kUpper[static_cast<uint8_t>(text[i])]);
-    }
-  }
-}
-
-std::array<char, 11> FcbLayout(std::string_view text) {
-  std::array<char, 11> out;
-  out.fill(' ');
-  size_t i = 0;
-  LayField(text, i, out.data(), 8);
-  if (i < text.size()) ++i;  // the point
-  LayField(text, i, out.data() + 8, 3);
-  return out;
-}
-
 }  // namespace
-
-uint8_t DosUpperChar(uint8_t c) { return kUpper[c]; }
-
-std::string DosUpper(std::string_view cp437) {
-  std::string out(cp437);
-  for (char& c : out) c = static_cast<char>(DosUpperChar(static_cast<uint8_t>(c)));
-  return out;
-}
 
 bool IsShowableName(std::string_view cp437) {
   if (cp437.empty()) return false;
@@ -250,7 +199,7 @@ bool LookAtAsciiName(std::string_view hostName, ShortName& own, bool& plainLong)
         ++points;
         point = i;
       }
-      upper[i] = static_cast<char>(kUpper[c]);
+      upper[i] = static_cast<char>(kCp437Upper[c]);
     }
     if (!(all & kAsciiByte)) return false;
     if ((all & kShortNameByte) && IsShortLayout(size, points, point)) {
@@ -390,69 +339,65 @@ ShortNameTable AssignShortNames(std::vector<ShortName> own,
       needAlias.push_back(static_cast<uint32_t>(i));
     }
   }
-  // The texts are made in place, each time in the same room.
-  std::unordered_map<std::string, uint32_t> lastNumber;
-  std::string basis;
+  // The aliases of a number of d digits keep 7 - d characters of their
+  // basis, so bases that differ only further on share them there: each
+  // such stem counts its own next number. Every basis enters a stem at
+  // its first number of d digits and takes the first one free from there,
+  // so the numbers before a stem's next are all taken, and going to it
+  // gives what counting up from 1 and skipping taken names would: without
+  // walking past the others' numbers again, which made many long names of
+  // one beginning cost more each.
+  std::unordered_map<std::string, uint32_t> nextOfStem;
+  std::string stem;
   std::string candidate;
+  // Names of one basis mostly come one after another: the stems the last
+  // one used up are used up for the next one too.
+  Basis last;
+  size_t lastDigitCount = 1;
+  uint32_t lastFirst = 1;
   for (size_t i : needAlias) {
-    const Basis b = AliasBasis(hostNameAt(i));
-    basis.assign(b.base);
-    basis += '.';
-    basis += b.ext;
-    uint32_t& n = lastNumber[basis];
-    size_t slot;
-    do {
-      char digits[16];
-      const size_t digitCount = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, ++n).ptr - digits);
-      candidate.assign(b.base, 0, std::min(b.base.size(), 7 - std::min<size_t>(digitCount, 6)));
-      candidate += '~';
-      candidate.append(digits, digitCount);
-      if (!b.ext.empty()) {
-        candidate += '.';
-        candidate += b.ext;
+    Basis b = AliasBasis(hostNameAt(i));
+    if (b.base != last.base || b.ext != last.ext) {
+      lastDigitCount = 1;
+      lastFirst = 1;
+    }
+    uint32_t first = lastFirst;  // the stem's first number
+    for (size_t digitCount = lastDigitCount;; ++digitCount, first *= 10) {
+      const size_t keep = std::min(b.base.size(), 7 - std::min<size_t>(digitCount, 6));
+      stem.assign(b.base, 0, keep);
+      stem += '.';
+      stem += b.ext;
+      stem += static_cast<char>('0' + digitCount);
+      uint32_t& next = nextOfStem.try_emplace(stem, first).first->second;
+      // The last stem has no end: no folder holds four billion names.
+      const uint32_t end = digitCount >= 9 ? UINT32_MAX : first * 10;
+      size_t slot = 0;
+      bool found = false;
+      for (; next < end && !found; ++next) {
+        char digits[16];
+        const size_t size = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, next).ptr - digits);
+        candidate.assign(b.base, 0, keep);
+        candidate += '~';
+        candidate.append(digits, size);
+        if (!b.ext.empty()) {
+          candidate += '.';
+          candidate += b.ext;
+        }
+        slot = taken.SlotFor(candidate);
+        found = !taken.Holds(slot);
       }
-      slot = taken.SlotFor(candidate);
-    } while (taken.Holds(slot));
-    result[i] = ShortName(candidate);
-    // A name past a short name's length is kept cut, and found as that.
-    taken.TakeAt(candidate.size() <= ShortName::kMaxBytes ? slot : taken.SlotFor(result[i]), i);
+      if (!found) continue;
+      result[i] = ShortName(candidate);
+      // A name past a short name's length is kept cut, and found as that.
+      taken.TakeAt(candidate.size() <= ShortName::kMaxBytes ? slot : taken.SlotFor(result[i]), i);
+      lastDigitCount = digitCount;
+      lastFirst = first;
+      break;
+    }
+    last = std::move(b);
   }
   table.slots = taken.Release();
   return table;
-}
-
-bool MatchesDosPattern(std::string_view pattern, std::string_view shortName) {
-  return DosPattern(pattern).Matches(shortName);
-}
-
-DosPattern::DosPattern(std::string_view pattern)
-    : layout_(FcbLayout(pattern)),
-      anyBase_(std::all_of(layout_.begin(), layout_.begin() + 8, [](char c) { return c == '?'; })) {}
-
-bool DosPattern::Matches(std::string_view shortName) const {
-  if (anyBase_) {
-    // As *.EXT: only the extension counts, laid out as LayField would,
-    // compared as it goes.
-    const size_t dot = shortName.find('.');
-    size_t i = dot == std::string_view::npos ? shortName.size() : dot + 1;
-    for (size_t k = 8; k < 11; ++k) {
-      char c = ' ';
-      if (i < shortName.size() && shortName[i] != '.') {
-        if (shortName[i] == '*') {
-          c = '?';  // and so for the rest of the field
-        } else {
-          c = static_cast<char>(kUpper[static_cast<uint8_t>(shortName[i++])]);
-        }
-      }
-      if (layout_[k] != '?' && layout_[k] != c) return false;
-    }
-    return true;
-  }
-  const std::array<char, 11> n = FcbLayout(shortName);
-  for (size_t i = 0; i < 11; ++i) {
-    if (layout_[i] != '?' && layout_[i] != n[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace rorodir

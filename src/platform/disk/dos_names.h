@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -10,14 +9,13 @@
 #include <string_view>
 #include <vector>
 
-// DOS names of host entries: short 8.3 names and ~N aliases, long names,
-// wildcard matching. Host names are UTF-8 bytes (or any bytes); DOS names
-// are code page 437.
-namespace rorodir {
+#include "platform/cp437.h"
 
-// a-z and the seven accented letters of code page 437; every other byte stays.
-uint8_t DosUpperChar(uint8_t c);
-std::string DosUpper(std::string_view cp437);
+// DOS names of host entries: short 8.3 names and ~N aliases, long names.
+// Host names are UTF-8 bytes (or any bytes); DOS names are code page 437.
+// The listings of platform/disk need them, so they live here, below dos/;
+// wildcard matching, which only the DOS services use, is dos/pattern.h.
+namespace rorodir {
 
 // True when a code page 437 name may be shown and typed as a long name: no
 // control bytes and none of \ / : * ? " < > |.
@@ -92,21 +90,5 @@ ShortNameTable AssignShortNames(std::vector<ShortName> own,
 // A hash of a name for the listings' tables: names of up to 16 bytes, as
 // short names are, in a few multiplications.
 size_t NameHash(std::string_view name);
-
-// DOS find-first matching: pattern and name are laid out as 8 + 3 character
-// fields, * fills the rest of its field with ?, and ? matches any character
-// or the padding. Letter case does not count.
-bool MatchesDosPattern(std::string_view pattern, std::string_view shortName);
-
-// The same matching with the pattern laid out once, for many names.
-class DosPattern {
- public:
-  explicit DosPattern(std::string_view pattern);
-  bool Matches(std::string_view shortName) const;
-
- private:
-  std::array<char, 11> layout_;
-  bool anyBase_;  // the name's field all ?: only the extension counts
-};
 
 }  // namespace rorodir

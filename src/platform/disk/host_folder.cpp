@@ -296,6 +296,7 @@ std::shared_ptr<const FolderListing> FolderCache::Get(const std::string& hostFol
   ::clock_gettime(CLOCK_REALTIME, &wall);
   std::shared_ptr<const FolderListing> listing = ReadFolder(hostFolder);
   ++reads_;
+  ++readsByFolder_[hostFolder];
   if (!listing) return nullptr;
   const bool coarse = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
   const int64_t window = std::max(trustAfter_, coarse ? kCoarseTrustAfter : trustAfter_).count();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,6 +110,7 @@ class FolderCache {
   // readIfMissing false: only a listing held and still current.
   std::shared_ptr<const FolderListing> Get(const std::string& hostFolder, bool readIfMissing = true);
   size_t reads() const { return reads_; }
+  const std::map<std::string, size_t>& readsByFolder() const { return readsByFolder_; }
 
  private:
   struct Slot {
@@ -125,6 +127,8 @@ class FolderCache {
   std::chrono::nanoseconds trustAfter_;
   uint64_t uses_ = 0;
   size_t reads_ = 0;
+  // A few folders a run: the game's, its mod's and map folder, the start.
+  std::map<std::string, size_t> readsByFolder_;
   std::vector<Slot> slots_;
 };
 

@@ -17,6 +17,34 @@ struct FolderCase {
 
 class ShortNames : public testing::TestWithParam<FolderCase> {};
 
+// count names "<stem><letter><k>.bsp", k from 0, and the given names
+// after them (they sort after: the letters are upper case).
+std::vector<std::string> Numbered(const std::string& stem, std::initializer_list<char> letters, int count,
+                                  std::vector<std::string> after = {}) {
+  std::vector<std::string> names;
+  for (char letter : letters) {
+    for (int k = 0; k < count; ++k) names.push_back(stem + letter + std::to_string(100 + k) + ".bsp");
+  }
+  names.insert(names.end(), after.begin(), after.end());
+  return names;
+}
+
+// Aliases "<base>~<from..to>.BSP" and the given names after them.
+std::vector<std::string> Aliases(const std::string& base, int from, int to, std::vector<std::string> after = {}) {
+  std::vector<std::string> names;
+  for (int n = from; n <= to; ++n) {
+    const std::string number = std::to_string(n);
+    names.push_back(base.substr(0, 7 - number.size()) + "~" + number + ".BSP");
+  }
+  names.insert(names.end(), after.begin(), after.end());
+  return names;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST_P(ShortNames, AreAssignedPerFolder) {
   EXPECT_EQ(AssignShortNames(GetParam().hostNames), GetParam().shortNames);
 }
@@ -41,7 +69,29 @@ INSTANTIATE_TEST_SUITE_P(
                    {"basisname01", "basisname02", "basisname03", "basisname04", "basisname05",
                     "basisname06", "basisname07", "basisname08", "basisname09", "basisname10"},
                    {"BASISN~1", "BASISN~2", "BASISN~3", "BASISN~4", "BASISN~5", "BASISN~6",
-                    "BASISN~7", "BASISN~8", "BASISN~9", "BASIS~10"}}),
+                    "BASISN~7", "BASISN~8", "BASISN~9", "BASIS~10"}},
+        // Past nine aliases LONGMA and LONGMB both keep LONGM: the second
+        // counts on from where the first's numbers end.
+        FolderCase{"bases_sharing_a_shorter_stem", Numbered("longm", {'a', 'b'}, 12),
+                   Joined(Aliases("LONGMA", 1, 12), Joined(Aliases("LONGMB", 1, 9), Aliases("LONGM", 13, 15)))},
+        // A taken name inside the shared numbers is skipped by both.
+        FolderCase{"shared_stem_skips_a_taken_name", Joined({"LONGM~12.BSP"}, Numbered("longm", {'a', 'b'}, 11)),
+                   Joined({"LONGM~12.BSP"}, Joined(Aliases("LONGMA", 1, 11),
+                                                   Joined(Aliases("LONGMB", 1, 9), {"LONGM~13.BSP", "LONGM~14.BSP"})))},
+        // A hundred maps of each of ten bases of one beginning: LONGM~10
+        // to ~99 go to the first, each other counts on from where the one
+        // before it ended, past the first's LONG~100.
+        FolderCase{"many_bases_of_one_beginning", Numbered("longm", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'}, 100),
+                   [] {
+                     std::vector<std::string> names = Aliases("LONGMA", 1, 100);
+                     int next = 101;
+                     for (char letter : {'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J'}) {
+                       names = Joined(names, Aliases(std::string("LONGM") + letter, 1, 9));
+                       names = Joined(names, Aliases("LONG", next, next + 90));
+                       next += 91;
+                     }
+                     return names;
+                   }()}),
     [](const auto& info) { return std::string(info.param.title); });
 
 struct OwnNameCase {
@@ -123,42 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LongCase{"outside_code_page", "\xe6\x97\xa5.bsp", false, ""},
                     LongCase{"glyph_of_a_control_code", "\xe2\x98\xba.bsp", false, ""}),
     [](const auto& info) { return std::string(info.param.title); });
-
-struct PatternCase {
-  const char* pattern;
-  const char* name;
-  bool matches;
-};
-
-class Wildcards : public testing::TestWithParam<PatternCase> {};
-
-TEST_P(Wildcards, MatchAsDosDoes) {
-  EXPECT_EQ(MatchesDosPattern(GetParam().pattern, GetParam().name), GetParam().matches)
-      << GetParam().pattern << " vs " << GetParam().name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, Wildcards,
-                         testing::Values(PatternCase{"*.BSP", "E1M1.BSP", true},
-                                         PatternCase{"*.bsp", "E1M1.BSP", true},
-                                         PatternCase{"*.BSP", "E1M1.BAK", false},
-                                         PatternCase{"*.BSP", "BSP", false},
-                                         PatternCase{"*.*", "README", true},
-                                         PatternCase{"*", "README", true},
-                                         PatternCase{"*", "README.TXT", false},
-                                         PatternCase{"E1M?.BSP", "E1M1.BSP", true},
-                                         PatternCase{"E1M?.BSP", "E1M.BSP", true},
-                                         PatternCase{"E1M?.BSP", "E1M10.BSP", false},
-                                         PatternCase{"E*X.BSP", "E1M1.BSP", true},
-                                         PatternCase{"MAPS.LST", "MAPS.LST", true},
-                                         PatternCase{"MAPS.LST", "MAPS.LS", false},
-                                         PatternCase{"?????????.BSP", "E1M10.BSP", true},
-                                         PatternCase{"*.BSP", "e1m1.bsp", true},
-                                         PatternCase{"*.B*", "E1M1.BAK", true},
-                                         PatternCase{"*.BS?", "E1M1.BS", true},
-                                         PatternCase{"*.BSP", "E1M1.BSPX", true},
-                                         PatternCase{"*.", "README", true},
-                                         PatternCase{"*.", "README.TXT", false},
-                                         PatternCase{"*.BSP", "A.B.BSP", false}), CaseName{});
 
 TEST(DosUpper, UpperCasesTheSevenAccentedLetters) {
   EXPECT_EQ(DosUpper("e1m1.bsp\x84\x94\x81\x82\xa4\x86\x87\x85"),

@@ -298,3 +298,55 @@ TEST(DiskStart, OutsideEveryDriveStartsAtTheFirstDrivesRoot) {
 
 }  // namespace
 }  // namespace rorodir
+
+namespace rorodir {
+namespace {
+
+// A valid 8.3 name typed in any case names the entry that holds it as its
+// short name, the first in byte order that upper-cases alike, whether its
+// folder is listed (many letters) or looked at for its few spellings.
+struct SpellingCase {
+  const char* name;
+  std::vector<std::string> folders;  // in the drive's root
+  const char* typed;
+  const char* found;  // host name, or "" for none
+  size_t listings;
+};
+
+class TypedSpelling : public testing::TestWithParam<SpellingCase> {};
+
+TEST_P(TypedSpelling, FindsTheEntryHoldingTheShortName) {
+  const SpellingCase& c = GetParam();
+  TempFolder temp;
+  for (const std::string& folder : c.folders) temp.MakeFolder(folder + "/inside");
+  DriveTable t;
+  t[2] = temp.path();
+  Disk disk(t, temp.path());
+  const ResolvedPath r = disk.Resolve(std::string("C:\\") + c.typed);
+  if (*c.found) {
+    EXPECT_TRUE(r.exists);
+    EXPECT_EQ(r.hostPath, temp.path() + "/" + c.found);
+    EXPECT_EQ(r.kind, EntryKind::kFolder);
+  } else {
+    EXPECT_FALSE(r.exists);
+  }
+  EXPECT_EQ(disk.ListingReads(), c.listings);
+  // The listing says the same.
+  const std::shared_ptr<const FolderListing> listing = disk.Listing(temp.path());
+  const DosEntry* e = listing->Find(c.typed);
+  EXPECT_EQ(e ? std::string(e->hostName()) : std::string(), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedSpelling,
+    testing::Values(SpellingCase{"UpperForLower", {"quake2"}, "QUAKE2", "quake2", 0},
+                    SpellingCase{"MixedForLower", {"quake2"}, "QuAkE2", "quake2", 0},
+                    SpellingCase{"FirstOfTwinsInByteOrder", {"quake2", "Quake2"}, "QUAKE2", "Quake2", 0},
+                    SpellingCase{"ExactTwinStillExact", {"quake2", "Quake2"}, "quake2", "quake2", 0},
+                    SpellingCase{"NoneThere", {"quake"}, "QUAKE2", "", 0},
+                    SpellingCase{"ManyLettersListed", {"baseqdir"}, "BASEQDIR", "baseqdir", 1},
+                    SpellingCase{"AliasListed", {"quake 2"}, "QUAKE2~1", "quake 2", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir
