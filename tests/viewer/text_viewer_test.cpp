@@ -386,44 +386,61 @@ TEST_F(ViewerTest, FileWithoutALineKeepsItsMarkerOnTop) {
   EXPECT_EQ(View(8, 1), 0);
 }
 
-// The table holds 32,767 starts: the file is cut after line 32,766 and the
-// marker takes the last entry.
-TEST_F(ViewerTest, FileLongerThanTheTableEndsAtItsLastEntry) {
-  const int count = 33000;
+// Files around and far past 16-bit line numbers are shown to their last
+// line: a jump, End, and the keys back up from the end.
+class LongFileTest : public ViewerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LongFileTest, EveryLineIsReached) {
+  const int count = GetParam();
   std::vector<std::string> all;
   for (int n = 1; n <= count; ++n) all.push_back("L" + std::to_string(n));
   WriteRaw(JoinLines(all));
-  lines.assign(all.begin(), all.begin() + 32766);
+  lines = all;
+  const int marker = count + 1;
   keys.Extended(scan::kAltL)
-      .Type("32760")
+      .Type(std::to_string(count - 6))
       .Key(13)
-      .Then([&] { ExpectShowing(32760, false); })
+      .Then([&] { ExpectShowing(count - 6, false); })
       .Extended(scan::kPgDn)
-      .Then([&] { ExpectShowing(32767, false); })
+      .Then([&] { ExpectShowing(marker, false); })
       .Extended(scan::kHome)
+      .Then([&] { ExpectShowing(1, true); })
       .Extended(scan::kEnd)
-      .Then([&] { ExpectShowing(32767, false); })
+      .Then([&] { ExpectShowing(marker, false); })
       .Extended(scan::kUp)
-      .Then([&] { ExpectShowing(32766, false); })
+      .Then([&] { ExpectShowing(count, false); })
       .Extended(scan::kPgUp, 2)
-      .Then([&] { ExpectShowing(32766 - 2 * kRows, true); })
+      .Then([&] { ExpectShowing(count - 2 * kRows, true); })
+      .Extended(scan::kAltL)
+      .Type("32767")
+      .Key(13)
+      .Then([&] { ExpectShowing(32767, 32767 + kRows <= marker); })
+      .Extended(scan::kUp)
+      .Then([&] { ExpectShowing(32766, 32766 + kRows <= marker); })
       .Key(27);
   EXPECT_EQ(View(), 0);
 }
 
-TEST_F(ViewerTest, EndOnAFileLongerThanTheTable) {
-  const int count = 40000;
+TEST_P(LongFileTest, EndFirstThenBackUp) {
+  const int count = GetParam();
   std::vector<std::string> all;
   for (int n = 1; n <= count; ++n) all.push_back("L" + std::to_string(n));
   WriteRaw(JoinLines(all));
-  lines.assign(all.begin(), all.begin() + 32766);
+  lines = all;
   keys.Extended(scan::kEnd)
-      .Then([&] { ExpectShowing(32767, false); })
+      .Then([&] { ExpectShowing(count + 1, false); })
       .Extended(scan::kPgUp)
-      .Then([&] { ExpectShowing(32767 - kRows, true); })
+      .Then([&] { ExpectShowing(count + 1 - kRows, true); })
+      .Extended(scan::kAltL)
+      .Type("40000")
+      .Key(13)
+      .Then([&] { ExpectShowing(std::min(40000, count + 1), 40000 + kRows <= count + 1); })
       .Key(27);
   EXPECT_EQ(View(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, LongFileTest, ::testing::Values(32766, 32767, 33000, 170000),
+                         [](const auto& info) { return "Lines" + std::to_string(info.param); });
 
 // The line model of the file services: CR ends a line and eats a following
 // LF, a lone LF stays, Ctrl-Z or the physical end ends the file.

@@ -365,22 +365,28 @@ TEST_F(SearchTest, FoundFarAheadTheOtherKeysGoOnFromThere) {
   EXPECT_EQ(View(), 0);
 }
 
-// The viewer shows 32,766 lines of a longer file: a search finds nothing
-// past them, and the end it learns is the end End shows.
-TEST_F(SearchTest, StopsAtTheLastLineTheTableHolds) {
+// Past 16-bit line numbers a search finds every line that is there, and
+// the end it learns is the end End shows.
+TEST_F(SearchTest, FindsLinesFarPastSixteenBits) {
   std::vector<std::string> all;
-  for (int n = 1; n <= 33000; ++n) all.push_back("L" + std::to_string(n));
+  for (int n = 1; n <= 170000; ++n) all.push_back("L" + std::to_string(n));
   WriteRaw(JoinLines(all));
-  lines.assign(all.begin(), all.begin() + 32766);
-  Search('/', "L32766");
-  keys.Then([&] { ExpectShowing(32766, false); });
+  lines = all;
+  Search('/', "L32767");
+  keys.Then([&] { ExpectShowing(32767, true); });
+  Search('/', "L169999");
+  keys.Then([&] { ExpectShowing(169999, false); });
+  Search('?', "l40000");
+  keys.Then([&] { ExpectShowing(40000, true); });
   keys.Extended(scan::kHome);
-  Search('/', "L32900");
+  Search('/', "L170001");
   keys.Then([&] {
     EXPECT_EQ(fake.video.bells, 1);
     ExpectShowing(1, true);
   });
-  keys.Key('G').Then([&] { ExpectShowing(32767, false); });
+  keys.Key('G').Then([&] { ExpectShowing(170001, false); });
+  Search('?', "L3");
+  keys.Then([&] { ExpectShowing(39999, true); });
   keys.Key(27);
   EXPECT_EQ(View(), 0);
 }
