@@ -668,3 +668,66 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace rorodir
+
+namespace rorodir {
+namespace {
+
+// A row whose line goes on past the window's right edge has an arrow in
+// the right frame column; one with text left of the first column shown
+// has one in the left frame column; the others keep the frame. Marks and
+// frame alike in the frame's colour.
+constexpr int kWidthOfTheApp = 73;
+
+struct MarkCase {
+  const char* name;
+  int length;       // of the line on the row
+  int rightSteps;   // Ctrl+Right presses
+  bool right;
+  bool left;
+};
+
+class GoesOnMarkTest : public ViewerTest, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(GoesOnMarkTest, MarksTheRowsThatGoOn) {
+  const MarkCase& c = GetParam();
+  std::vector<std::string> all(kRows + 5, "short");
+  all[2] = std::string(static_cast<size_t>(c.length), 'x');
+  all[3] = "";
+  WriteRaw(JoinLines(all));
+  const auto check = [&] {
+    const uint8_t frameSide = 0xB3;  // the single frame's upright
+    EXPECT_EQ(fake.video.CharAt(3 + 3, 78), c.right ? 26 : frameSide);
+    EXPECT_EQ(fake.video.CharAt(3 + 3, 2), c.left ? 27 : frameSide);
+    // The empty line never goes on; the short ones only to the left.
+    EXPECT_EQ(fake.video.CharAt(3 + 4, 78), frameSide);
+    EXPECT_EQ(fake.video.CharAt(3 + 4, 2), frameSide);
+    EXPECT_EQ(fake.video.CharAt(3 + 1, 2), c.rightSteps > 0 ? 27 : frameSide);
+    EXPECT_EQ(fake.video.CharAt(3 + 1, 78), frameSide);
+    for (int row = 4; row <= 22; ++row) {
+      EXPECT_EQ(fake.video.AttrAt(row, 78), window.frameAttr) << row;
+      EXPECT_EQ(fake.video.AttrAt(row, 2), window.frameAttr) << row;
+    }
+  };
+  keys.Extended(scan::kCtrlRight, c.rightSteps).Then(check);
+  // Back at the first column, then down past the row: the marks follow
+  // the lines, and the frame comes back where none goes on.
+  keys.Extended(scan::kCtrlLeft, c.rightSteps).Extended(scan::kDown, 3).Then([&] {
+    EXPECT_EQ(fake.video.CharAt(3 + 3, 78), 0xB3);
+    EXPECT_EQ(fake.video.CharAt(3 + 3, 2), 0xB3);
+  });
+  keys.Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GoesOnMarkTest,
+    ::testing::Values(MarkCase{"FitsExactly", kWidthOfTheApp, 0, false, false},
+                      MarkCase{"OneMore", kWidthOfTheApp + 1, 0, true, false},
+                      MarkCase{"ScrolledFitsExactly", kWidthOfTheApp + 10, 1, false, true},
+                      MarkCase{"ScrolledOneMore", kWidthOfTheApp + 11, 1, true, true},
+                      MarkCase{"ScrolledPastItsEnd", 5, 1, false, true},
+                      MarkCase{"FarPastTheTable", 70000, 3, true, true}),
+    [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir
