@@ -390,10 +390,25 @@ class Viewer {
     size_t at = 0;  // in the line as shown, tabs expanded
   };
 
-  // Whether a line's raw bytes may hide the text: with spaces in it, a
-  // tab that expands to them.
-  bool TabsMayMatch() const {
-    return tabSize_ >= 1 && searchText_.find(' ') != Text::npos;
+  // What a line's raw bytes must hold to show the search text. A tab
+  // expands to spaces, so with tabs expanded a text with spaces in it
+  // may show where the bytes do not hold it; but each piece between its
+  // spaces stands in the bytes as it is: the longest piece is looked for.
+  // A text of spaces alone: every line with a tab as well.
+  struct Candidates {
+    Text key;
+    bool tabs = false;
+  };
+  Candidates CandidatesFor(const Text& text) const {
+    if (tabSize_ < 1 || text.find(' ') == Text::npos) return {text, false};
+    Text longest;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = std::min(text.find(' ', at), text.size());
+      if (end - at > longest.size()) longest = text.substr(at, end - at);
+      at = end + 1;
+    }
+    if (longest.empty()) return {text, true};
+    return {longest, false};
   }
 
   // The candidate line the walker stands on, read as a row shows it.
@@ -413,8 +428,9 @@ class Viewer {
     const LineStart start = from <= index_.Highest().line ? index_.AtOrBefore(from) : index_.Highest();
     LineWalker walker = WalkFrom(start);
     walker.Skip(from - start.line);
-    const bool tabs = TabsMayMatch();
-    while (walker.Here().line >= from && walker.SeekCandidate(finder, tabs, kNoLimit)) {
+    const Candidates candidates = CandidatesFor(searchText_);
+    const CaseFreeFinder key(candidates.key);
+    while (walker.Here().line >= from && walker.SeekCandidate(key, candidates.tabs, kNoLimit)) {
       if (std::optional<Match> match = Verify(walker, finder)) return match;
       walker.Skip(1);
     }
@@ -429,14 +445,15 @@ class Viewer {
   // From the line before the top line back to line 1, a stretch between
   // two kept starts at a time, each walked forward: its last match wins.
   std::optional<Match> FindBackward(const CaseFreeFinder& finder) {
-    const bool tabs = TabsMayMatch();
+    const Candidates candidates = CandidatesFor(searchText_);
+    const CaseFreeFinder key(candidates.key);
     int64_t last = std::min(topLine_ - 1, index_.Highest().line);
     while (last >= 1) {
       const int64_t span = std::max<int64_t>(index_.stride(), kBufferLines);
       const LineStart first = index_.AtOrBefore(std::max<int64_t>(1, last - span + 1));
       LineWalker walker = WalkFrom(first);
       std::optional<Match> latest;
-      while (walker.SeekCandidate(finder, tabs, last)) {
+      while (walker.SeekCandidate(key, candidates.tabs, last)) {
         if (std::optional<Match> match = Verify(walker, finder)) latest = match;
         walker.Skip(1);
       }

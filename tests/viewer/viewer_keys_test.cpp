@@ -460,3 +460,40 @@ INSTANTIATE_TEST_SUITE_P(Keys, HelpTest,
 
 }  // namespace
 }  // namespace rorodir
+
+namespace rorodir {
+namespace {
+
+// A text with spaces is found where the line shows it with its tabs
+// expanded, though the bytes hold tabs there.
+struct TabSearchCase {
+  const char* name;
+  const char* text;
+  int line;
+};
+
+class TabSearchTest : public SearchTest, public ::testing::WithParamInterface<TabSearchCase> {};
+
+TEST_P(TabSearchTest, FindsTheLineAsShown) {
+  const std::vector<std::string> raw = {"start", "plain x y", "x\ty", "\t\tdeep", "end", "x  y"};
+  for (const std::string& line : raw) lines.push_back(ExpandTabs(line, 8));
+  WriteRaw(JoinLines(raw));
+  Search('/', GetParam().text);
+  keys.Then([&] {
+    EXPECT_EQ(fake.video.bells, 0);
+    ExpectShowing(GetParam().line, false);
+  });
+  keys.Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TabSearchTest,
+                         ::testing::Values(TabSearchCase{"SpacesThenALetter", "   Y", 3},
+                                           TabSearchCase{"TheFirstOfTwoKinds", "X ", 2},
+                                           TabSearchCase{"SpacesAlone", "         ", 4},
+                                           TabSearchCase{"SpaceBeforeAWord", "  DEEP", 4},
+                                           TabSearchCase{"TwoSpacesBetween", "X  Y", 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir
