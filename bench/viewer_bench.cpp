@@ -95,7 +95,9 @@ void WriteFile(const std::string& path, int64_t bytes, Shape shape) {
   } else {
     piece.assign(1u << 20, 'x');
   }
-  const std::string last = lines ? std::string(kLastLine) + "\r\n" : "";
+  // The last piece may end inside a line: the last line starts a row of
+  // its own.
+  const std::string last = lines ? "\r\n" + std::string(kLastLine) + "\r\n" : "";
   for (int64_t left = bytes - static_cast<int64_t>(last.size()); left > 0;) {
     const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(piece.size()));
     out.write(piece.data(), n);
