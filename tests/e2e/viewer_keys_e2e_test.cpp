@@ -379,3 +379,43 @@ TEST_F(ViewerKeysTest, FollowsTheReportAndMarksRowsThatGoOn) {
 
 }  // namespace
 }  // namespace rorodir::e2e
+
+namespace rorodir::e2e {
+namespace {
+
+// Where the locale cannot carry the arrows, the rows that go on are marked
+// with the terminal's own arrows or plain ones, in the frame's colours.
+TEST_F(ViewerKeysTest, MarksInALocaleWithoutUtf8) {
+  PtyOptions options = Options();
+  options.environment["LANG"] = "C";
+  options.environment["LC_ALL"] = "C";
+  PtySession session(options);
+  // The progress bar, in whatever characters stand in for its blocks.
+  const auto barShown = [&] {
+    for (int column = 20; column <= 60; ++column) {
+      const std::string cell = session.Text(23, column, 1);
+      if (cell != "█" && cell != "▒" && cell != "#") return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(session.WaitFor(barShown, milliseconds(20000))) << session.ScreenDump();
+  session.SendKey(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(session.WaitForText(24, 31, "PRESS ESC TO EXIT", milliseconds(10000))) << session.ScreenDump();
+  const Cell frame = session.CellAt(4, 78);
+  ASSERT_TRUE(session.WaitFor([&] { return session.CellAt(4, 2).character == session.CellAt(4, 78).character; }))
+      << session.ScreenDump();
+  session.SendKey(VTERM_KEY_RIGHT, VTERM_MOD_CTRL);
+  ASSERT_TRUE(session.WaitFor([&] {
+    const char32_t c = session.CellAt(4, 2).character;
+    return c == U'<' || c == U'←';
+  })) << session.ScreenDump();
+  const Cell left = session.CellAt(4, 2);
+  EXPECT_EQ(left.foreground, frame.foreground);
+  EXPECT_EQ(left.background, frame.background);
+  EXPECT_EQ(session.CellAt(4, 78).character, frame.character);  // the row ends inside the window
+  session.SendKey(VTERM_KEY_ESCAPE);
+  ExpectNormalEnd(session, milliseconds(15000));
+}
+
+}  // namespace
+}  // namespace rorodir::e2e
