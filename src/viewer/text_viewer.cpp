@@ -445,6 +445,9 @@ class Viewer {
   // From the line before the top line back to line 1, a stretch between
   // two kept starts at a time, each walked forward: its last match wins.
   std::optional<Match> FindBackward(const CaseFreeFinder& finder) {
+    // Read afresh after a change, the lines above the top one are found
+    // again first.
+    Reach(topLine_);
     const Candidates candidates = CandidatesFor(searchText_);
     const CaseFreeFinder key(candidates.key);
     int64_t last = std::min(topLine_ - 1, index_.Highest().line);

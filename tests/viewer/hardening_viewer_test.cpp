@@ -116,6 +116,24 @@ TEST_P(FollowsTheFile, EndHomeAndTheSearchShowTheNewLines) {
   EXPECT_EQ(View(), 0);
 }
 
+// A search back from far down a file written afresh finds the new line.
+TEST_F(ViewerTest, SearchingBackInAFileWrittenAfreshFindsItsNewLines) {
+  WriteLines(400);
+  keys.Extended(scan::kAltL)
+      .Type("300")
+      .Key(13)
+      .Then([&] {
+        lines = NewLines(600, "fresh");
+        WriteRaw(JoinLines(lines));
+      })
+      .Key('?')
+      .Type("fresh 250 ")
+      .Key(13)
+      .Then([&] { ExpectShowing(250, true); })
+      .Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, FollowsTheFile,
     ::testing::Values(
