@@ -1,11 +1,12 @@
 // The viewer as a process (the helper's `view`: the program's own viewer
 // call on the real terminal classes) in a pseudo-terminal, beside less and
 // wc on the same files: peak memory on a large file with lines, first frame
-// and End on a large file without line ends, End on the file with lines.
+// and End on a large file without line ends, End to the real end of large
+// files of two shapes of lines (report rows; wide lines of words and tabs).
 //
-// viewer_bench [--smoke] [--large-mb=N]
+// viewer_bench [--smoke] [--large-mb=N] [--runs=N]
 //   The large files are 1 GB by default when the temporary folder has room
-//   for both (else 64 MB, said so); --smoke makes them 1 MB.
+//   for them (else 64 MB, said so); --smoke makes them 1 MB.
 //   RORODIR_BENCH_LARGE_MB=N does what --large-mb=N does.
 
 #include <sys/statvfs.h>
@@ -32,7 +33,9 @@ using bench::PtySession;
 constexpr int64_t kMB = int64_t{1} << 20;
 constexpr const char* kLastLine = "THE LAST LINE OF THE FILE";
 
-constexpr int kTableLines = 32766;  // the most the viewer's line table reaches
+// A file of as many lines as a 16-bit line number reaches, beside the
+// large ones.
+constexpr int kSixteenBitLines = 32766;
 
 std::string LineNumber(int n) { return "MAP" + std::to_string(n % 100000) + "           E1M1           E2M3\r\n"; }
 
@@ -44,7 +47,7 @@ void WriteLines(const std::string& path, int count) {
   out << kLastLine << "\r\n";
 }
 
-// The lines of a file: how many the line table leaves out.
+// The lines of a file.
 int64_t CountLines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<char> buffer(1 << 20);
@@ -55,20 +58,46 @@ int64_t CountLines(const std::string& path) {
   return lines;
 }
 
-// Writes in 1 MB pieces so the benchmark itself never holds the file. The
+enum class Shape { kReportRows, kWideLines, kNoLineEnds };
+
+// Lines of a page of prose: words, tabs, 1,500 to 2,500 characters.
+std::string WideLines() {
+  static const char* const kWords[] = {"the", "Quake", "map", "of", "a", "base", "unit", "strogg",
+                                       "and", "level", "deathmatch", "in", "\t", "secret", "E1M1"};
+  std::string piece;
+  unsigned seed = 7;
+  while (piece.size() < (1u << 20)) {
+    std::string line;
+    const size_t length = 1500 + seed % 1000;
+    while (line.size() < length) {
+      seed = seed * 1103515245u + 12345u;
+      line += kWords[(seed >> 16) % 15];
+      line += ' ';
+    }
+    piece += line + "\r\n";
+  }
+  return piece;
+}
+
+// Writes in 1 MB pieces so the benchmark itself never holds the file. A
 // file with lines ends in a line of its own, to be seen at its end.
-void WriteFile(const std::string& path, int64_t bytes, bool lines) {
+void WriteFile(const std::string& path, int64_t bytes, Shape shape) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   std::string piece;
-  if (lines) {
+  const bool lines = shape != Shape::kNoLineEnds;
+  if (shape == Shape::kReportRows) {
     int n = 0;
     while (piece.size() < (1u << 20)) {
       piece += LineNumber(++n);
     }
+  } else if (shape == Shape::kWideLines) {
+    piece = WideLines();
   } else {
     piece.assign(1u << 20, 'x');
   }
-  const std::string last = lines ? std::string(kLastLine) + "\r\n" : "";
+  // The last piece may end inside a line: the last line starts a row of
+  // its own.
+  const std::string last = lines ? "\r\n" + std::string(kLastLine) + "\r\n" : "";
   for (int64_t left = bytes - static_cast<int64_t>(last.size()); left > 0;) {
     const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(piece.size()));
     out.write(piece.data(), n);
@@ -80,14 +109,18 @@ void WriteFile(const std::string& path, int64_t bytes, bool lines) {
 struct Files {
   TempFolder folder;
   std::string lines = "LARGE.TXT";
+  std::string wide = "WIDE.TXT";
   std::string oneLine = "ONELINE.TXT";
   std::string fits = "FITS.TXT";
   int64_t largeLines = 0;
+  int64_t wideLines = 0;
   explicit Files(int64_t bytes) {
-    WriteFile(HostPath(lines), bytes, true);
-    WriteFile(HostPath(oneLine), bytes, false);
-    WriteLines(HostPath(fits), kTableLines);
+    WriteFile(HostPath(lines), bytes, Shape::kReportRows);
+    WriteFile(HostPath(wide), bytes, Shape::kWideLines);
+    WriteFile(HostPath(oneLine), bytes, Shape::kNoLineEnds);
+    WriteLines(HostPath(fits), kSixteenBitLines);
     largeLines = CountLines(HostPath(lines));
+    wideLines = CountLines(HostPath(wide));
   }
   std::string HostPath(const std::string& name) const { return folder.path() + "/" + name; }
 };
@@ -108,16 +141,16 @@ int64_t LargeFileBytes(int argc, char** argv, bool smoke, std::string& why) {
     why = "smoke run";
     return kMB;
   }
-  // Two files of 1 GB and some room to spare, where TempFolder makes them.
+  // Three files of 1 GB and some room to spare, where TempFolder makes them.
   const char* tmp = std::getenv("TMPDIR");
   struct statvfs fs {};
   const bool known = ::statvfs(tmp && *tmp ? tmp : "/tmp", &fs) == 0;
   const double free = known ? static_cast<double>(fs.f_bavail) * fs.f_frsize : 0;
-  if (free >= 3.0 * 1024 * kMB) {
+  if (free >= 4.0 * 1024 * kMB) {
     why = "the temporary folder has room";
     return 1024 * kMB;
   }
-  why = "less than 3 GB free in the temporary folder";
+  why = "less than 4 GB free in the temporary folder";
   return 64 * kMB;
 }
 
@@ -207,13 +240,16 @@ int main(int argc, char** argv) {
   const int64_t largeBytes = LargeFileBytes(argc, argv, smoke, why);
   const std::string large = std::to_string(largeBytes / kMB) + " MB";
   const Files files(largeBytes);
-  const int runs = smoke ? 1 : 5;
+  int runs = smoke ? 1 : 5;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
+  }
   const std::string less = bench::FindProgram("less");
   const std::string wc = bench::FindProgram("wc");
 
   Samples s;
   // The page cache warmed for both files, as a second look finds them.
-  for (const std::string& name : {files.lines, files.oneLine}) {
+  for (const std::string& name : {files.lines, files.wide, files.oneLine}) {
     if (!wc.empty()) bench::RunProcess({wc, "-l", files.HostPath(name)});
   }
   for (int round = 0; round < runs; ++round) {
@@ -221,6 +257,8 @@ int main(int argc, char** argv) {
         !ViewerRun(s, files, files.oneLine, "one line"))
       return 1;
     if (!less.empty() && !LessRun(s, less, files.HostPath(files.lines))) return 1;
+    if (!ViewerRun(s, files, files.wide, "wide")) return 1;
+    if (!less.empty() && !LessRun(s, less, files.HostPath(files.wide), "less wide")) return 1;
     if (!ViewerRun(s, files, files.fits, "fits")) return 1;
     if (!less.empty() && !LessRun(s, less, files.HostPath(files.fits), "less fits")) return 1;
     if (!wc.empty()) {
@@ -248,14 +286,13 @@ int main(int argc, char** argv) {
       "wc -l on the same file", 2.0);
   row("End, " + large + " without line ends (ms)", "one line End", "wc", "ms",
       "wc -l on the same file", 2.0);
-  row("End, 32766 lines, the line table's reach (ms)", "fits End", "less fits End", "ms",
-      "less's G on the same file", 2.0);
-  // Not the same work: the viewer's End stops where its line table ends.
-  const std::string reach = files.largeLines > kTableLines
-                                ? "to line 32766 of " + std::to_string(files.largeLines)
-                                : "all " + std::to_string(files.largeLines) + " lines";
-  row("  End, " + large + " with lines: " + reach + " (ms)",
-      "lines End", "less End", "ms", "less's G to the real end", 0);
+  row("End, 32766 lines (ms)", "fits End", "less fits End", "ms", "less's G on the same file", 2.0);
+  row("End, " + large + " of report rows, " + std::to_string(files.largeLines) + " lines (ms)",
+      "lines End", "less End", "ms", "less's G to the same end", 1.0);
+  row("End, " + large + " of wide lines with tabs, " + std::to_string(files.wideLines) + " lines (ms)",
+      "wide End", "less wide End", "ms", "less's G to the same end", 1.0);
+  row("  peak memory, " + large + " of wide lines (MB)", "wide peak MB", "less wide peak MB", "MB",
+      "less on the same file", 1.0);
   row("  first frame, " + large + " with lines (ms)", "lines first frame", "less first frame",
       "ms", "less on the same file", 0);
   // A missed goal is a figure to read, not a failure of the run.

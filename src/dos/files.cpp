@@ -217,6 +217,34 @@ void FileServices::OpenForReading(std::string_view name, int number) {
   state_->files[number] = std::move(file);
 }
 
+namespace {
+
+std::unique_ptr<HostReader> OpenHeld(Disk& disk, std::string_view name, const FileIdentity& identity) {
+  if (identity.pin) return HostReader::OfDescriptor(*identity.pin);
+  const ResolvedPath r = disk.Resolve(name);
+  if (!r.exists || r.kind != EntryKind::kFile) throw DosError(error::kFileNotFound, "File not found");
+  auto reader = std::make_unique<HostReader>(r.hostPath);
+  if (reader->Identity() != identity) {
+    throw DosError(error::kFileNotFound, "File not found", "not the file this run wrote", r.hostPath);
+  }
+  return reader;
+}
+
+}  // namespace
+
+void FileServices::OpenForReading(std::string_view name, const FileIdentity& identity, int number) {
+  state_->CheckFree(number);
+  auto file = std::make_unique<OpenFile>();
+  file->reader = OpenHeld(machine_.disk, name, identity);
+  state_->files[number] = std::move(file);
+}
+
+size_t FileServices::ReadBytesAt(int number, int64_t offset, char* out, size_t max) {
+  return state_->Reader(number).ReadAt(offset, out, max);
+}
+
+bool FileServices::Changed(int number) { return state_->Reader(number).DropIfChanged(); }
+
 Text FileServices::ReadLine(int number, size_t keepAtMost) {
   if (EndOfFile(number)) throw DosError(error::kInputPastEnd, "Input past end");
   return state_->Reader(number).ReadLine(keepAtMost);
@@ -304,12 +332,15 @@ int FileServices::LowestFreeNumber() {
 }
 
 void FileServices::TypeToPrinter(std::string_view name, const std::optional<FileIdentity>& only) {
-  const ResolvedPath r = machine_.disk.Resolve(name);
-  if (!r.exists || r.kind != EntryKind::kFile) throw DosError(error::kFileNotFound, "File not found");
-  HostReader reader(r.hostPath);
-  if (only && reader.Identity() != *only) {
-    throw DosError(error::kFileNotFound, "File not found", "not the file this run wrote", r.hostPath);
+  std::unique_ptr<HostReader> held;
+  if (only) {
+    held = OpenHeld(machine_.disk, name, *only);
+  } else {
+    const ResolvedPath r = machine_.disk.Resolve(name);
+    if (!r.exists || r.kind != EntryKind::kFile) throw DosError(error::kFileNotFound, "File not found");
+    held = std::make_unique<HostReader>(r.hostPath);
   }
+  HostReader& reader = *held;
   for (std::string chunk = reader.ReadChunk(kPrintChunk); !chunk.empty();
        chunk = reader.ReadChunk(kPrintChunk)) {
     machine_.printer.PrintBytes(chunk);

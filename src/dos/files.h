@@ -51,6 +51,9 @@ class FileServices {
   // WriteText then EndLine.
   void WriteLine(int number, std::string_view text);
   void OpenForReading(std::string_view name, int number);
+  // The file of identity, read through the descriptor it holds, whatever
+  // now bears its name; without one, name when it is still that file.
+  void OpenForReading(std::string_view name, const FileIdentity& identity, int number);
   // Up to CR (eating a following LF), Ctrl-Z or the end. Bytes past
   // keepAtMost are read and dropped, so a huge line costs no memory.
   Text ReadLine(int number, size_t keepAtMost = SIZE_MAX);
@@ -58,6 +61,11 @@ class FileServices {
   int64_t Length(int number);
   int64_t Position(int number);
   void SetPosition(int number, int64_t position);
+  // Up to max bytes at offset, the position unchanged; 0 at the end.
+  size_t ReadBytesAt(int number, int64_t offset, char* out, size_t max);
+  // True when the file read was written to since the last look (or
+  // since it was opened); what was read ahead is dropped then.
+  bool Changed(int number);
   // A file written replaces the old one; the new file's identity then.
   std::optional<FileIdentity> Close(int number);
   // A file written, made ready to replace the old one, its number free
@@ -75,7 +83,7 @@ class FileServices {
   int LowestFreeNumber();
 
   // The file's bytes, unchanged, to the printer (TYPE name > PRN).
-  // With `only`, a file that is not that one is not read.
+  // With `only`, that file is read (as OpenForReading with it does).
   void TypeToPrinter(std::string_view name, const std::optional<FileIdentity>& only = std::nullopt);
 
  private:

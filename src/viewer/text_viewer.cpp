@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/dos_error.h"
 #include "platform/keyboard.h"
 #include "viewer/viewer_help.h"
+#include "viewer/viewer_lines.h"
 #include "viewer/viewer_search.h"
 #include "viewer/viewer_text.h"
 #include "windows/windows.h"
@@ -19,17 +21,20 @@ namespace rorodir {
 namespace {
 
 constexpr int kBufferLines = 50;
-// Line starts the table can hold, numbered 1 to kTableSize.
-constexpr int kTableSize = 32767;
-// The end marker needs a number and a start of its own, so a longer file is
-// cut off after this many lines and the marker takes the table's last entry.
-constexpr int kMaxRealLines = kTableSize - 1;
+// lastLine while the end of the file has not been met: above any line a
+// file can have, with room to add a page to it.
+constexpr int64_t kEndNotMet = int64_t{1} << 62;
+constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
 // firstColumn is a signed 16-bit number.
 constexpr int kMaxFirstColumn = 32767;
 constexpr int kColumnStep = 10;
 constexpr std::string_view kEndMarker = "<End of File>";
 constexpr uint8_t kUpArrow = 24;
 constexpr uint8_t kDownArrow = 25;
+// On a row whose line goes on past the window's right edge, or has text
+// left of it: arrows, shown as > and < where the terminal lacks them.
+constexpr uint8_t kGoesOnRight = 26;
+constexpr uint8_t kGoesOnLeft = 27;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kBackspace = 8;
@@ -55,8 +60,7 @@ class Viewer {
         // 25 rows) would keep the read-ahead from ever reaching its rows.
         textRows_(std::min(window.bottom - window.top - 1, kBufferLines)),
         textWidth_(window.right - window.left - 3),
-        keepAtMost_(static_cast<size_t>(kMaxFirstColumn + std::max(textWidth_, 0))),
-        lineStarts_(kTableSize) {}
+        keepAtMost_(static_cast<size_t>(kMaxFirstColumn + std::max(textWidth_, 0))) {}
 
   void Close() {
     RunTolerating([&] { CloseWindow(services_, saved_); });
@@ -64,6 +68,7 @@ class Viewer {
 
   void Open(std::string_view title) {
     RunTolerating([&] { OpenWindow(services_, window_, title, saved_); });
+    KeepFrameColumns();
     SetColour(window_.fillAttr);
     FirstLoad();
     Redraw();
@@ -114,11 +119,14 @@ class Viewer {
   // A recognised movement key: move, then redraw even when nothing moved.
   bool MoveFor(uint8_t scanCode) {
     switch (scanCode) {
-      case scan::kDown: topLine_ = ToInt16(topLine_ + 1); break;
-      case scan::kUp: topLine_ = ToInt16(topLine_ - 1); break;
-      case scan::kPgDn: topLine_ = ToInt16(topLine_ + textRows_); break;
-      case scan::kPgUp: topLine_ = ToInt16(topLine_ - textRows_); break;
-      case scan::kHome: topLine_ = 1; break;
+      case scan::kDown: topLine_ = topLine_ + 1; break;
+      case scan::kUp: topLine_ = topLine_ - 1; break;
+      case scan::kPgDn: topLine_ = topLine_ + textRows_; break;
+      case scan::kPgUp: topLine_ = topLine_ - textRows_; break;
+      case scan::kHome:
+        FollowTheFile();
+        topLine_ = 1;
+        break;
       case scan::kEnd: ReadToEnd(); break;
       case scan::kAltL: GoToLine(); break;
       case scan::kCtrlLeft: firstColumn_ = ToInt16(std::max(firstColumn_ - kColumnStep, 1)); break;
@@ -142,18 +150,69 @@ class Viewer {
     return end;
   }
 
-  // Entries outside 1..kTableSize are never touched.
-  void RecordStart(int line) {
-    if (line < 1 || line > kTableSize) return;
-    RunTolerating([&] { lineStarts_.Set(line, files().Position(fileNumber_)); });
-    highestStart_ = std::max(highestStart_, line);
+  int64_t Position() {
+    int64_t position = 0;
+    RunTolerating([&] { position = files().Position(fileNumber_); });
+    return position;
   }
 
-  int64_t StartOf(int line) const { return lineStarts_.Get(std::clamp(line, 1, kTableSize)); }
+  void RecordStart(int64_t line) { index_.Record(line, Position()); }
 
-  void SeekToStartOf(int line) {
-    const int64_t position = StartOf(line);
+  void SetPosition(int64_t position) {
     RunTolerating([&] { files().SetPosition(fileNumber_, position); });
+  }
+
+  // A walk over the raw bytes from a known line start; a failing read
+  // ends its text there.
+  LineWalker WalkFrom(LineStart from) {
+    return LineWalker(
+        [this](int64_t offset, char* out, size_t max) {
+          size_t got = 0;
+          RunTolerating([&] { got = files().ReadBytesAt(fileNumber_, offset, out, max); });
+          return got;
+        },
+        index_, walkBuffer_, from);
+  }
+
+  // The start of a line whose start is known (a line past the highest
+  // known one: the highest), or the end of the file where it ends first.
+  int64_t StartOf(int64_t line) {
+    line = std::clamp<int64_t>(line, 1, index_.Highest().line);
+    const int64_t slot = line - bufferFirst_;
+    if (bufferValid_ && slot >= 0 && slot < bufferFilled_) return slotStarts_[static_cast<size_t>(slot)];
+    const LineStart kept = index_.AtOrBefore(line);
+    if (kept.line == line) return kept.position;
+    LineWalker walker = WalkFrom(kept);
+    walker.Skip(line - kept.line);
+    return walker.Here().position;
+  }
+
+  void SeekToStartOf(int64_t line) { SetPosition(StartOf(line)); }
+
+  // Reads on, a walk of raw bytes, until line's start is known or the file
+  // ends first (its end-marker line then becomes lastLine).
+  void Reach(int64_t line) {
+    const LineStart highest = index_.Highest();
+    if (line <= highest.line) return;
+    LineWalker walker = WalkFrom(highest);
+    walker.Skip(line - highest.line);
+    const LineStart here = walker.Here();
+    index_.Record(here.line, here.position);
+    if (walker.AtEnd()) lastLine_ = here.line;
+  }
+
+  // A file written to since it was last looked at (cut short, emptied,
+  // grown again) is read afresh: nothing known of it holds any more.
+  void FollowTheFile() {
+    bool changed = false;
+    RunTolerating([&] { changed = files().Changed(fileNumber_); });
+    if (!changed) return;
+    index_.Forget();
+    bufferValid_ = false;
+    bufferFilled_ = 0;
+    linesKnown_ = 0;
+    lastLine_ = kEndNotMet;
+    matchLine_ = 0;
   }
 
   // The next line as a text row shows it, before the cut to the window.
@@ -164,10 +223,10 @@ class Viewer {
     return line;
   }
 
-  void ReadSlot(int slot) { buffer_[slot - 1] = ReadShownLine(); }
-
-  void SkipLine() {
-    RunTolerating([&] { files().ReadLine(fileNumber_, 0); });
+  void ReadSlot(int slot) {
+    slotStarts_[static_cast<size_t>(slot - 1)] = Position();
+    bufferFilled_ = slot;
+    buffer_[slot - 1] = ReadShownLine();
   }
 
   // --- loading ---
@@ -175,6 +234,7 @@ class Viewer {
   // Meeting the end here makes lastLine the last real line and records no
   // start for the marker line.
   void FirstLoad() {
+    bufferValid_ = true;
     for (int slot = 1; slot <= kBufferLines; ++slot) {
       if (AtEnd()) {
         buffer_[slot - 1] = Text(kEndMarker);
@@ -190,10 +250,14 @@ class Viewer {
   // From the current file position into slots 1 to 50; meeting the end
   // gives the marker line its own number and start and makes it lastLine.
   void Fill() {
+    bufferValid_ = true;
+    bufferFilled_ = 0;
     for (int slot = 1; slot <= kBufferLines; ++slot) {
-      if (AtEnd() || linesKnown_ >= kMaxRealLines) {
+      if (AtEnd()) {
         buffer_[slot - 1] = Text(kEndMarker);
         ++linesKnown_;
+        slotStarts_[static_cast<size_t>(slot - 1)] = Position();
+        bufferFilled_ = slot;
         RecordStart(linesKnown_);
         lastLine_ = linesKnown_;
         for (int rest = slot + 1; rest <= kBufferLines; ++rest) buffer_[rest - 1].clear();
@@ -205,19 +269,16 @@ class Viewer {
     }
   }
 
+  // Counts the line ends from the highest line whose start is known, in
+  // the raw bytes, to the end marker's line.
   void ReadToEnd() {
-    // A file without a line (Ctrl-Z first) has no line 0: read from line 1.
-    const int from = std::max<int>(linesKnown_, 1);
-    SeekToStartOf(from);
-    linesKnown_ = ToInt16(from - 1);
-    while (!AtEnd() && linesKnown_ < kMaxRealLines) {
-      ++linesKnown_;
-      RecordStart(linesKnown_);
-      SkipLine();
-    }
-    ++linesKnown_;
-    RecordStart(linesKnown_);
-    lastLine_ = linesKnown_;
+    FollowTheFile();
+    LineWalker walker = WalkFrom(index_.Highest());
+    walker.Skip(kNoLimit);
+    const LineStart end = walker.Here();
+    index_.Record(end.line, end.position);
+    linesKnown_ = end.line;
+    lastLine_ = end.line;
     topLine_ = lastLine_;
   }
 
@@ -233,7 +294,7 @@ class Viewer {
     RunTolerating([&] { console().SetCursor(bottom, window_.left + 2); });
     RunTolerating([&] { typed = console().LineInput("Line number", false); });
     CloseWindow(services_, beforePrompt);
-    const int16_t number = LineNumberFromAnswer(NumberAnswer(typed));
+    const int64_t number = LineNumberFromAnswer(NumberAnswer(typed));
     const int count = window_.right - window_.left - 3;
     if (count > 0) {
       RunTolerating([&] {
@@ -320,50 +381,82 @@ class Viewer {
   }
 
   struct Match {
-    int line = 0;
+    int64_t line = 0;
     size_t at = 0;  // in the line as shown, tabs expanded
   };
 
-  // From the line after the top line to the end, reading on from the last
-  // line whose start is known as End does; meeting the end makes it known.
+  // What a line's raw bytes must hold to show the search text. A tab
+  // expands to spaces, so with tabs expanded a text with spaces in it
+  // may show where the bytes do not hold it; but each piece between its
+  // spaces stands in the bytes as it is: the longest piece is looked for.
+  // A text of spaces alone: every line with a tab as well.
+  struct Candidates {
+    Text key;
+    bool tabs = false;
+  };
+  Candidates CandidatesFor(const Text& text) const {
+    if (tabSize_ < 1 || text.find(' ') == Text::npos) return {text, false};
+    Text longest;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = std::min(text.find(' ', at), text.size());
+      if (end - at > longest.size()) longest = text.substr(at, end - at);
+      at = end + 1;
+    }
+    if (longest.empty()) return {text, true};
+    return {longest, false};
+  }
+
+  // The candidate line the walker stands on, read as a row shows it.
+  std::optional<Match> Verify(LineWalker& walker, const CaseFreeFinder& finder) {
+    const LineStart here = walker.Here();
+    SetPosition(here.position);
+    const size_t at = finder.Find(ReadShownLine());
+    if (at == std::string_view::npos) return std::nullopt;
+    return Match{here.line, at};
+  }
+
+  // From the line after the top line to the end, in the raw bytes: only a
+  // line that may hold the text is read as a row shows it. Meeting the
+  // end makes it known.
   std::optional<Match> FindForward(const CaseFreeFinder& finder) {
-    const int from = topLine_ + 1;
-    const int readFrom = from <= highestStart_ ? from : std::max(highestStart_, 1);
-    SeekToStartOf(readFrom);
-    int line = readFrom - 1;
-    while (!AtEnd() && line < kMaxRealLines) {
-      ++line;
-      RecordStart(line);
-      const Text text = ReadShownLine();
-      if (line < from) continue;
-      const size_t at = finder.Find(text);
-      if (at != std::string_view::npos) {
-        linesKnown_ = ToInt16(line);
-        return Match{line, at};
-      }
+    const int64_t from = topLine_ + 1;
+    const LineStart start = from <= index_.Highest().line ? index_.AtOrBefore(from) : index_.Highest();
+    LineWalker walker = WalkFrom(start);
+    walker.Skip(from - start.line);
+    const Candidates candidates = CandidatesFor(searchText_);
+    const CaseFreeFinder key(candidates.key);
+    while (walker.Here().line >= from && walker.SeekCandidate(key, candidates.tabs, kNoLimit)) {
+      if (std::optional<Match> match = Verify(walker, finder)) return match;
+      walker.Skip(1);
     }
-    if (lastLine_ == kTableSize) {
-      ++line;
-      RecordStart(line);
-      lastLine_ = ToInt16(line);
+    if (walker.AtEnd()) {
+      const LineStart end = walker.Here();
+      index_.Record(end.line, end.position);
+      if (lastLine_ == kEndNotMet) lastLine_ = end.line;
     }
-    linesKnown_ = ToInt16(line);
     return std::nullopt;
   }
 
-  // From the line before the top line back to line 1, a buffer's length of
-  // lines at a time read forward (every start there is known); one line is
-  // held at a time.
+  // From the line before the top line back to line 1, a stretch between
+  // two kept starts at a time, each walked forward: its last match wins.
   std::optional<Match> FindBackward(const CaseFreeFinder& finder) {
-    for (int last = std::min<int>(topLine_ - 1, highestStart_); last >= 1; last -= kBufferLines) {
-      const int first = std::max(1, last - kBufferLines + 1);
-      SeekToStartOf(first);
+    // Read afresh after a change, the lines above the top one are found
+    // again first.
+    Reach(topLine_);
+    const Candidates candidates = CandidatesFor(searchText_);
+    const CaseFreeFinder key(candidates.key);
+    int64_t last = std::min(topLine_ - 1, index_.Highest().line);
+    while (last >= 1) {
+      const int64_t span = std::max<int64_t>(index_.stride(), kBufferLines);
+      const LineStart first = index_.AtOrBefore(std::max<int64_t>(1, last - span + 1));
+      LineWalker walker = WalkFrom(first);
       std::optional<Match> latest;
-      for (int line = first; line <= last && !AtEnd(); ++line) {
-        const size_t at = finder.Find(ReadShownLine());
-        if (at != std::string_view::npos) latest = Match{line, at};
+      while (walker.SeekCandidate(key, candidates.tabs, last)) {
+        if (std::optional<Match> match = Verify(walker, finder)) latest = match;
+        walker.Skip(1);
       }
       if (latest) return latest;
+      last = first.line - 1;
     }
     return std::nullopt;
   }
@@ -371,6 +464,7 @@ class Viewer {
   // A found line comes to the first row, sideways so far as its match
   // shows; none sounds the tone and says so on the frame line.
   void SearchAndShow(bool forward) {
+    FollowTheFile();
     const CaseFreeFinder finder(searchText_);
     const std::optional<Match> match = forward ? FindForward(finder) : FindBackward(finder);
     if (!match) {
@@ -383,7 +477,7 @@ class Viewer {
     matchLine_ = match->line;
     matchColumn_ = column;
     matchText_ = searchText_;
-    topLine_ = ToInt16(match->line);
+    topLine_ = match->line;
     const int first = FirstColumnShowing(firstColumn_, column, length, textWidth_);
     firstColumn_ = ToInt16(std::min(first, kMaxFirstColumn - (kMaxFirstColumn - 1) % kColumnStep));
     Redraw();
@@ -393,11 +487,11 @@ class Viewer {
   // and columns are on the screen and the line still holds it.
   void PaintMatch() {
     if (matchLine_ < 1 || matchText_.empty()) return;
-    const int row = matchLine_ - topLine_ + 1;
-    const int slot = matchLine_ - bufferFirst_ + 1;
+    const int64_t row = matchLine_ - topLine_ + 1;
+    const int64_t slot = matchLine_ - bufferFirst_ + 1;
     if (row < 1 || row > textRows_ || slot < 1 || slot > kBufferLines) return;
     const CaseFreeFinder finder(matchText_);
-    if (!finder.StandsAt(buffer_[slot - 1], static_cast<size_t>(matchColumn_ - 1))) return;
+    if (!bufferValid_ || !finder.StandsAt(buffer_[slot - 1], static_cast<size_t>(matchColumn_ - 1))) return;
     const int from = std::max(matchColumn_, static_cast<int>(firstColumn_));
     const int to = std::min(matchColumn_ + static_cast<int>(matchText_.size()) - 1,
                             firstColumn_ + textWidth_ - 1);
@@ -438,32 +532,26 @@ class Viewer {
     // Only a file without a line has lastLine 0: its marker stays on row 1.
     if (topLine_ < 1) topLine_ = 1;
 
-    if (bufferFirst_ > topLine_) {
+    // The rows to show come from the buffer; where it does not hold them
+    // all, it is filled again from the top line's start, found first by
+    // reading on where that line lies past every line read so far.
+    const bool held = bufferValid_ && topLine_ >= bufferFirst_ && topLine_ - bufferFirst_ + textRows_ <= kBufferLines;
+    if (!held) {
+      Reach(topLine_);
+      if (topLine_ > lastLine_) topLine_ = lastLine_;
+      if (topLine_ < 1) topLine_ = 1;
       SeekToStartOf(topLine_);
-      linesKnown_ = ToInt16(topLine_ - 1);
       bufferFirst_ = topLine_;
-      Fill();
-    }
-    while (topLine_ - bufferFirst_ + textRows_ > kBufferLines) {
-      if (linesKnown_ < topLine_) {
-        // Restart at the last line read, which is read again.
-        const int from = std::max<int>(linesKnown_, 1);
-        SeekToStartOf(from);
-        bufferFirst_ = ToInt16(from);
-        linesKnown_ = ToInt16(from - 1);
-      } else {
-        SeekToStartOf(topLine_);
-        bufferFirst_ = topLine_;
-        linesKnown_ = ToInt16(topLine_ - 1);
-      }
+      linesKnown_ = topLine_ - 1;
       Fill();
       if (topLine_ > lastLine_) topLine_ = lastLine_;
+      if (topLine_ < 1) topLine_ = 1;
     }
 
     const WindowRecord& w = window_;
     for (int row = 1; row <= textRows_; ++row) {
-      const int slot = row + topLine_ - bufferFirst_;
-      const bool inBuffer = slot >= 1 && slot <= kBufferLines;
+      const int64_t slot = row + topLine_ - bufferFirst_;
+      const bool inBuffer = bufferValid_ && slot >= 1 && slot <= kBufferLines;
       const std::string_view line = inBuffer ? std::string_view(buffer_[slot - 1]) : "";
       const Text shown = VisibleSlice(line, firstColumn_, textWidth_);
       RunTolerating([&] {
@@ -473,6 +561,7 @@ class Viewer {
     }
 
     SetColour(w.frameAttr);
+    MarkRowsThatGoOn();
     RunTolerating([&] {
       const char frameCharacter = static_cast<char>(console().ReadCharacter(w.bottom, w.right - 5));
       console().SetCursor(w.bottom, w.right - 3);
@@ -481,16 +570,43 @@ class Viewer {
     if (topLine_ > 1) PrintCharacter(w.bottom, w.right - 3, kUpArrow);
     if (topLine_ + textRows_ <= lastLine_) PrintCharacter(w.bottom, w.right - 2, kDownArrow);
     if (showScrollBar_ != 0 && w.top + 1 <= w.bottom - 1) {
+      const int64_t position = StartOf(topLine_);
       RunTolerating([&] {
         const int64_t length = files().Length(fileNumber_);
         if (length < 1) return;  // the bar needs a total above 0
-        const ScrollBarFigures bar = ScrollBarFiguresFor(StartOf(topLine_), length);
+        const ScrollBarFigures bar = ScrollBarFiguresFor(position, length);
         DrawScrollBar(services_, w.right, w.top + 1, w.bottom - 1, bar.position, bar.total,
                       w.frameAttr, w.titleAttr);
       });
     }
     PaintMatch();
     SetColour(w.fillAttr);
+  }
+
+  // The frame's own characters beside the text rows, put back where a
+  // row's mark goes.
+  void KeepFrameColumns() {
+    for (int row = 1; row <= textRows_; ++row) {
+      RunTolerating([&] { leftFrame_[static_cast<size_t>(row - 1)] = console().ReadCharacter(window_.top + row, window_.left); });
+      RunTolerating([&] { rightFrame_[static_cast<size_t>(row - 1)] = console().ReadCharacter(window_.top + row, window_.right); });
+    }
+  }
+
+  // In the frame's colour (set by the caller): an arrow in the right frame
+  // column on each row whose line goes on past the right edge, and one in
+  // the left column on each row with text left of the first column shown.
+  void MarkRowsThatGoOn() {
+    if (textWidth_ < 1) return;
+    const size_t shownEnd = static_cast<size_t>(firstColumn_ - 1 + textWidth_);
+    for (int row = 1; row <= textRows_; ++row) {
+      const int64_t slot = row + topLine_ - bufferFirst_;
+      const bool inBuffer = bufferValid_ && slot >= 1 && slot <= kBufferLines;
+      const size_t length = inBuffer ? buffer_[slot - 1].size() : 0;
+      const size_t at = static_cast<size_t>(row - 1);
+      PrintCharacter(window_.top + row, window_.right, length > shownEnd ? kGoesOnRight : rightFrame_[at]);
+      PrintCharacter(window_.top + row, window_.left,
+                     firstColumn_ > 1 && length > 0 ? kGoesOnLeft : leftFrame_[at]);
+    }
   }
 
   void PrintCharacter(int row, int column, uint8_t character) {
@@ -512,21 +628,29 @@ class Viewer {
   const size_t keepAtMost_;
 
   std::array<Text, kBufferLines> buffer_{};
-  // Positions count from 0, as the file services do.
-  LineStarts lineStarts_;
-  int16_t topLine_ = 1;
-  int16_t bufferFirst_ = 1;
-  int16_t linesKnown_ = 0;
-  int16_t lastLine_ = kTableSize;
+  // Where the buffer's lines begin; positions count from 0, as the file
+  // services do.
+  std::array<int64_t, kBufferLines> slotStarts_{};
+  int bufferFilled_ = 0;
+  // False once the file changed under the buffer.
+  bool bufferValid_ = false;
+  // Starts of lines read so far, in bounded room, and the room the raw
+  // bytes are read into.
+  LineIndex index_;
+  std::vector<char> walkBuffer_;
+  int64_t topLine_ = 1;
+  int64_t bufferFirst_ = 1;
+  int64_t linesKnown_ = 0;
+  int64_t lastLine_ = kEndNotMet;
   int16_t firstColumn_ = 1;
   ScreenImage saved_;
-  // The highest line whose start is recorded: every line up to it has one.
-  int highestStart_ = 0;
+  std::array<uint8_t, kBufferLines> leftFrame_{};
+  std::array<uint8_t, kBufferLines> rightFrame_{};
   // The last search's text (upper case), and the last match found: it
   // stays marked when a later search finds nothing.
   Text searchText_;
   Text matchText_;
-  int matchLine_ = 0;
+  int64_t matchLine_ = 0;
   int matchColumn_ = 0;
   // A notice on the frame line: its length and the frame character under it.
   int noticeLength_ = 0;
@@ -536,15 +660,22 @@ class Viewer {
 }  // namespace
 
 int16_t ViewTextFile(Services& services, std::string_view fileName, const WindowRecord& window,
-                     int16_t tabSize, uint8_t showScrollBar, uint8_t highlightAttr) {
+                     int16_t tabSize, uint8_t showScrollBar, uint8_t highlightAttr,
+                     const FileIdentity* file) {
   FileServices& files = services.files;
-  bool exists = false;
-  RunTolerating([&] { exists = files.FileExists(fileName); });
+  bool exists = file != nullptr;
+  if (!exists) RunTolerating([&] { exists = files.FileExists(fileName); });
   if (!exists) return -1;
 
   int number = 1;
   RunTolerating([&] { number = files.LowestFreeNumber(); });
-  RunTolerating([&] { files.OpenForReading(fileName, number); });
+  RunTolerating([&] {
+    if (file != nullptr) {
+      files.OpenForReading(fileName, *file, number);
+    } else {
+      files.OpenForReading(fileName, number);
+    }
+  });
   // A length that cannot be had (the open failed, say) counts as empty:
   // there is nothing to show.
   int64_t length = 0;

@@ -27,6 +27,11 @@ class CaseFreeFinder {
   size_t size() const { return folded_.size(); }
 
  private:
+  // The raw bytes that fold to the text's first and last byte, for the
+  // look at sixteen places at once; false when more than three do.
+  bool wide_ = false;
+  std::array<uint8_t, 3> firstBytes_{};
+  std::array<uint8_t, 3> lastBytes_{};
   Text folded_;
   std::array<uint8_t, 256> fold_{};
   // How far a window may move on, by the raw byte under its last cell.

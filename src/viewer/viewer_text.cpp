@@ -40,12 +40,11 @@ Text VisibleSlice(std::string_view line, int firstColumn, int width) {
   return out;
 }
 
-int16_t LineNumberFromAnswer(double answer) {
+int64_t LineNumberFromAnswer(double answer) {
+  constexpr double kLimit = 9007199254740992.0;  // 2^53
   if (std::isnan(answer)) return 0;
-  const double rounded = RoundHalfEven(answer);
-  if (rounded <= std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
-  if (rounded >= std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
-  return static_cast<int16_t>(rounded);
+  const double rounded = std::clamp(RoundHalfEven(answer), -kLimit, kLimit);
+  return static_cast<int64_t>(rounded);
 }
 
 ScrollBarFigures ScrollBarFiguresFor(int64_t position, int64_t total) {
@@ -55,33 +54,6 @@ ScrollBarFigures ScrollBarFiguresFor(int64_t position, int64_t total) {
   }
   position = std::clamp<int64_t>(position, 0, std::max<int64_t>(total, 0));
   return {static_cast<int32_t>(position), static_cast<int32_t>(total)};
-}
-
-LineStarts::LineStarts(int highestLine) : room_(static_cast<size_t>(std::max(highestLine, 0)) + 1) {
-  narrow_.reserve(room_);
-}
-
-void LineStarts::Set(int line, int64_t position) {
-  if (wide_.empty() && position > static_cast<int64_t>(UINT32_MAX)) {
-    wide_.reserve(std::max(room_, narrow_.size()));
-    wide_.assign(narrow_.begin(), narrow_.end());
-    if (wide_.empty()) wide_.push_back(0);
-    std::vector<uint32_t>().swap(narrow_);
-  }
-  const size_t at = static_cast<size_t>(line);
-  if (!wide_.empty()) {
-    if (at >= wide_.size()) wide_.resize(at + 1, 0);
-    wide_[at] = position;
-  } else {
-    if (at >= narrow_.size()) narrow_.resize(at + 1, 0);
-    narrow_[at] = static_cast<uint32_t>(position);
-  }
-}
-
-int64_t LineStarts::Get(int line) const {
-  const size_t at = static_cast<size_t>(line);
-  if (!wide_.empty()) return at < wide_.size() ? wide_[at] : 0;
-  return at < narrow_.size() ? narrow_[at] : 0;
 }
 
 }  // namespace rorodir

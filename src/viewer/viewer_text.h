@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "dos/text.h"
 
@@ -21,9 +20,10 @@ Text ExpandTabsUpTo(std::string_view text, int16_t tabSize, size_t limit);
 // with blanks to exactly width (nothing when width is below 1).
 Text VisibleSlice(std::string_view line, int firstColumn, int width);
 
-// The line-number answer rounded half-to-even and held to the signed 16-bit
-// range; no number (or not a number at all) is 0.
-int16_t LineNumberFromAnswer(double answer);
+// The line-number answer rounded half-to-even and held to +-2^53 (every
+// line a file can have, every number a double holds exactly); no number
+// (or not a number at all) is 0.
+int64_t LineNumberFromAnswer(double answer);
 
 // File positions may pass 2 GB; the scroll bar takes 32-bit figures. Halves
 // both until the total fits, keeping their ratio, and holds position to
@@ -33,23 +33,6 @@ struct ScrollBarFigures {
   int32_t total;
 };
 ScrollBarFigures ScrollBarFiguresFor(int64_t position, int64_t total);
-
-// Line starts by line number; 0 for a line never recorded. Grows with the
-// lines met, in 32 bits while the positions fit.
-class LineStarts {
- public:
-  // Room for lines 0..highestLine, taken from the system only as lines
-  // come (growing step by step would hold the old and the new table at
-  // once).
-  explicit LineStarts(int highestLine);
-  void Set(int line, int64_t position);
-  int64_t Get(int line) const;
-
- private:
-  size_t room_;
-  std::vector<uint32_t> narrow_;
-  std::vector<int64_t> wide_;
-};
 
 }  // namespace rorodir
 

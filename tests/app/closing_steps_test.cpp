@@ -4,7 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "app_fixture.h"
 
@@ -83,7 +87,8 @@ TEST(Printing, NoReportWrittenPrintsNothingAndFails) {
 }
 
 // Another file put in the report's place after it was written (a link, as
-// someone who may write the game folder can plant) is not read either.
+// someone who may write the game folder can plant) is not read: the job
+// is the report the run wrote, read through the descriptor it holds.
 TEST_F(PrintingTest, AFileSwappedInAfterTheWriteIsNotPrinted) {
   const std::string report = run.fake->driveC->path() + "/RORODIR.TXT";
   const std::string secret = run.fake->driveC->WriteFile("secret", "PRIVATE\n");
@@ -93,7 +98,52 @@ TEST_F(PrintingTest, AFileSwappedInAfterTheWriteIsNotPrinted) {
   RunPrinting(run.services, run.state);
   for (const std::string& job : printer().jobs) EXPECT_EQ(job.find("PRIVATE"), std::string::npos);
   EXPECT_EQ(printer().pending.find("PRIVATE"), std::string::npos);
-  EXPECT_TRUE(run.state.failures.print.failed);
+  ASSERT_EQ(printer().jobs.size(), 1u);
+  EXPECT_EQ(printer().jobs[0], kReport + "\f\r\n");
+  EXPECT_FALSE(run.state.failures.print.failed);
+}
+
+// A FIFO put at the report's name once it is written. Whatever opens it
+// for reading would wait for a writer for good; the guard opens it for
+// writing now and then, so such a reader gets an empty file instead of a
+// hang, and says whether one ever waited there.
+class FifoAtTheName {
+ public:
+  explicit FifoAtTheName(std::string path) : path_(std::move(path)) {
+    std::filesystem::remove(path_);
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    guard_ = std::thread([this] {
+      while (!done_) {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+          readerWaited_ = true;
+          ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  ~FifoAtTheName() {
+    done_ = true;
+    guard_.join();
+  }
+  bool readerWaited() const { return readerWaited_; }
+
+ private:
+  std::string path_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> readerWaited_{false};
+  std::thread guard_;
+};
+
+TEST_F(PrintingTest, AFifoAtTheNameIsNeverOpened) {
+  FifoAtTheName fifo(run.fake->driveC->path() + "/RORODIR.TXT");
+  run.state.printAnswer = Answer::kYes;
+  RunPrinting(run.services, run.state);
+  EXPECT_FALSE(fifo.readerWaited());
+  ASSERT_EQ(printer().jobs.size(), 1u);
+  EXPECT_EQ(printer().jobs[0], kReport + "\f\r\n");
+  EXPECT_FALSE(run.state.failures.print.failed);
 }
 
 class ClosingScreenTest : public ::testing::Test {
@@ -149,17 +199,40 @@ TEST_F(ClosingScreenTest, MissingReportLeavesTheHintAndReturns) {
 }
 
 // A file under the report's name that this run did not write (an old
-// report, a link whose write was refused, one swapped in after the write)
-// is not shown: the viewer opens no window and reads no key.
+// report, a link whose write was refused) is not shown: the viewer opens
+// no window and reads no key.
 TEST_F(ClosingScreenTest, AReportThisRunDidNotWriteIsNotShown) {
-  for (const bool writtenThenSwapped : {false, true}) {
-    if (writtenThenSwapped) WriteTheReport(run, "THE RUN'S REPORT\r\n");
-    std::filesystem::remove(run.fake->driveC->path() + "/RORODIR.TXT");
-    run.fake->driveC->WriteFile("RORODIR.TXT", "NOT THIS RUN'S\r\n");
+  run.fake->driveC->WriteFile("RORODIR.TXT", "NOT THIS RUN'S\r\n");
+  run.state.viewAnswer = Answer::kYes;
+  RunClosingScreen(run.services, run.state);
+  EXPECT_TRUE(run.keyboard.pages.empty());
+  EXPECT_TRUE(run.RowsBlank(3, 23));
+}
+
+// What bears the report's name once it is written (another file, a FIFO)
+// is never opened: the viewer shows the report the run wrote.
+TEST_F(ClosingScreenTest, WhatStandsAtTheNameLaterIsNeverOpened) {
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "another file");
+    run.keyboard.pages.clear();
+    WriteTheReport(run, "THE RUN'S REPORT\r\n");
+    const std::string name = run.fake->driveC->path() + "/RORODIR.TXT";
+    std::optional<FifoAtTheName> guard;
+    if (fifo) {
+      guard.emplace(name);
+    } else {
+      std::filesystem::remove(name);
+      run.fake->driveC->WriteFile("RORODIR.TXT", "NOT THIS RUN'S\r\n");
+    }
     run.state.viewAnswer = Answer::kYes;
+    run.keyboard.Esc();
     RunClosingScreen(run.services, run.state);
-    EXPECT_TRUE(run.keyboard.pages.empty()) << writtenThenSwapped;
-    EXPECT_TRUE(run.RowsBlank(3, 23)) << writtenThenSwapped;
+    if (guard) {
+      EXPECT_FALSE(guard->readerWaited());
+    }
+    ASSERT_EQ(run.keyboard.pages.size(), 1u);
+    EXPECT_EQ(testing::RowText(run.keyboard.pages[0], 4, 3, 77).find("THE RUN'S REPORT"), 1u);
+    EXPECT_EQ(run.state.menuChoice, 0);
   }
 }
 

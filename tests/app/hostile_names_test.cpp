@@ -165,33 +165,41 @@ TEST(HostileMapFolder, EveryNameBecomesAWellFormedLineAndRow) {
   EXPECT_TRUE(run.RowsBlank(1, 25));
 }
 
-// The report of more maps than the viewer's line table holds: the viewer
-// shows its first 32,766 lines and the end marker after them.
-TEST(ManyMaps, TheViewerCutsAReportLongerThanItsTableAtTheEndMarker) {
+// The report of more maps than 16-bit line numbers count: the viewer
+// reaches its footer, by End and by a search for the count.
+TEST(ManyMaps, TheViewerReachesTheFooterOfAReportPastSixteenBitLines) {
   testing::AppRun run;
   run.fake->driveC->MakeFolder("QUAKE2");
   AppState& state = run.state;
   state.gameName = Game::kQuake2;
   state.gameDir = "C:\\QUAKE2";
   state.gameDrive = "C:\\";
-  state.mapCount = 5 * 33'000;
+  state.mapCount = 170'000;
   state.mapNames.reserve(state.mapCount);
   for (uint32_t i = 0; i < state.mapCount; ++i) state.mapNames.push_back("M" + std::to_string(i));
   WriteReport(run.services, state);
-  ASSERT_EQ(CrLfLines(run.fake->driveC->ReadFile("QUAKE2/RORODIR.TXT")).size(), 2 + 33'000 + 6u);
+  const std::vector<std::string> report = CrLfLines(run.fake->driveC->ReadFile("QUAKE2/RORODIR.TXT"));
+  ASSERT_EQ(report.size(), 2 + 34'000 + 6u);
+  const std::string count = "THERE ARE 170000 MAPS";
+  ASSERT_TRUE(report[2 + 34'000 + 3].starts_with(count));
 
   run.video().Fill(' ', 0x07);
   const Video::Page before = run.video().page();
   const WindowRecord box{3, 2, 23, 78, 1, 2, 0, 2, 7, 7, 15, 3};
-  run.keyboard.Extended(scan::kEnd).Extended(scan::kUp).Esc();
+  run.keyboard.Extended(scan::kEnd).Extended(scan::kUp).Extended(scan::kHome);
+  run.keyboard.Key('/');
+  for (char c : count) run.keyboard.Key(static_cast<uint8_t>(c));
+  run.keyboard.Key(13).Esc();
   EXPECT_EQ(ViewTextFile(run.services, "RORODIR.TXT", box, 8, 0), 0);
   EXPECT_TRUE(run.keyboard.script.empty());
-  // After End the marker is on top; one line up shows line 32,766 (its
-  // first map is number 5 * 32,763 from 0) right above it.
-  ASSERT_EQ(run.keyboard.pages.size(), 3u);
+  // After End the marker is on top; one line up shows the report's last
+  // line right above it; the search brings the count's line to the top.
+  ASSERT_GE(run.keyboard.pages.size(), 4u);
   EXPECT_NE(testing::RowText(run.keyboard.pages[1], 4).find("<End of File>"), std::string::npos);
-  EXPECT_NE(testing::RowText(run.keyboard.pages[2], 4).find("M163815 "), std::string::npos);
+  EXPECT_EQ(testing::RowText(run.keyboard.pages[2], 4, 4, 3 + static_cast<int>(report.back().size())),
+            report.back());
   EXPECT_NE(testing::RowText(run.keyboard.pages[2], 5).find("<End of File>"), std::string::npos);
+  EXPECT_NE(testing::RowText(run.keyboard.pages.back(), 4).find(count), std::string::npos);
   EXPECT_EQ(run.video().page(), before);
 }
 

@@ -1,6 +1,8 @@
 // The viewer's pager keys, search and key list in the real terminal, on the
 // report of a few thousand maps.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
@@ -292,6 +294,125 @@ TEST_F(ViewerKeysTest, PastedTextSearchesAndEscLeavesOnlyThePrompt) {
       << FirstDifference(Snapshot(session), before) << "\n" << session.ScreenDump();
   EXPECT_EQ(session.bells(), 0);
 
+  session.SendKey(VTERM_KEY_ESCAPE);
+  ExpectNormalEnd(session, milliseconds(15000));
+}
+
+}  // namespace
+}  // namespace rorodir::e2e
+
+namespace rorodir::e2e {
+namespace {
+
+// The report is swapped for a FIFO once it is written, before the viewer
+// opens it: the viewer shows the report the run wrote and the run ends.
+// Whatever opened the FIFO for reading would wait for good; the program
+// ends in any case, as the session is bounded.
+TEST_F(ViewerKeysTest, AFifoAtTheReportsNameIsNeverOpened) {
+  PtySession session(Options());
+  ASSERT_TRUE(session.WaitFor([&] { return ProgressBarShown(session); }, milliseconds(20000)))
+      << session.ScreenDump();
+  const fs::path report = fs::path(drive_->path()) / "quake2" / "RORODIR.TXT";
+  lines_ = ReportLines(report);
+  ASSERT_GT(lines_.size(), 500u);
+  fs::remove(report);
+  ASSERT_EQ(::mkfifo(report.c_str(), 0600), 0);
+  session.SendKey(VTERM_KEY_ESCAPE);
+  EXPECT_TRUE(WaitShowing(session, 1)) << session.ScreenDump();
+  session.SendKey(VTERM_KEY_END);
+  EXPECT_TRUE(WaitShowing(session, marker())) << session.ScreenDump();
+  session.SendKey(VTERM_KEY_ESCAPE);
+  ExpectNormalEnd(session, milliseconds(15000));
+  fs::remove(report);
+}
+
+// The report emptied under the viewer and written again, longer, with a
+// line wider than the window: End, Home and the search show the new
+// lines; that row has an arrow in the right frame column, and with the
+// window scrolled right every row with text has one on the left, both in
+// the frame's colours.
+TEST_F(ViewerKeysTest, FollowsTheReportAndMarksRowsThatGoOn) {
+  PtySession session(Options());
+  OpenViewer(session);
+  const fs::path report = fs::path(drive_->path()) / "quake2" / "RORODIR.TXT";
+  std::vector<std::string> now;
+  for (int n = 1; n <= 700; ++n) now.push_back("rewritten line " + std::to_string(n));
+  now[1] = "a wide line " + std::string(120, '=');
+  {
+    std::ofstream emptied(report, std::ios::binary | std::ios::trunc);
+  }
+  {
+    std::ofstream out(report, std::ios::binary | std::ios::app);
+    for (const std::string& line : now) out << line << "\r\n";
+  }
+  lines_ = now;
+  session.SendKey(VTERM_KEY_END);
+  ASSERT_TRUE(WaitShowing(session, marker())) << session.ScreenDump();
+  session.SendKey(VTERM_KEY_HOME);
+  ASSERT_TRUE(WaitShowing(session, 1)) << session.ScreenDump();
+
+  const Cell frame = session.CellAt(4, 78);
+  EXPECT_EQ(frame.character, U'│');
+  const Cell right = session.CellAt(5, 78);
+  EXPECT_EQ(right.character, U'→') << session.ScreenDump();
+  EXPECT_EQ(right.foreground, frame.foreground);
+  EXPECT_EQ(right.background, frame.background);
+  EXPECT_EQ(session.CellAt(5, 2).character, U'│');
+
+  session.SendKey(VTERM_KEY_RIGHT, VTERM_MOD_CTRL);
+  ASSERT_TRUE(session.WaitFor([&] { return session.CellAt(4, 2).character == U'←'; })) << session.ScreenDump();
+  for (int row = 4; row <= 22; ++row) {
+    const Cell left = session.CellAt(row, 2);
+    EXPECT_EQ(left.character, U'←') << row;
+    EXPECT_EQ(left.foreground, frame.foreground) << row;
+    EXPECT_EQ(left.background, frame.background) << row;
+  }
+  session.SendKey(VTERM_KEY_LEFT, VTERM_MOD_CTRL);
+
+  session.SendBytes("/");
+  session.TypeText("LINE 650");
+  session.SendKey(VTERM_KEY_ENTER);
+  EXPECT_TRUE(WaitShowing(session, 650)) << session.ScreenDump();
+  session.SendKey(VTERM_KEY_ESCAPE);
+  ExpectNormalEnd(session, milliseconds(15000));
+}
+
+}  // namespace
+}  // namespace rorodir::e2e
+
+namespace rorodir::e2e {
+namespace {
+
+// Where the locale cannot carry the arrows, the rows that go on are marked
+// with the terminal's own arrows or plain ones, in the frame's colours.
+TEST_F(ViewerKeysTest, MarksInALocaleWithoutUtf8) {
+  PtyOptions options = Options();
+  options.environment["LANG"] = "C";
+  options.environment["LC_ALL"] = "C";
+  PtySession session(options);
+  // The progress bar, in whatever characters stand in for its blocks.
+  const auto barShown = [&] {
+    for (int column = 20; column <= 60; ++column) {
+      const std::string cell = session.Text(23, column, 1);
+      if (cell != "█" && cell != "▒" && cell != "#") return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(session.WaitFor(barShown, milliseconds(20000))) << session.ScreenDump();
+  session.SendKey(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(session.WaitForText(24, 31, "PRESS ESC TO EXIT", milliseconds(10000))) << session.ScreenDump();
+  const Cell frame = session.CellAt(4, 78);
+  ASSERT_TRUE(session.WaitFor([&] { return session.CellAt(4, 2).character == session.CellAt(4, 78).character; }))
+      << session.ScreenDump();
+  session.SendKey(VTERM_KEY_RIGHT, VTERM_MOD_CTRL);
+  ASSERT_TRUE(session.WaitFor([&] {
+    const char32_t c = session.CellAt(4, 2).character;
+    return c == U'<' || c == U'←';
+  })) << session.ScreenDump();
+  const Cell left = session.CellAt(4, 2);
+  EXPECT_EQ(left.foreground, frame.foreground);
+  EXPECT_EQ(left.background, frame.background);
+  EXPECT_EQ(session.CellAt(4, 78).character, frame.character);  // the row ends inside the window
   session.SendKey(VTERM_KEY_ESCAPE);
   ExpectNormalEnd(session, milliseconds(15000));
 }

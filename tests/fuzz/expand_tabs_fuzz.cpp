@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(slice[i] == (from + i < text.size() ? text[from + i] : ' '));
   }
 
-  const int16_t line = LineNumberFromAnswer(answer);
+  const int64_t line = LineNumberFromAnswer(answer);
   if (std::isnan(answer)) FUZZ_CHECK(line == 0);
   if (std::isfinite(answer) && answer > -32000 && answer < 32000) {
     FUZZ_CHECK(std::fabs(line - answer) <= 0.5);

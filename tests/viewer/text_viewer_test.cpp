@@ -386,44 +386,61 @@ TEST_F(ViewerTest, FileWithoutALineKeepsItsMarkerOnTop) {
   EXPECT_EQ(View(8, 1), 0);
 }
 
-// The table holds 32,767 starts: the file is cut after line 32,766 and the
-// marker takes the last entry.
-TEST_F(ViewerTest, FileLongerThanTheTableEndsAtItsLastEntry) {
-  const int count = 33000;
+// Files around and far past 16-bit line numbers are shown to their last
+// line: a jump, End, and the keys back up from the end.
+class LongFileTest : public ViewerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LongFileTest, EveryLineIsReached) {
+  const int count = GetParam();
   std::vector<std::string> all;
   for (int n = 1; n <= count; ++n) all.push_back("L" + std::to_string(n));
   WriteRaw(JoinLines(all));
-  lines.assign(all.begin(), all.begin() + 32766);
+  lines = all;
+  const int marker = count + 1;
   keys.Extended(scan::kAltL)
-      .Type("32760")
+      .Type(std::to_string(count - 6))
       .Key(13)
-      .Then([&] { ExpectShowing(32760, false); })
+      .Then([&] { ExpectShowing(count - 6, false); })
       .Extended(scan::kPgDn)
-      .Then([&] { ExpectShowing(32767, false); })
+      .Then([&] { ExpectShowing(marker, false); })
       .Extended(scan::kHome)
+      .Then([&] { ExpectShowing(1, true); })
       .Extended(scan::kEnd)
-      .Then([&] { ExpectShowing(32767, false); })
+      .Then([&] { ExpectShowing(marker, false); })
       .Extended(scan::kUp)
-      .Then([&] { ExpectShowing(32766, false); })
+      .Then([&] { ExpectShowing(count, false); })
       .Extended(scan::kPgUp, 2)
-      .Then([&] { ExpectShowing(32766 - 2 * kRows, true); })
+      .Then([&] { ExpectShowing(count - 2 * kRows, true); })
+      .Extended(scan::kAltL)
+      .Type("32767")
+      .Key(13)
+      .Then([&] { ExpectShowing(32767, 32767 + kRows <= marker); })
+      .Extended(scan::kUp)
+      .Then([&] { ExpectShowing(32766, 32766 + kRows <= marker); })
       .Key(27);
   EXPECT_EQ(View(), 0);
 }
 
-TEST_F(ViewerTest, EndOnAFileLongerThanTheTable) {
-  const int count = 40000;
+TEST_P(LongFileTest, EndFirstThenBackUp) {
+  const int count = GetParam();
   std::vector<std::string> all;
   for (int n = 1; n <= count; ++n) all.push_back("L" + std::to_string(n));
   WriteRaw(JoinLines(all));
-  lines.assign(all.begin(), all.begin() + 32766);
+  lines = all;
   keys.Extended(scan::kEnd)
-      .Then([&] { ExpectShowing(32767, false); })
+      .Then([&] { ExpectShowing(count + 1, false); })
       .Extended(scan::kPgUp)
-      .Then([&] { ExpectShowing(32767 - kRows, true); })
+      .Then([&] { ExpectShowing(count + 1 - kRows, true); })
+      .Extended(scan::kAltL)
+      .Type("40000")
+      .Key(13)
+      .Then([&] { ExpectShowing(std::min(40000, count + 1), 40000 + kRows <= count + 1); })
       .Key(27);
   EXPECT_EQ(View(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, LongFileTest, ::testing::Values(32766, 32767, 33000, 170000),
+                         [](const auto& info) { return "Lines" + std::to_string(info.param); });
 
 // The line model of the file services: CR ends a line and eats a following
 // LF, a lone LF stays, Ctrl-Z or the physical end ends the file.
@@ -648,6 +665,69 @@ INSTANTIATE_TEST_SUITE_P(
                       LongAnswerCase{"ScrollsTheScreen", 3, 2, 23, 78, 252},
                       LongAnswerCase{"WholeScreenScrolls", 1, 1, 25, 80, 100}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir
+
+namespace rorodir {
+namespace {
+
+// A row whose line goes on past the window's right edge has an arrow in
+// the right frame column; one with text left of the first column shown
+// has one in the left frame column; the others keep the frame. Marks and
+// frame alike in the frame's colour.
+constexpr int kWidthOfTheApp = 73;
+
+struct MarkCase {
+  const char* name;
+  int length;       // of the line on the row
+  int rightSteps;   // Ctrl+Right presses
+  bool right;
+  bool left;
+};
+
+class GoesOnMarkTest : public ViewerTest, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(GoesOnMarkTest, MarksTheRowsThatGoOn) {
+  const MarkCase& c = GetParam();
+  std::vector<std::string> all(kRows + 5, "short");
+  all[2] = std::string(static_cast<size_t>(c.length), 'x');
+  all[3] = "";
+  WriteRaw(JoinLines(all));
+  const auto check = [&] {
+    const uint8_t frameSide = 0xB3;  // the single frame's upright
+    EXPECT_EQ(fake.video.CharAt(3 + 3, 78), c.right ? 26 : frameSide);
+    EXPECT_EQ(fake.video.CharAt(3 + 3, 2), c.left ? 27 : frameSide);
+    // The empty line never goes on; the short ones only to the left.
+    EXPECT_EQ(fake.video.CharAt(3 + 4, 78), frameSide);
+    EXPECT_EQ(fake.video.CharAt(3 + 4, 2), frameSide);
+    EXPECT_EQ(fake.video.CharAt(3 + 1, 2), c.rightSteps > 0 ? 27 : frameSide);
+    EXPECT_EQ(fake.video.CharAt(3 + 1, 78), frameSide);
+    for (int row = 4; row <= 22; ++row) {
+      EXPECT_EQ(fake.video.AttrAt(row, 78), window.frameAttr) << row;
+      EXPECT_EQ(fake.video.AttrAt(row, 2), window.frameAttr) << row;
+    }
+  };
+  keys.Extended(scan::kCtrlRight, c.rightSteps).Then(check);
+  // Back at the first column, then down past the row: the marks follow
+  // the lines, and the frame comes back where none goes on.
+  keys.Extended(scan::kCtrlLeft, c.rightSteps).Extended(scan::kDown, 3).Then([&] {
+    EXPECT_EQ(fake.video.CharAt(3 + 3, 78), 0xB3);
+    EXPECT_EQ(fake.video.CharAt(3 + 3, 2), 0xB3);
+  });
+  keys.Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GoesOnMarkTest,
+    ::testing::Values(MarkCase{"FitsExactly", kWidthOfTheApp, 0, false, false},
+                      MarkCase{"OneMore", kWidthOfTheApp + 1, 0, true, false},
+                      MarkCase{"ScrolledFitsExactly", kWidthOfTheApp + 10, 1, false, true},
+                      MarkCase{"ScrolledOneMore", kWidthOfTheApp + 11, 1, true, true},
+                      MarkCase{"ScrolledPastItsEnd", 5, 1, false, true},
+                      MarkCase{"FarPastTheTable", 70000, 3, true, true}),
+    [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace rorodir

@@ -365,22 +365,28 @@ TEST_F(SearchTest, FoundFarAheadTheOtherKeysGoOnFromThere) {
   EXPECT_EQ(View(), 0);
 }
 
-// The viewer shows 32,766 lines of a longer file: a search finds nothing
-// past them, and the end it learns is the end End shows.
-TEST_F(SearchTest, StopsAtTheLastLineTheTableHolds) {
+// Past 16-bit line numbers a search finds every line that is there, and
+// the end it learns is the end End shows.
+TEST_F(SearchTest, FindsLinesFarPastSixteenBits) {
   std::vector<std::string> all;
-  for (int n = 1; n <= 33000; ++n) all.push_back("L" + std::to_string(n));
+  for (int n = 1; n <= 170000; ++n) all.push_back("L" + std::to_string(n));
   WriteRaw(JoinLines(all));
-  lines.assign(all.begin(), all.begin() + 32766);
-  Search('/', "L32766");
-  keys.Then([&] { ExpectShowing(32766, false); });
+  lines = all;
+  Search('/', "L32767");
+  keys.Then([&] { ExpectShowing(32767, true); });
+  Search('/', "L169999");
+  keys.Then([&] { ExpectShowing(169999, false); });
+  Search('?', "l40000");
+  keys.Then([&] { ExpectShowing(40000, true); });
   keys.Extended(scan::kHome);
-  Search('/', "L32900");
+  Search('/', "L170001");
   keys.Then([&] {
     EXPECT_EQ(fake.video.bells, 1);
     ExpectShowing(1, true);
   });
-  keys.Key('G').Then([&] { ExpectShowing(32767, false); });
+  keys.Key('G').Then([&] { ExpectShowing(170001, false); });
+  Search('?', "L3");
+  keys.Then([&] { ExpectShowing(39999, true); });
   keys.Key(27);
   EXPECT_EQ(View(), 0);
 }
@@ -450,6 +456,43 @@ TEST_P(HelpTest, ListsTheKeysUntilAnyKey) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, HelpTest,
                          ::testing::Values(HelpCase{"h", {'h', 0}}, HelpCase{"F1", {0, scan::kF1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rorodir
+
+namespace rorodir {
+namespace {
+
+// A text with spaces is found where the line shows it with its tabs
+// expanded, though the bytes hold tabs there.
+struct TabSearchCase {
+  const char* name;
+  const char* text;
+  int line;
+};
+
+class TabSearchTest : public SearchTest, public ::testing::WithParamInterface<TabSearchCase> {};
+
+TEST_P(TabSearchTest, FindsTheLineAsShown) {
+  const std::vector<std::string> raw = {"start", "plain x y", "x\ty", "\t\tdeep", "end", "x  y"};
+  for (const std::string& line : raw) lines.push_back(ExpandTabs(line, 8));
+  WriteRaw(JoinLines(raw));
+  Search('/', GetParam().text);
+  keys.Then([&] {
+    EXPECT_EQ(fake.video.bells, 0);
+    ExpectShowing(GetParam().line, false);
+  });
+  keys.Key(27);
+  EXPECT_EQ(View(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TabSearchTest,
+                         ::testing::Values(TabSearchCase{"SpacesThenALetter", "   Y", 3},
+                                           TabSearchCase{"TheFirstOfTwoKinds", "X ", 2},
+                                           TabSearchCase{"SpacesAlone", "         ", 4},
+                                           TabSearchCase{"SpaceBeforeAWord", "  DEEP", 4},
+                                           TabSearchCase{"TwoSpacesBetween", "X  Y", 6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

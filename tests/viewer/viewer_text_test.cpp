@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct NumberCase {
   const char* name;
   double answer;
-  int16_t expected;
+  int64_t expected;
 };
 
 class LineNumberTest : public ::testing::TestWithParam<NumberCase> {};
@@ -96,14 +96,18 @@ TEST_P(LineNumberTest, RoundsAndClamps) {
   EXPECT_EQ(LineNumberFromAnswer(GetParam().answer), GetParam().expected);
 }
 
+constexpr int64_t kHighestLineNumber = int64_t{1} << 53;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineNumberTest,
     ::testing::Values(NumberCase{"Whole", 42, 42}, NumberCase{"HalfToEvenDown", 2.5, 2},
                       NumberCase{"HalfToEvenUp", 3.5, 4}, NumberCase{"Negative", -12, -12},
-                      NumberCase{"AboveRange", 40000, 32767},
-                      NumberCase{"FarAboveRange", 1e300, 32767},
-                      NumberCase{"Infinite", std::numeric_limits<double>::infinity(), 32767},
-                      NumberCase{"BelowRange", -40000, -32768},
+                      NumberCase{"PastSixteenBits", 40000, 40000},
+                      NumberCase{"ReportOfManyMaps", 170003.5, 170004},
+                      NumberCase{"FarAboveRange", 1e300, kHighestLineNumber},
+                      NumberCase{"Infinite", std::numeric_limits<double>::infinity(), kHighestLineNumber},
+                      NumberCase{"BelowSixteenBits", -40000, -40000},
+                      NumberCase{"FarBelowRange", -1e300, -kHighestLineNumber},
                       NumberCase{"NotANumber", std::nan(""), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -123,32 +127,6 @@ TEST(ScrollBarFiguresTest, HugeFiguresKeepTheirRatio) {
 TEST(ScrollBarFiguresTest, PositionHeldWithinTotal) {
   EXPECT_EQ(ScrollBarFiguresFor(5000, 1000).position, 1000);  // the file shrank
   EXPECT_EQ(ScrollBarFiguresFor(-3, 1000).position, 0);
-}
-
-// Whatever order and size the positions come in, each line gives back
-// what was set for it, and a line never set gives 0.
-TEST(LineStartsTest, GiveBackEveryPositionSet) {
-  const int64_t big = int64_t{5} << 30;  // past 32 bits
-  const std::vector<std::vector<std::pair<int, int64_t>>> cases = {
-      {},
-      {{1, 0}, {2, 40}, {3, 95}},
-      {{1, 0}, {32767, 4000000000}},
-      {{1, 0}, {2, 100}, {3, big}, {4, big + 7}},
-      {{5, big}, {1, 0}, {2, 3}},
-      {{1, 0}, {2, 100}, {2, 50}},
-  };
-  for (size_t c = 0; c < cases.size(); ++c) {
-    LineStarts starts(32767);
-    std::map<int, int64_t> expected;
-    for (const auto& [line, position] : cases[c]) {
-      starts.Set(line, position);
-      expected[line] = position;
-    }
-    for (int line = 0; line <= 32767; ++line) {
-      const auto it = expected.find(line);
-      ASSERT_EQ(starts.Get(line), it == expected.end() ? 0 : it->second) << "case " << c << " line " << line;
-    }
-  }
 }
 
 }  // namespace

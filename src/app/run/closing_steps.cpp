@@ -38,10 +38,11 @@ void RunClosingScreen(Services& services, AppState& state) {
     PrintCentered(console, "PRESS ESC TO EXIT", 80);
   });
   RunTolerantStep([&] {
-    // The viewer shows the report this run wrote, or nothing.
-    if (!state.writtenReport || !services.files.IsFile(kReportName, *state.writtenReport)) return;
+    // The viewer shows the report this run wrote, through the descriptor
+    // the run holds: whatever bears its name now is never opened.
+    if (!state.writtenReport) return;
     state.menuChoice = ViewTextFile(services, kReportName, state.menuBox, 8, state.showScrollBar,
-                                    state.highlightAttr);
+                                    state.highlightAttr, &*state.writtenReport);
   });
 }
 

@@ -508,7 +508,8 @@ void ReplacingWriter::SetPosition(int64_t position) {
 }
 
 HostReader::HostReader(const std::string& hostPath) {
-  fd_ = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO put at the name would hold a blocking open for good.
+  fd_ = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) ThrowHostError(errno);
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -517,6 +518,39 @@ HostReader::HostReader(const std::string& hostPath) {
     throw DosError(error::kFileNotFound, "File not found");
   }
   buffer_.resize(kBufferBytes);
+  version_ = Version();
+}
+
+std::unique_ptr<HostReader> HostReader::OfDescriptor(int fd) {
+  std::unique_ptr<HostReader> reader(new HostReader());
+  reader->fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (reader->fd_ < 0) ThrowHostError(errno);
+  struct stat st {};
+  if (::fstat(reader->fd_, &st) != 0) ThrowHostError(errno);
+  if (!S_ISREG(st.st_mode)) throw DosError(error::kFileNotFound, "File not found");
+  reader->buffer_.resize(kBufferBytes);
+  reader->version_ = reader->Version();
+  return reader;
+}
+
+size_t HostReader::ReadAt(int64_t offset, char* out, size_t max) const {
+  if (offset < 0) throw DosError(error::kIllegalFunctionCall, "Illegal function call");
+  for (;;) {
+    const ssize_t n = ::pread(fd_, out, max, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowHostError(errno);
+    return static_cast<size_t>(n);
+  }
+}
+
+bool HostReader::DropIfChanged() {
+  const std::pair<int64_t, int64_t> now = Version();
+  if (now == version_) return false;
+  version_ = now;
+  bufferStart_ = Position();
+  pos_ = length_ = 0;
+  longLine_ = LongLine{};
+  return true;
 }
 
 FileIdentity HostReader::Identity() const {

@@ -186,8 +186,11 @@ class ReplacingWriter {
 // Buffered reading of an open host file.
 class HostReader {
  public:
-  // Opens a regular file; DosError when it cannot.
+  // Opens a regular file without blocking (a FIFO or a device in its
+  // place is refused before any read); DosError when it cannot.
   explicit HostReader(const std::string& hostPath);
+  // Reads the file open as fd (duplicated, so the caller keeps its own).
+  static std::unique_ptr<HostReader> OfDescriptor(int fd);
   ~HostReader();
   HostReader(const HostReader&) = delete;
   HostReader& operator=(const HostReader&) = delete;
@@ -199,6 +202,12 @@ class HostReader {
   std::string ReadLine(size_t keepAtMost);
   // Reads up to max bytes; empty at the end.
   std::string ReadChunk(size_t max);
+  // Up to max bytes at offset into out, the position unchanged; 0 at the
+  // end.
+  size_t ReadAt(int64_t offset, char* out, size_t max) const;
+  // True when the file's size or modification time differs from the last
+  // look; bytes read ahead are then dropped.
+  bool DropIfChanged();
   int64_t Position() const { return bufferStart_ + static_cast<int64_t>(pos_); }
   int64_t Length() const;
   void SetPosition(int64_t position);
@@ -208,7 +217,9 @@ class HostReader {
   bool Fill();
   // The file's size and change time, to tell whether it changed.
   std::pair<int64_t, int64_t> Version() const;
+  HostReader() = default;
   int fd_ = -1;
+  std::pair<int64_t, int64_t> version_{-1, -1};
   std::vector<char> buffer_;
   // The last line that ran past the buffer: reading it again from its
   // start (the viewer's End does) need not scan it again.
