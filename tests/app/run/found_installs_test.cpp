@@ -6,7 +6,7 @@
 #include "app/run/drive_steps.h"
 #include "app/run/main_sequence.h"
 #include "app/run/questions.h"
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 #include "support/scoped_env.h"
 
 namespace rorodir {

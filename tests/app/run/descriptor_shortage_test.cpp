@@ -14,7 +14,7 @@
 #include "app/run/main_sequence.h"
 #include "support/sanitizer_build.h"
 #include "platform/dos_error.h"
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 #include "support/pack_fixtures.h"
 
 namespace rorodir {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 #include "support/case_name.h"
 
 namespace rorodir {

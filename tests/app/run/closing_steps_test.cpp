@@ -10,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 
 namespace rorodir {
 namespace {

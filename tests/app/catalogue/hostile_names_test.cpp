@@ -14,7 +14,7 @@
 #include "app/run/main_sequence.h"
 #include "app/run/map_scan_steps.h"
 #include "app/report/report.h"
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 #include "support/fake_machine.h"
 #include "support/game_maps_list.h"
 #include "viewer/text_viewer.h"

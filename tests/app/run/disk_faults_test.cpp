@@ -22,7 +22,7 @@
 #include "app/run/main_sequence.h"
 #include "app/run/map_scan_steps.h"
 #include "app/report/report.h"
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 #include "platform/disk/host_file.h"
 
 namespace rorodir {

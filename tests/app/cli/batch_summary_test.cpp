@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/run/main_sequence.h"
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 
 namespace rorodir {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 
 namespace rorodir {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/run/main_sequence.h"
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 #include "support/case_name.h"
 
 namespace rorodir {
