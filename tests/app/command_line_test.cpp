@@ -77,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Any unambiguous beginning of a long option stands for it, with its
         // value after '=' or as the next argument.
         AnswerCase{{"--ga", "quake"}, "QUAKE", "-", "-", "-", "-"},
-        AnswerCase{{"--gam=quake2", "--pr=no", "--ma", "yes", "--vi=no"}, "QUAKE2", "NO", "YES",
+        AnswerCase{{"--gam=quake2", "--pr=no", "--maps-list", "yes", "--vi=no"}, "QUAKE2", "NO", "YES",
                    "NO", "-"},
-        AnswerCase{{"--b", "--g=quake2", "--pri=yes", "--maps-l=no", "--di=C:\\Q2"}, "QUAKE2",
+        AnswerCase{{"--b", "--g=quake2", "--pri=yes", "--maps-list=no", "--di=C:\\Q2"}, "QUAKE2",
                    "YES", "NO", "NO", "C:\\Q2", true},
         // A value is taken whole, even one that looks like an option or "--".
         AnswerCase{{"--dir", "--"}, "-", "-", "-", "-", "--"},
@@ -111,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--gamez=quake"}, "unknown option '--gamez'"},
         ErrorCase{{"--p"}, "ambiguous option '--p' (--print, --packs)"},
         ErrorCase{{"--v=yes"}, "ambiguous option '--v' (--view, --version)"},
+        // A beginning of --maps-list begins --maps-list-file too.
+        ErrorCase{{"--maps-l=no"}, "ambiguous option '--maps-l' (--maps-list, --maps-list-file)"},
         ErrorCase{{"--gam"}, "--game needs a value (quake|quake2)"},
         ErrorCase{{"--pa=yes"}, "--packs takes no value"},
         ErrorCase{{"--ga=doom"}, "invalid value 'doom' for --game (quake|quake2)"},
