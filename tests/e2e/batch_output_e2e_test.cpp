@@ -71,7 +71,8 @@ TEST_F(BatchOutput, QuietStillSaysAFailure) {
   ASSERT_TRUE(r.finished && r.exited) << r.Describe();
   EXPECT_EQ(r.code, 1) << r.Describe();
   EXPECT_NE(r.out.find("no report written"), std::string::npos) << r.Describe();
-  EXPECT_NE(r.err.find("rorodir: report C:\\QUAKE2\\RORODIR.TXT"), std::string::npos)
+  EXPECT_NE(r.err.find("rorodir: report " + (quake2 / "RORODIR.TXT").string() + " (C:\\QUAKE2\\RORODIR.TXT)"),
+            std::string::npos)
       << r.Describe();
 }
 

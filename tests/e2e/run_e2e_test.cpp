@@ -316,11 +316,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, MissingGameDirectoryTest,
                                           "rorodir: report D:\\QUAKE2\\RORODIR.TXT not written: drive "
                                           "D: is not mapped; set RORODIR_DRIVE_D (error 68)"}},
                              MissingCase{"NoSuchFolder", 4, "C:\\NOWHERE",
-                                         {"rorodir: map folder C:\\NOWHERE\\BASEQ2\\MAPS "
-                                          "({C}/NOWHERE/BASEQ2/MAPS) not entered: No such file or "
+                                         {"rorodir: map folder {C}/NOWHERE/BASEQ2/MAPS "
+                                          "(C:\\NOWHERE\\BASEQ2\\MAPS) not entered: No such file or "
                                           "directory (error 76)",
-                                          "rorodir: report C:\\NOWHERE\\RORODIR.TXT "
-                                          "({C}/NOWHERE/RORODIR.TXT) not written: No such file or "
+                                          "rorodir: report {C}/NOWHERE/RORODIR.TXT "
+                                          "(C:\\NOWHERE\\RORODIR.TXT) not written: No such file or "
                                           "directory (error 76)"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 

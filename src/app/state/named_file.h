@@ -19,8 +19,8 @@ struct FileTarget {
 
 // The file at an absolute host path, through the drive table. The folder
 // named is the user's own choice, whatever links lead there; a link the
-// file itself is may lead only to a file of that same folder, so that a
-// link planted in a shared folder such as /tmp cannot send the write to
+// file itself is may lead only into that folder (or one below it), so that
+// a link planted in a shared folder such as /tmp cannot send the write to
 // another. DosError when no drive holds the folder, or when the name would
 // reach another file of the folder (one differing only in case).
 FileTarget NamedFileTarget(const Disk& disk, const std::string& hostPath);
