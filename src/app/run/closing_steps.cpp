@@ -1,5 +1,6 @@
 #include "app/run/closing_steps.h"
 
+#include "app/run/failure_notes.h"
 #include "app/state/game_folders.h"
 #include "app/state/named_file.h"
 #include "app/run/screen_text.h"
@@ -10,11 +11,11 @@
 namespace rorodir {
 namespace {
 
-// The report this run wrote, by the name it was written under: the file
-// the user named, or RORODIR.TXT of the current folder.
+// The report this run wrote: the file the user named, in short names as a
+// directory search matches them, or RORODIR.TXT of the current folder.
 Text WrittenReportName(Services& services, const AppState& state) {
-  if (state.reportFile) return NamedFileTarget(services.machine.disk, *state.reportFile).path;
-  return Text(kReportName);
+  if (!state.reportFile) return Text(kReportName);
+  return LocateFile(services, NamedFileTarget(services.machine.disk, *state.reportFile).path).dosPath;
 }
 
 }  // namespace
