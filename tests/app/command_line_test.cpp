@@ -181,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--batch", "--game=quake2", "--print=no", "--maps-list=no", "--dir=C:\\Q", "--json",
                    "--report=-"},
                   "--report=- cannot go with --json: both go to standard output"},
+        ErrorCase{{"--report=/tmp/maps.lst", "--maps-list-file=/tmp/maps.lst"},
+                  "--report and --maps-list-file name the same file"},
         ErrorCase{{"--maps-list=no", "--maps-list-file=/tmp/maps.lst"},
                   "--maps-list-file cannot go with --maps-list=no"},
         ErrorCase{{"--game=quake", "--maps-list-file=/tmp/maps.lst"},

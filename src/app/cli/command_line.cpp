@@ -306,6 +306,8 @@ Applied CheckPlaces(const CommandLine& c) {
     if (c.json) return "--report=- cannot go with --json: both go to standard output";
   }
   if (c.mapsListFile) {
+    // One would replace the other as the run ends.
+    if (c.reportFile == c.mapsListFile) return "--report and --maps-list-file name the same file";
     if (c.answers.mapsListAnswer == Answer::kNo) return "--maps-list-file cannot go with --maps-list=no";
     if (c.answers.gameName == Game::kQuake) return "--maps-list-file cannot go with --game=quake: Quake has no map list";
   }
