@@ -55,8 +55,9 @@ _rorodir()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev= option= value
     [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
-    local options='--game= --print= --maps-list= --view= --dir= --packs --titles
-        --mod= --batch --quiet --json --find --help --version'
+    local options='--game= --print= --maps-list= --view= --dir= --report=
+        --maps-list-file= --packs --titles --mod= --batch --quiet --json --find
+        --help --version'
 
     # Which option the word is a value of: --opt=value in one word, split at
     # '=' (bash splits there unless COMP_WORDBREAKS lacks it), or --opt value.
@@ -125,6 +126,18 @@ _rorodir()
             done
             [ -n "$prefix" ] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
             compopt -o filenames -o nospace 2>/dev/null
+            return
+            ;;
+        --report|--maps-list-file)
+            # A file anywhere, through the folders on the way; ~ kept.
+            local IFS=$'\n' _rorodir_word _rorodir_tilde _rorodir_home name
+            _rorodir_dequote "$value"
+            for name in $(compgen -f -- "$_rorodir_word"); do
+                [ -n "$_rorodir_tilde" ] && name=$_rorodir_tilde${name:${#_rorodir_home}}
+                COMPREPLY+=("$name")
+            done
+            [ -n "$prefix" ] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
+            compopt -o filenames 2>/dev/null
             return
             ;;
     esac

@@ -36,7 +36,7 @@ void Say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); 
 // status, so that `rorodir --help >/dev/full` does not fail in silence.
 int Print(const std::string& text) {
   errno = 0;
-  std::fputs(text.c_str(), stdout);
+  std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
   const int error = errno;
   Say(std::string("rorodir: write error on standard output") +
@@ -111,6 +111,9 @@ rorodir::AppState StateFor(const rorodir::CommandLine& commandLine) {
   state.listTitles = commandLine.listTitles;
   state.modName = commandLine.modName;
   state.recordMaps = commandLine.json;
+  state.reportFile = commandLine.reportFile;
+  state.reportToOutput = commandLine.reportToOutput;
+  state.mapsListFile = commandLine.mapsListFile;
   return state;
 }
 
@@ -146,7 +149,15 @@ int RunBatch(const rorodir::CommandLine& commandLine) {
   } else if (!commandLine.quiet || state.failedSteps.any()) {
     out = BatchSummary(state);
   }
-  const int printed = out.empty() ? 0 : Print(out);
+  int printed = 0;
+  if (state.reportToOutput) {
+    // Standard output is the report's alone: the summary goes before the
+    // failed steps on standard error.
+    if (state.reportBytes) printed = Print(*state.reportBytes);
+    std::fputs(out.c_str(), stderr);
+  } else if (!out.empty()) {
+    printed = Print(out);
+  }
   return SayFailedSteps(state) || printed != 0 ? kFailed : 0;
 }
 

@@ -25,6 +25,7 @@ constexpr size_t kPrintChunk = 64 * 1024;
 struct OpenFile {
   std::unique_ptr<ReplacingWriter> writer;
   std::unique_ptr<HostReader> reader;
+  std::unique_ptr<std::string> memory;
 };
 
 [[noreturn]] void BadNumber() { throw DosError(error::kBadFileNumber, "Bad file number"); }
@@ -191,17 +192,32 @@ void FileServices::CreateForWriting(std::string_view name, int number, std::stri
   state_->files[number] = std::move(file);
 }
 
+void FileServices::CreateInMemory(int number) {
+  state_->CheckFree(number);
+  auto file = std::make_unique<OpenFile>();
+  file->memory = std::make_unique<std::string>();
+  state_->files[number] = std::move(file);
+}
+
+std::string FileServices::CloseInMemory(int number) {
+  OpenFile& f = state_->Get(number);
+  if (!f.memory) BadNumber();
+  std::string bytes = std::move(*f.memory);
+  state_->files[number].reset();
+  return bytes;
+}
+
 void FileServices::WriteText(int number, std::string_view text) {
   OpenFile& f = state_->Get(number);
+  if (f.memory) {
+    f.memory->append(text);
+    return;
+  }
   if (!f.writer) BadNumber();
   f.writer->Write(text);
 }
 
-void FileServices::EndLine(int number) {
-  OpenFile& f = state_->Get(number);
-  if (!f.writer) BadNumber();
-  f.writer->Write("\r\n");
-}
+void FileServices::EndLine(int number) { WriteText(number, "\r\n"); }
 
 void FileServices::WriteLine(int number, std::string_view text) {
   WriteText(number, text);
@@ -257,16 +273,19 @@ bool FileServices::EndOfFile(int number) {
 
 int64_t FileServices::Length(int number) {
   OpenFile& f = state_->Get(number);
+  if (f.memory) return static_cast<int64_t>(f.memory->size());
   return f.reader ? f.reader->Length() : f.writer->Length();
 }
 
 int64_t FileServices::Position(int number) {
   OpenFile& f = state_->Get(number);
+  if (f.memory) return static_cast<int64_t>(f.memory->size());
   return f.reader ? f.reader->Position() : f.writer->Position();
 }
 
 void FileServices::SetPosition(int number, int64_t position) {
   OpenFile& f = state_->Get(number);
+  if (f.memory) BadNumber();
   if (f.reader) {
     f.reader->SetPosition(position);
   } else {

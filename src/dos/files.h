@@ -46,6 +46,11 @@ class FileServices {
   // links lead there ("" for the drive's folder alone); a denied access
   // otherwise.
   void CreateForWriting(std::string_view name, int number, std::string_view within = {});
+  // A text file kept in memory and written as a file is; its bytes go
+  // wherever the caller sends them once it is whole.
+  void CreateInMemory(int number);
+  // Its bytes, the number free again.
+  std::string CloseInMemory(int number);
   void WriteText(int number, std::string_view text);
   void EndLine(int number);
   // WriteText then EndLine.

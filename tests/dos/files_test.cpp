@@ -230,6 +230,37 @@ TEST_F(FilesTest, NumbersAreCheckedAndLowestFreeIsFound) {
   EXPECT_EQ(temp().ReadFile("B.TXT"), "");
 }
 
+// A file kept in memory takes lines as a written file does, holds a
+// number until its bytes are taken, and touches no disk.
+TEST_F(FilesTest, AFileInMemoryGivesItsBytesOnce) {
+  const auto entriesBefore =
+      std::distance(std::filesystem::directory_iterator(Folder()), std::filesystem::directory_iterator());
+  files.CreateInMemory(1);
+  EXPECT_EQ(ErrorOf([&] { files.CreateInMemory(1); }), error::kFileAlreadyOpen);
+  files.WriteLine(1, "TITLE");
+  files.WriteText(1, "A");
+  files.EndLine(1);
+  EXPECT_EQ(files.Length(1), 10);
+  EXPECT_EQ(files.Position(1), 10);
+  EXPECT_EQ(ErrorOf([&] { files.SetPosition(1, 0); }), error::kBadFileNumber);
+  EXPECT_EQ(ErrorOf([&] { files.ReadLine(1); }), error::kBadFileNumber);
+  EXPECT_EQ(files.LowestFreeNumber(), 2);
+  EXPECT_EQ(files.CloseInMemory(1), "TITLE\r\nA\r\n");
+  EXPECT_EQ(files.LowestFreeNumber(), 1);
+  EXPECT_EQ(ErrorOf([&] { files.CloseInMemory(1); }), error::kBadFileNumber);
+  // Dropped unread with the others.
+  files.CreateInMemory(2);
+  files.WriteLine(2, "LOST");
+  files.CloseAll();
+  EXPECT_EQ(files.LowestFreeNumber(), 1);
+  // A file on disk is not one in memory.
+  files.CreateForWriting("B.TXT", 1);
+  EXPECT_EQ(ErrorOf([&] { files.CloseInMemory(1); }), error::kBadFileNumber);
+  files.Discard(1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), std::filesystem::directory_iterator()),
+            entriesBefore);
+}
+
 TEST_F(FilesTest, OpeningAndCreatingFailWithTheirErrorNumbers) {
   temp().MakeFolder("sub");
   EXPECT_EQ(ErrorOf([&] { files.OpenForReading("NOPE.TXT", 1); }), error::kFileNotFound);

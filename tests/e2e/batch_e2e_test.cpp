@@ -119,7 +119,7 @@ TEST_P(BatchAgainstTerminal, WritesTheSameBytes) {
     EXPECT_EQ(b.err, "");
     const std::string reportHost = mount + "/quake2/RORODIR.TXT";
     // A host path lands on the drive whose folder holds it.
-    EXPECT_EQ(b.out, "21 maps; report C:\\QUAKE2\\RORODIR.TXT (" + reportHost + ")\n");
+    EXPECT_EQ(b.out, "21 maps; report " + reportHost + " (C:\\QUAKE2\\RORODIR.TXT)\n");
     const std::string list = ReadBytes(terminalOut + "/quake2/baseq2/maps.lst");
     EXPECT_NE(list.find("\"BIG HALL\" \"BIG HALL\"\r\n"), std::string::npos) << list;
     EXPECT_EQ(ReadBytes(batchOut + "/quake2/baseq2/maps.lst"), list);
@@ -153,8 +153,8 @@ TEST(BatchWithoutTerminal, ReadsNoInputAndDrawsNothing) {
   const ProcessResult r = RunProcess(batch);
   ASSERT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.code, 0) << r.Describe();
-  EXPECT_EQ(r.out, "3 maps; report C:\\QUAKE2\\RORODIR.TXT (" + driveC.path() +
-                       "/quake2/RORODIR.TXT)\n");
+  EXPECT_EQ(r.out, "3 maps; report " + driveC.path() +
+                       "/quake2/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT)\n");
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(fs::exists(driveC.path() + "/quake2/baseq2/maps.lst"));
 }
@@ -178,8 +178,8 @@ TEST(BatchWithoutTerminal, FailedStepsGiveStatusOne) {
   ASSERT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.code, 1) << r.Describe();
   EXPECT_EQ(r.out, "2 maps; no report written\n");
-  EXPECT_EQ(r.err, "rorodir: report C:\\QUAKE2\\RORODIR.TXT (" + driveC.path() +
-                       "/quake2/RORODIR.TXT) not written: Is a directory (error 75)\n");
+  EXPECT_EQ(r.err, "rorodir: report " + driveC.path() +
+                       "/quake2/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT) not written: Is a directory (error 75)\n");
   EXPECT_TRUE(fs::exists(driveC.path() + "/quake2/baseq2/maps.lst"));
 }
 
@@ -211,9 +211,9 @@ TEST_P(BatchLinkedOut, IsADeniedAccessAndTheRunGoesOn) {
   const std::string denied = ": Permission denied (error 70)\n";
   std::string said;
   if (c.listLinked) {
-    said += "rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST (" + list + ") not replaced" + denied;
+    said += "rorodir: map list " + list + " (C:\\QUAKE2\\BASEQ2\\MAPS.LST) not replaced" + denied;
   }
-  if (c.reportLinked) said += "rorodir: report C:\\QUAKE2\\RORODIR.TXT (" + report + ") not written" + denied;
+  if (c.reportLinked) said += "rorodir: report " + report + " (C:\\QUAKE2\\RORODIR.TXT) not written" + denied;
   EXPECT_EQ(r.err, said);
   EXPECT_EQ(outside.ReadFile("list"), "OLD OLD\r\n");
   EXPECT_EQ(outside.ReadFile("report"), "OLD REPORT\r\n");
@@ -231,8 +231,8 @@ TEST_P(BatchLinkedOut, IsADeniedAccessAndTheRunGoesOn) {
     protect.argv[1] = "-i";
     RunProcess(protect);
     EXPECT_EQ(p.code, 1) << p.Describe();
-    EXPECT_EQ(p.err, "rorodir: report C:\\QUAKE2\\RORODIR.TXT (" + report +
-                         ") not written: " + std::strerror(EPERM) + " (error 70)\n");
+    EXPECT_EQ(p.err, "rorodir: report " + report + " (C:\\QUAKE2\\RORODIR.TXT) not written: " +
+                         std::strerror(EPERM) + " (error 70)\n");
     EXPECT_EQ(ReadBytes(report), kept);
   }
   if (!c.listLinked) {

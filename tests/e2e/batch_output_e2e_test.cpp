@@ -3,6 +3,10 @@
 // with the report and the map list the same run wrote. On a copy of the
 // bundled demo tree.
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,13 +45,16 @@ class BatchOutput : public ::testing::Test {
              fs::copy_options::recursive);
     quake2 = fs::path(driveC.path()) / "quake2";
   }
-  ProcessResult Run(std::vector<std::string> extra, const std::string& dir = "C:\\QUAKE2") {
+  ProcessOptions Options(std::vector<std::string> extra, const std::string& dir = "C:\\QUAKE2") {
     ProcessOptions options;
     options.argv = {"", "--batch", "--game=quake2", "--print=no", "--maps-list=yes", "--dir=" + dir};
     options.argv.insert(options.argv.end(), extra.begin(), extra.end());
     options.environment["RORODIR_DRIVE_C"] = driveC.path();
     options.workingDirectory = start.path();
-    return RunProcess(options);
+    return options;
+  }
+  ProcessResult Run(std::vector<std::string> extra, const std::string& dir = "C:\\QUAKE2") {
+    return RunProcess(Options(std::move(extra), dir));
   }
   TempFolder driveC, start;
   fs::path quake2;
@@ -71,7 +78,8 @@ TEST_F(BatchOutput, QuietStillSaysAFailure) {
   ASSERT_TRUE(r.finished && r.exited) << r.Describe();
   EXPECT_EQ(r.code, 1) << r.Describe();
   EXPECT_NE(r.out.find("no report written"), std::string::npos) << r.Describe();
-  EXPECT_NE(r.err.find("rorodir: report C:\\QUAKE2\\RORODIR.TXT"), std::string::npos)
+  EXPECT_NE(r.err.find("rorodir: report " + (quake2 / "RORODIR.TXT").string() + " (C:\\QUAKE2\\RORODIR.TXT)"),
+            std::string::npos)
       << r.Describe();
 }
 
@@ -171,6 +179,109 @@ TEST_F(BatchOutput, JsonWithAFailedReport) {
   const json doc = json::parse(r.out);
   EXPECT_EQ(doc.at("report").at("written"), false);
   EXPECT_NE(r.err.find("rorodir: report"), std::string::npos) << r.Describe();
+}
+
+// The report on standard output, piped into another program: the bytes it
+// reads are the report's as a run writing the file gives them (only the
+// free space may have moved between the two), and nothing else; the
+// summary goes to standard error, no report file is made.
+TEST_F(BatchOutput, ReportOnStandardOutputPipedIntoAnotherProgram) {
+  const std::string status = start.path() + "/status";
+  // The footer holds the time to the second: two runs a few milliseconds
+  // apart can still fall on either side of one; another try settles it.
+  for (int attempt = 1; attempt <= 4; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    ProcessOptions piped = Options({"--report=-"});
+    piped.argv[0] = ::getenv("RORODIR_BINARY");
+    piped.argv.insert(piped.argv.begin(), {"/bin/sh", "-c", "{ \"$0\" \"$@\"; echo $? >\"$STATUS\"; } | cat"});
+    piped.environment["STATUS"] = status;
+    const ProcessResult r = RunProcess(piped);
+    const ProcessResult written = Run({"--report=" + start.path() + "/report.txt"});
+    ASSERT_TRUE(r.finished && r.exited && r.code == 0) << r.Describe();
+    EXPECT_EQ(ReadBytes(status), "0\n");
+    EXPECT_FALSE(fs::exists(quake2 / "RORODIR.TXT"));
+    EXPECT_TRUE(fs::exists(quake2 / "baseq2" / "maps.lst"));
+    ASSERT_EQ(r.err.find(" maps; report on standard output\n"), r.err.size() - 33) << r.Describe();
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.Describe();
+    ASSERT_TRUE(written.exited && written.code == 0) << written.Describe();
+    const std::string report = ReadBytes(start.path() + "/report.txt");
+    ASSERT_NE(report.find("THERE ARE"), std::string::npos) << report;
+    // The last line's free space moves with whatever else the machine
+    // writes between the two runs; it is a whole line all the same.
+    const auto freeSpaceAt = [](const std::string& text) { return text.rfind("\r\nC:\\ HAS ") + 2; };
+    EXPECT_TRUE(r.out.ends_with(" MEGABYTES LEFT\r\n")) << r.out;
+    EXPECT_EQ(r.out.find("\r\n", freeSpaceAt(r.out)), r.out.size() - 2) << r.out;
+    if (r.out.substr(0, freeSpaceAt(r.out)) == report.substr(0, freeSpaceAt(report))) return;
+    if (attempt == 4) {
+      EXPECT_EQ(r.out, report);
+    }
+  }
+}
+
+// A game folder this user cannot write, as a distribution installs it:
+// without the options each file is refused, status 1; with them both are
+// written where named, status 0, and the game folder stays as it was.
+// Root may write anywhere, so then the runs are another user's.
+TEST_F(BatchOutput, ReadOnlyGameFolderWithBothOptions) {
+  TempFolder mine;
+  const bool root = ::geteuid() == 0;
+  std::vector<std::string> prefix;
+  if (root) {
+    prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+              ::getenv("RORODIR_BINARY")};
+    for (const std::string& folder : {driveC.path(), start.path()}) {
+      fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+    ASSERT_EQ(::chown(mine.path().c_str(), 65534, 65534), 0) << std::strerror(errno);
+  } else {
+    for (const fs::path& folder : {quake2, quake2 / "baseq2"}) {
+      fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+    }
+  }
+  const auto run = [&](std::vector<std::string> extra) {
+    ProcessOptions options = Options(std::move(extra));
+    if (!prefix.empty()) {
+      options.argv.erase(options.argv.begin());
+      options.argv.insert(options.argv.begin(), prefix.begin(), prefix.end());
+    }
+    return RunProcess(options);
+  };
+  const std::string gameList = ReadBytes(quake2 / "baseq2" / "maps.lst");
+
+  const ProcessResult refused = run({});
+  ASSERT_TRUE(refused.finished && refused.exited) << refused.Describe();
+  EXPECT_EQ(refused.code, 1) << refused.Describe();
+  EXPECT_NE(refused.err.find("rorodir: map list " + (quake2 / "baseq2" / "maps.lst").string() +
+                             " (C:\\QUAKE2\\BASEQ2\\MAPS.LST) not replaced: " +
+                             // Another user's list is named with its owner.
+                             (root ? "owned by root: remove it, or run as that user" : "Permission denied") +
+                             " (error 70)\n"),
+            std::string::npos)
+      << refused.Describe();
+  EXPECT_NE(refused.err.find("rorodir: report " + (quake2 / "RORODIR.TXT").string() +
+                             " (C:\\QUAKE2\\RORODIR.TXT) not written: Permission denied (error 70)\n"),
+            std::string::npos)
+      << refused.Describe();
+
+  const std::string report = mine.path() + "/q2 report.txt";
+  const std::string list = mine.path() + "/maps.lst";
+  const ProcessResult r = run({"--report=" + report, "--maps-list-file=" + list, "--titles"});
+  ASSERT_TRUE(r.finished && r.exited) << r.Describe();
+  EXPECT_EQ(r.code, 0) << r.Describe();
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.find(" maps; report " + report + " (Z:\\"), r.out.find(' ')) << r.out;
+  EXPECT_NE(ReadBytes(report).find("THERE ARE"), std::string::npos);
+  // The titles of the game's own list come along into the user's.
+  const std::string written = ReadBytes(list);
+  EXPECT_NE(written.find("CANYON1 \"Canyon Run (from the old list)\"\r\n"), std::string::npos) << written;
+  EXPECT_FALSE(fs::exists(quake2 / "RORODIR.TXT"));
+  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "maps.lst"), gameList);
+  if (!root) {
+    for (const fs::path& folder : {quake2, quake2 / "baseq2"}) {
+      fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    }
+  }
 }
 
 // A host name that is not UTF-8 cannot stand in JSON as it is: its bad

@@ -117,6 +117,27 @@ TEST(Completion, DirOffersFolders) {
   EXPECT_EQ(sorted({"rorodir", "--dir=quake"}), (Words{"--dir=quake", "--dir=quake 2"}));
 }
 
+// --report and --maps-list-file take files, and the folders on the way to
+// one; a ~ typed stays on the line.
+TEST(Completion, PlaceOptionsOfferFiles) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.path() + "/quake 2/baseq2");
+  std::ofstream(folder.path() + "/quirk.txt") << "x";
+  std::ofstream(folder.path() + "/quake 2/baseq2/maps.lst") << "x";
+  auto sorted = [&](const std::vector<std::string>& words) {
+    std::vector<std::string> lines = Lines(Complete(words, folder.path(), folder.path()));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(sorted({"rorodir", "--report", "=", "qu"}), (Words{"quake 2", "quirk.txt"}));
+  EXPECT_EQ(sorted({"rorodir", "--maps-list-file=quake\\ 2/baseq2/m"}),
+            (Words{"--maps-list-file=quake 2/baseq2/maps.lst"}));
+  EXPECT_EQ(sorted({"rorodir", "--rep", "~/qui"}), (Words{"~/quirk.txt"}));
+  // --maps-list names itself whole, though --maps-list-file begins with it.
+  EXPECT_EQ(sorted({"rorodir", "--maps-list", "=", ""}), (Words{"no", "yes"}));
+}
+
 // --mod takes the folders of the game directory that --dir names.
 TEST(Completion, ModOffersTheGameFolders) {
   TempFolder folder;

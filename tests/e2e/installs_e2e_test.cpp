@@ -163,16 +163,16 @@ TEST_F(PacksHintTest, ABatchSummaryEndsWithIt) {
   const e2e::ProcessResult r = e2e::RunProcess(batch);
   ASSERT_TRUE(r.finished && r.exited) << r.Describe();
   EXPECT_EQ(r.code, 0) << r.Describe();
-  EXPECT_EQ(r.out, "0 maps; report C:\\QUAKE2\\RORODIR.TXT (" + driveC.path() +
-                       "/quake2/RORODIR.TXT)\n"
+  EXPECT_EQ(r.out, "0 maps; report " + driveC.path() +
+                       "/quake2/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT)\n"
                        "no map in C:\\QUAKE2\\BASEQ2\\MAPS, but 2 in the packs of C:\\QUAKE2\\BASEQ2; "
                        "--packs lists them\n");
   EXPECT_EQ(r.err, "");
   // With the option the maps are listed and nothing more is said.
   batch.argv.push_back("--packs");
   const e2e::ProcessResult listed = e2e::RunProcess(batch);
-  EXPECT_EQ(listed.out, "2 maps; report C:\\QUAKE2\\RORODIR.TXT (" + driveC.path() +
-                            "/quake2/RORODIR.TXT)\n");
+  EXPECT_EQ(listed.out, "2 maps; report " + driveC.path() +
+                            "/quake2/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT)\n");
 }
 
 }  // namespace

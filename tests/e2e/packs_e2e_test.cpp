@@ -122,8 +122,8 @@ TEST_F(PacksRunTest, BatchRunListsPackMapsWithTitles) {
   ASSERT_TRUE(r.finished && r.exited) << r.Describe();
   EXPECT_EQ(r.code, 0) << r.Describe();
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "4 maps; report C:\\QUAKE2\\RORODIR.TXT (" + (quake2 / "RORODIR.TXT").string() +
-                       ")\n");
+  EXPECT_EQ(r.out, "4 maps; report " + (quake2 / "RORODIR.TXT").string() +
+                       " (C:\\QUAKE2\\RORODIR.TXT)\n");
   const std::string report = ExpectPackAndTitleFiles(quake2);
   EXPECT_NE(report.find("THERE ARE 4 MAPS ON RECORD"), std::string::npos) << report;
 }
@@ -191,8 +191,8 @@ TEST_F(PacksRunTest, ModFolderInABatchRun) {
   ASSERT_TRUE(r.finished && r.exited) << r.Describe();
   EXPECT_EQ(r.code, 0) << r.Describe();
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "2 maps; report C:\\QUAKE2\\XATRIX\\RORODIR.TXT (" +
-                       (quake2 / "xatrix" / "RORODIR.TXT").string() + ")\n");
+  EXPECT_EQ(r.out, "2 maps; report " + (quake2 / "xatrix" / "RORODIR.TXT").string() +
+                       " (C:\\QUAKE2\\XATRIX\\RORODIR.TXT)\n");
   ExpectModFiles(quake2);
 }
 
@@ -201,8 +201,8 @@ TEST_F(PacksRunTest, ModFolderInABatchRun) {
 // stay.
 TEST_F(PacksRunTest, MissingModFolderFailsClearly) {
   const fs::path quake2 = BuildModTree(driveC.path());
-  const std::string said = "rorodir: mod folder C:\\QUAKE2\\rogue (" + (quake2 / "rogue").string() +
-                           ") not found: ";
+  const std::string said = "rorodir: mod folder " + (quake2 / "rogue").string() +
+                           " (C:\\QUAKE2\\rogue) not found: ";
   const e2e::ProcessResult r = RunBatch(driveC.path(), start.path(), {"--packs", "--mod=rogue"});
   ASSERT_TRUE(r.finished && r.exited) << r.Describe();
   EXPECT_EQ(r.code, 1) << r.Describe();

@@ -85,6 +85,34 @@ class RunTest : public ::testing::Test {
   TempFolder start;
 };
 
+// A run in the terminal with the report and the map list named elsewhere:
+// the viewer shows the report from there, the game folder keeps its own
+// list and gets no report.
+TEST_F(RunTest, ReportAndListNamedElsewhereAndTheViewerShowsThatReport) {
+  const fs::path quake2 = fs::path(driveC.path()) / "quake2";
+  const std::string gameList = ReadBytes(quake2 / "baseq2" / "maps.lst");
+  TempFolder mine;
+  const std::string report = mine.path() + "/q2 report.txt";
+  PtyOptions options = Options();
+  options.arguments = {"--game=quake2", "--print=no", "--maps-list=yes", "--view=yes", "--dir=C:\\QUAKE2",
+                       "--report=" + report, "--maps-list-file=" + mine.path() + "/maps.lst"};
+  PtySession session(options);
+  const auto viewerShown = [&] {
+    return session.RowText(3).find("Q2REPO~1.TXT") != std::string::npos &&
+           session.RowText(4).find("MERIDANE'S QUAKE & QUAKE 2 MAP PRINTER") != std::string::npos;
+  };
+  ASSERT_TRUE(session.WaitFor(viewerShown, milliseconds(15000))) << session.ScreenDump();
+  const std::vector<std::string> lines = CrLfLines(ReadBytes(report));
+  ASSERT_GE(lines.size(), 3u);
+  // The first map row of the file is the viewer's too.
+  EXPECT_NE(session.RowText(6).find(lines[2].substr(0, 60)), std::string::npos) << session.ScreenDump();
+  session.SendKey(VTERM_KEY_ESCAPE);
+  e2e::ExpectNormalEnd(session);
+  EXPECT_NE(ReadBytes(mine.path() + "/maps.lst").find("\"CASTLE OF RUST\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(quake2 / "RORODIR.TXT"));
+  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "maps.lst"), gameList);
+}
+
 TEST_F(RunTest, Quake2RunWritesListAndReportShowsProgressAndViewer) {
   const fs::path quake2 = fs::path(driveC.path()) / "quake2";
   const std::multiset<std::string> names = ExpectedNames(quake2 / "baseq2" / "maps");
@@ -316,11 +344,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, MissingGameDirectoryTest,
                                           "rorodir: report D:\\QUAKE2\\RORODIR.TXT not written: drive "
                                           "D: is not mapped; set RORODIR_DRIVE_D (error 68)"}},
                              MissingCase{"NoSuchFolder", 4, "C:\\NOWHERE",
-                                         {"rorodir: map folder C:\\NOWHERE\\BASEQ2\\MAPS "
-                                          "({C}/NOWHERE/BASEQ2/MAPS) not entered: No such file or "
+                                         {"rorodir: map folder {C}/NOWHERE/BASEQ2/MAPS "
+                                          "(C:\\NOWHERE\\BASEQ2\\MAPS) not entered: No such file or "
                                           "directory (error 76)",
-                                          "rorodir: report C:\\NOWHERE\\RORODIR.TXT "
-                                          "({C}/NOWHERE/RORODIR.TXT) not written: No such file or "
+                                          "rorodir: report {C}/NOWHERE/RORODIR.TXT "
+                                          "(C:\\NOWHERE\\RORODIR.TXT) not written: No such file or "
                                           "directory (error 76)"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -142,7 +142,7 @@ struct EmptyCase {
 
 // What a run without its map folder says at the end.
 const char* const kNoMapFolder =
-    "rorodir: map folder C:\\QUAKE2\\BASEQ2\\MAPS ({Q}/baseq2/MAPS) not entered: No such file "
+    "rorodir: map folder {Q}/baseq2/MAPS (C:\\QUAKE2\\BASEQ2\\MAPS) not entered: No such file "
     "or directory (error 76)";
 
 class EmptyScan : public SafetyRun, public ::testing::WithParamInterface<EmptyCase> {};
@@ -208,7 +208,7 @@ TEST_F(SafetyRun, AReportThatCannotBeWrittenIsSaidAfterTheRun) {
   WriteBytes(maps / "m1.bsp", "IBSP");
   fs::remove(quake2 / "RORODIR.TXT");
   fs::create_directories(quake2 / "RORODIR.TXT");  // a folder in the way, even for root
-  RunToTheEnd(true, {"rorodir: report C:\\QUAKE2\\RORODIR.TXT ({Q}/RORODIR.TXT) not written: "
+  RunToTheEnd(true, {"rorodir: report {Q}/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT) not written: "
                      "Is a directory (error 75)"});
   EXPECT_EQ(MapsList(), "M1 M1\r\n");
 }
@@ -228,7 +228,7 @@ TEST_F(SafetyRun, WritesThroughALinkOnlyInsideTheDrive) {
   fs::remove(quake2 / "baseq2" / "maps.lst");
   fs::create_symlink("../lists/mine.lst", quake2 / "baseq2" / "maps.lst");
 
-  RunToTheEnd(true, {"rorodir: report C:\\QUAKE2\\RORODIR.TXT ({Q}/RORODIR.TXT) not written: "
+  RunToTheEnd(true, {"rorodir: report {Q}/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT) not written: "
                      "Permission denied (error 70)"});
   EXPECT_EQ(ReadBytes(victim), "root:x:0:0\n");
   EXPECT_TRUE(fs::is_symlink(quake2 / "RORODIR.TXT"));
@@ -239,7 +239,7 @@ TEST_F(SafetyRun, WritesThroughALinkOnlyInsideTheDrive) {
 }
 
 const char* const kListRefused =
-    "rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST ({Q}/baseq2/maps.lst) not replaced: "
+    "rorodir: map list {Q}/baseq2/maps.lst (C:\\QUAKE2\\BASEQ2\\MAPS.LST) not replaced: "
     "Permission denied (error 70)";
 
 TEST_F(SafetyRun, AMapsListLinkedOutOfTheDriveStaysAndTheReportIsWritten) {
@@ -306,9 +306,9 @@ TEST_F(SafetyRun, AFileSizeLimitFailsTheWritesNotTheRun) {
   AnswerQuake2Run(pty);
   if (HasFatalFailure()) return;
   ExpectFailedEnd(pty,
-                  InGame({"rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST ({Q}/baseq2/maps.lst) not "
+                  InGame({"rorodir: map list {Q}/baseq2/maps.lst (C:\\QUAKE2\\BASEQ2\\MAPS.LST) not "
                           "replaced: File too large (error 61)",
-                          "rorodir: report C:\\QUAKE2\\RORODIR.TXT ({Q}/RORODIR.TXT) not written: "
+                          "rorodir: report {Q}/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT) not written: "
                           "File too large (error 61)"}),
                   milliseconds(20000));
   EXPECT_EQ(MapsList(), kOldList);

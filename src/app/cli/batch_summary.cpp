@@ -13,9 +13,10 @@ std::string BatchSummary(const AppState& state) {
   }
   if (state.failures.report.failed) {
     out += "; no report written";
+  } else if (state.reportToOutput) {
+    out += "; report on standard output";
   } else {
-    out += "; report " + Cp437ToUtf8(state.reportPlace.dosPath);
-    if (!state.reportPlace.hostPath.empty()) out += " (" + Printable(state.reportPlace.hostPath) + ")";
+    out += "; report " + Printable(PlaceText(state.reportPlace.dosPath, state.reportPlace.hostPath));
   }
   out += "\n";
   if (const std::string hint = PacksHint(state); !hint.empty()) out += Printable(hint) + "\n";

@@ -1,6 +1,7 @@
 #pragma once
 
-// A batch run's summary line on standard output.
+// A batch run's summary line: on standard output, or on standard error
+// when the report itself goes to standard output.
 
 #include <string>
 
@@ -8,7 +9,7 @@
 
 namespace rorodir {
 
-// "12 maps; report C:\QUAKE2\RORODIR.TXT (/srv/quake2/RORODIR.TXT)\n",
+// "12 maps; report /srv/quake2/RORODIR.TXT (C:\QUAKE2\RORODIR.TXT)\n",
 // UTF-8.
 std::string BatchSummary(const AppState& state);
 

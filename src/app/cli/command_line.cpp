@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <array>
+#include <filesystem>
 #include <initializer_list>
 #include <vector>
 
@@ -54,17 +55,20 @@ Applied YesNo(std::optional<Answer>& target, std::string_view option, std::strin
   return Choose<Answer>(target, option, value, {{"yes", Answer::kYes}, {"no", Answer::kNo}});
 }
 
+// The shell leaves a tilde after '=' as it is: the option expands it, or
+// says why it cannot.
+Applied ExpandGivenTilde(std::string_view option, std::string_view given, std::string& expanded) {
+  expanded = ExpandTilde(given, &HomeFolderOf);
+  if (!given.starts_with('~') || !expanded.starts_with('~')) return std::nullopt;
+  const std::string_view user = given.substr(1, given.find('/') - 1);
+  return "invalid value '" + Printable(given) + "' for --" + std::string(option) + " (" +
+         (user.empty() ? std::string("no home folder known") : "no user '" + Printable(user) + "'") + ")";
+}
+
 Applied ApplyDir(CommandLine& c, std::string_view given) {
   if (given.empty()) return "--dir needs a path";
-  // The shell leaves a tilde after '=' as it is.
-  const std::string expanded = ExpandTilde(given, &HomeFolderOf);
-  if (given.starts_with('~') && expanded.starts_with('~')) {
-    const std::string_view user = given.substr(1, given.find('/') - 1);
-    return "invalid value '" + Printable(given) + "' for --dir (" +
-           (user.empty() ? std::string("no home folder known")
-                         : "no user '" + Printable(user) + "'") +
-           ")";
-  }
+  std::string expanded;
+  if (Applied error = ExpandGivenTilde("dir", given, expanded)) return error;
   const std::string_view value = expanded;
   // As typed after OTHER: the keyboard turns UTF-8 into code page 437 and
   // lets no control character into the line.
@@ -98,6 +102,35 @@ Applied ApplyDir(CommandLine& c, std::string_view given) {
   }
   c.answers.gameDir = *cp437;
   c.hostGameDir.reset();  // a later --dir wins
+  return std::nullopt;
+}
+
+// A file the user names to be written instead of one in the game's
+// folders: a host path, made absolute against the working directory. Its
+// name must be one code page 437 writes, as a new file's name on a drive
+// is; the folders on the way may be any.
+Applied ApplyHostFile(std::string_view option, std::string_view given, std::optional<std::string>& target) {
+  const auto bad = [&](std::string_view why) {
+    return "invalid value '" + Printable(given) + "' for --" + std::string(option) + " (" + std::string(why) + ")";
+  };
+  if (given.empty()) return "--" + std::string(option) + " needs a file";
+  std::string path;
+  if (Applied error = ExpandGivenTilde(option, given, path)) return error;
+  for (size_t at = 0; at < path.size();) {
+    const std::optional<char32_t> ch = DecodeUtf8(path, at);
+    if (!ch) return bad("not UTF-8");
+    if (*ch < 0x20 || (*ch >= 0x7F && *ch < 0xA0)) return bad("a control character");
+  }
+  const std::string_view name = std::string_view(path).substr(path.find_last_of('/') + 1);
+  if (name.empty() || name == "." || name == "..") return bad("a file, not a folder");
+  if (!Cp437FromUtf8(name)) return bad("a file name outside code page 437");
+  if (!path.starts_with('/')) {
+    std::error_code failed;
+    const std::filesystem::path whole = std::filesystem::absolute(path, failed);
+    if (failed) return bad("the working directory cannot be read: " + failed.message());
+    path = whole.string();
+  }
+  target = std::move(path);
   return std::nullopt;
 }
 
@@ -138,6 +171,17 @@ constexpr std::array kOptions{
                }},
     OptionSpec{"dir", 0, "PATH", "the game directory: C:\\QUAKE2, or a host path",
                &ApplyDir},
+    OptionSpec{"report", 0, "FILE", "write the report to FILE (- for standard output)",
+               [](CommandLine& c, std::string_view v) -> Applied {
+                 c.reportToOutput = v == "-";
+                 if (c.reportToOutput) {
+                   c.reportFile.reset();
+                   return std::nullopt;
+                 }
+                 return ApplyHostFile("report", v, c.reportFile);
+               }},
+    OptionSpec{"maps-list-file", 0, "FILE", "write Quake 2's map list to FILE instead",
+               [](CommandLine& c, std::string_view v) { return ApplyHostFile("maps-list-file", v, c.mapsListFile); }},
     OptionSpec{"packs", 0, "", "list the maps in .PAK and .PK3 files too",
                [](CommandLine& c, std::string_view) -> Applied {
                  c.listPacks = true;
@@ -252,13 +296,33 @@ std::string RefusedOptionText(const std::vector<std::string>& words) {
   return "unknown option '--" + Printable(name) + "'";
 }
 
+// Where the files go, against the answers that decide whether they are
+// written.
+Applied CheckPlaces(const CommandLine& c) {
+  if (c.reportToOutput) {
+    // The screen is drawn on the terminal the report would go to.
+    if (!c.batch) return "--report=- needs --batch";
+    // Standard output carries the report's bytes and nothing else.
+    if (c.json) return "--report=- cannot go with --json: both go to standard output";
+  }
+  if (c.mapsListFile) {
+    // One would replace the other as the run ends.
+    if (c.reportFile == c.mapsListFile) return "--report and --maps-list-file name the same file";
+    if (c.answers.mapsListAnswer == Answer::kNo) return "--maps-list-file cannot go with --maps-list=no";
+    if (c.answers.gameName == Game::kQuake) return "--maps-list-file cannot go with --game=quake: Quake has no map list";
+  }
+  return std::nullopt;
+}
+
 // The options that cannot go together, once all are read.
 Applied CheckCombination(CommandLine& c, bool& batchWithoutDir) {
   // Both change what a batch run prints, and say opposite things.
   if (c.quiet && c.json) return "--quiet cannot go with --json";
   if (!c.batch && (c.quiet || c.json)) return std::string(c.quiet ? "--quiet" : "--json") + " needs --batch";
-  if (c.batch) return CheckBatch(c, batchWithoutDir);
-  return std::nullopt;
+  if (c.batch) {
+    if (Applied error = CheckBatch(c, batchWithoutDir)) return error;
+  }
+  return CheckPlaces(c);
 }
 
 }  // namespace
@@ -316,7 +380,8 @@ std::string HelpText() {
       "Usage: rorodir [OPTION]...\n"
       "Catalogue the map files of Quake or Quake 2: answer five questions, and\n"
       "rorodir writes the report RORODIR.TXT into the game directory, and for\n"
-      "Quake 2 on request BASEQ2\\MAPS.LST.\n"
+      "Quake 2 on request BASEQ2\\MAPS.LST (--report and --maps-list-file put\n"
+      "them elsewhere, for a game folder you cannot write).\n"
       "\n"
       "Each answer given as an option skips its question; values ignore case.\n"
       "\n";

@@ -23,6 +23,11 @@ struct CommandLine {
   bool quiet = false;       // --quiet: no summary when every step succeeded
   bool json = false;        // --json: the catalogue as JSON instead of the summary
   GivenAnswers answers;
+  // --report and --maps-list-file: absolute host paths (UTF-8); --report=-
+  // sends the report to standard output instead.
+  std::optional<std::string> reportFile;
+  bool reportToOutput = false;
+  std::optional<std::string> mapsListFile;
   // --dir as a host path code page 437 cannot write (UTF-8); answers.gameDir
   // then holds it with a ? for each such character.
   std::optional<std::string> hostGameDir;

@@ -5,6 +5,7 @@
 #include "app/catalogue/map_scan.h"
 #include "app/mapslist/maps_list_line.h"
 #include "app/state/game_folders.h"
+#include "app/state/named_file.h"
 #include "app/state/replacement.h"
 #include "app/state/tolerant_step.h"
 #include "platform/byte_source.h"
@@ -53,6 +54,23 @@ Text MapsListPath(const Disk& disk, const Text& baseFolder) {
   return baseFolder + "\\" + Text(kNewMapsListName);
 }
 
+FileTarget MapsListTarget(const Disk& disk, const AppState& state) {
+  if (state.mapsListFile) return NamedFileTarget(disk, *state.mapsListFile);
+  return {MapsListPath(disk, BaseFolderOf(state)), state.gameDir + "\\"};
+}
+
+Text KeptListOf(const Disk& disk, const AppState& state) {
+  if (state.mapsListFile) {
+    try {
+      const FileTarget target = NamedFileTarget(disk, *state.mapsListFile);
+      if (disk.Resolve(target.path).exists) return target.path;
+    } catch (const DosError&) {
+      // Writing the list fails the same way, and says why.
+    }
+  }
+  return MapsListOf(state);
+}
+
 KeptTitles ReadKeptTitles(const Disk& disk, const Text& listPath) {
   const ResolvedPath list = disk.Resolve(listPath);
   if (!list.exists || list.kind != EntryKind::kFile) return {};
@@ -81,8 +99,8 @@ MapsListDraft BeginMapsList(Services& services, AppState& state, const PackMaps&
     const bool looseMaps =
         state.mapCount > 0 && services.files.FileExists(MapFolderPrefix(state) + Text(kMapPattern));
     if (!looseMaps && (!state.listPacks || packMaps.maps.empty())) return;
-    services.files.CreateForWriting(MapsListPath(services.machine.disk, BaseFolderOf(state)), kListFile,
-                                    state.gameDir + "\\");
+    const FileTarget target = MapsListTarget(services.machine.disk, state);
+    services.files.CreateForWriting(target.path, kListFile, target.within);
     draft.open = true;
   }, &state.failures.mapsList);
   return draft;

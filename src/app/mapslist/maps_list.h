@@ -15,6 +15,7 @@
 #include "app/catalogue/pack_maps.h"
 #include "app/mapslist/kept_titles.h"
 #include "app/state/app_state.h"
+#include "app/state/named_file.h"
 #include "dos/services.h"
 
 namespace rorodir {
@@ -26,6 +27,13 @@ inline constexpr int kListFile = 1;
 // under any case of MAPS.LST, else a new maps.lst, the name the engines
 // open on a case-sensitive disk. "" for no base folder.
 Text MapsListPath(const Disk& disk, const Text& baseFolder);
+
+// Where this run writes the list: the file the user named, else the base
+// folder's list (MapsListPath), through a link only inside the game folder.
+FileTarget MapsListTarget(const Disk& disk, const AppState& state);
+// The list whose titles stay: the one the user named when it is there,
+// else the base folder's.
+Text KeptListOf(const Disk& disk, const AppState& state);
 
 // The titles of the list at listPath, if there is one.
 KeptTitles ReadKeptTitles(const Disk& disk, const Text& listPath);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/state/game_folders.h"
+#include "app/state/named_file.h"
 #include "app/report/number_text.h"
 #include "app/state/replacement.h"
 #include "app/state/tolerant_step.h"
@@ -33,9 +34,17 @@ void WriteReport(Services& services, AppState& state) {
   // Any of these failing, or a failure in what the report is made from,
   // leaves the old report in place, or none.
   auto reportStep = [&](auto&& body) { RunTolerantStep(body, &state.failures.report); };
-  // Through a link the report goes nowhere outside the game folder.
   reportStep([&] {
-    files.CreateForWriting(ReportFolderOf(state) + "\\" + Text(kReportName), kReportFile, state.gameDir + "\\");
+    if (state.reportToOutput) {
+      files.CreateInMemory(kReportFile);
+    } else if (state.reportFile) {
+      const FileTarget target = NamedFileTarget(services.machine.disk, *state.reportFile);
+      files.CreateForWriting(target.path, kReportFile, target.within);
+    } else {
+      // Through a link the report goes nowhere outside the game folder.
+      files.CreateForWriting(ReportFolderOf(state) + "\\" + Text(kReportName), kReportFile,
+                             state.gameDir + "\\");
+    }
   });
   reportStep([&] {
     WriteLine(files, kReportTitle);
@@ -81,7 +90,15 @@ void WriteReport(Services& services, AppState& state) {
                          "MEGABYTES LEFT");
   });
   reportStep([&] {
-    state.writtenReport = FinishReplacement(files, kReportFile, state.failures.scan, state.failures.report);
+    if (!state.reportToOutput) {
+      state.writtenReport = FinishReplacement(files, kReportFile, state.failures.scan, state.failures.report);
+      return;
+    }
+    // Standard output takes the report whole or not at all, as a file's
+    // replacement does.
+    std::string bytes = files.CloseInMemory(kReportFile);
+    state.failures.report.Note(state.failures.scan);
+    if (!state.failures.report.failed) state.reportBytes = std::move(bytes);
   });
   RunTolerantStep([&] { files.ChangeDirectory(ReportFolderOf(state)); });
 }

@@ -8,7 +8,8 @@
 namespace rorodir {
 
 // Each part a tolerant step: RORODIR.TXT written into gameDir as
-// file 1, then gameDir made the current directory.
+// file 1 (or into the file the user named, or kept for standard output),
+// then gameDir made the current directory.
 void WriteReport(Services& services, AppState& state);
 
 // The report's fixed title and version lines.

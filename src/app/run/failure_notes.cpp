@@ -2,6 +2,7 @@
 
 #include "app/state/game_folders.h"
 #include "app/mapslist/maps_list.h"
+#include "app/state/named_file.h"
 
 #include "dos/text.h"
 #include "platform/cp437.h"
@@ -45,7 +46,20 @@ ReportPlace LocateFile(Services& services, const Text& dosPath) {
   return place;
 }
 
+ReportPlace LocateNamedFile(Services& services, const std::string& hostPath) {
+  ReportPlace place;
+  try {
+    place = LocateFile(services, NamedFileTarget(services.machine.disk, hostPath).path);
+  } catch (const DosError&) {
+    // Writing it fails the same way, and says why.
+  }
+  place.hostPath = hostPath;
+  return place;
+}
+
 ReportPlace LocateReport(Services& services, const AppState& state) {
+  if (state.reportToOutput) return {};
+  if (state.reportFile) return LocateNamedFile(services, *state.reportFile);
   return LocateFile(services, ReportFolderOf(state) + "\\" + Text(kReportName));
 }
 
@@ -71,12 +85,17 @@ void NoteMapsListFailure(Services& services, AppState& state) {
   if (!failure.failed) return;
   // The list's own host name (maps.lst when new); the DOS name MAPS.LST.
   const ReportPlace place =
-      LocateFile(services, MapsListPath(services.machine.disk, BaseFolderOf(state)));
+      state.mapsListFile ? LocateNamedFile(services, *state.mapsListFile)
+                         : LocateFile(services, MapsListPath(services.machine.disk, BaseFolderOf(state)));
   state.failedSteps.Note("map list " + PlaceText(place.dosPath, place.hostPath) + " not replaced",
                          failure);
 }
 
 void NoteReportFailure(AppState& state) {
+  if (state.reportToOutput) {
+    state.failedSteps.Note("report to standard output not written", state.failures.report);
+    return;
+  }
   const ReportPlace& place = state.reportPlace;
   state.failedSteps.Note("report " + PlaceText(place.dosPath, place.hostPath) + " not written",
                          state.failures.report);

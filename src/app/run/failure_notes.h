@@ -14,7 +14,11 @@ namespace rorodir {
 // drive's root, and the host path ("" when the path leads nowhere). Call
 // it with the directory current that the step writing the file will have.
 ReportPlace LocateFile(Services& services, const Text& dosPath);
-// Where the report goes (gameDir\RORODIR.TXT).
+// Where a file the user named by its host path lies: the host path as
+// named, and its DOS path when a drive holds it.
+ReportPlace LocateNamedFile(Services& services, const std::string& hostPath);
+// Where the report goes: gameDir\RORODIR.TXT, the file the user named, or
+// nowhere (standard output).
 ReportPlace LocateReport(Services& services, const AppState& state);
 
 // Each names its group of steps in state.failedSteps when it failed. The

@@ -20,7 +20,7 @@ void RunMapScan(Services& services, AppState& state) {
   // Titles the existing list gives its maps stay; the maps fill the rest.
   KeptTitles kept;
   if (withTitles) {
-    RunFeedingStep([&] { kept = ReadKeptTitles(disk, MapsListOf(state)); }, state.failures.mapsList);
+    RunFeedingStep([&] { kept = ReadKeptTitles(disk, KeptListOf(disk, state)); }, state.failures.mapsList);
   }
   MapsListDraft draft;
   if (writeList) draft = BeginMapsList(services, state, packMaps);

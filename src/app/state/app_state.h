@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/state/answers.h"
@@ -114,6 +115,14 @@ struct AppState {
   // the viewer read no other.
   ReportPlace reportPlace;
   std::optional<FileIdentity> writtenReport;
+  // Where the user named the report and the map list to go instead of the
+  // game's folders (absolute host paths, UTF-8), or the report to standard
+  // output: its bytes are kept here once every step that made them
+  // completed, for the caller to send.
+  std::optional<std::string> reportFile;
+  bool reportToOutput = false;
+  std::optional<std::string> reportBytes;
+  std::optional<std::string> mapsListFile;
   StepFailures failures;
   // What the run says on standard error when it is over.
   FailedSteps failedSteps;

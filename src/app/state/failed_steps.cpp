@@ -23,8 +23,9 @@ std::string FailedSteps::Text() const {
 }
 
 std::string PlaceText(std::string_view dosPath, std::string_view hostPath) {
-  std::string out = Cp437ToUtf8(dosPath);
-  if (!hostPath.empty()) out += " (" + std::string(hostPath) + ")";
+  if (hostPath.empty()) return Cp437ToUtf8(dosPath);
+  std::string out(hostPath);
+  if (!dosPath.empty()) out += " (" + Cp437ToUtf8(dosPath) + ")";
   return out;
 }
 

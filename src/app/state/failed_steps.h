@@ -16,7 +16,7 @@ namespace rorodir {
 class FailedSteps {
  public:
   // `step` says what was not done, UTF-8, in host terms:
-  // "report C:\QUAKE2\RORODIR.TXT (/srv/quake2/RORODIR.TXT) not written".
+  // "report /srv/quake2/RORODIR.TXT (C:\QUAKE2\RORODIR.TXT) not written".
   // The line becomes "rorodir: STEP: REASON". Nothing when `failure` holds
   // none.
   void Note(const std::string& step, const StepFailure& failure);
@@ -35,8 +35,10 @@ class FailedSteps {
   int failures_ = 0;
 };
 
-// "C:\QUAKE2\RORODIR.TXT (/srv/quake2/RORODIR.TXT)", UTF-8: the DOS path
-// (code page 437) with the host path beside it when one is known.
+// "/srv/quake2/RORODIR.TXT (C:\QUAKE2\RORODIR.TXT)", UTF-8: the host path,
+// as a Linux user knows the place, with the DOS path (code page 437) beside
+// it; the DOS path alone when no host path is known, the host path alone
+// when no DOS path is.
 std::string PlaceText(std::string_view dosPath, std::string_view hostPath);
 
 // Bytes from outside shown safely in a message: controls and bytes past

@@ -4,6 +4,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,17 @@ std::string Printable(const char* text) {
   return out;
 }
 
+// terminfo ends the process itself when it runs out of memory reading an
+// entry, with a line of its own; the user still gets the program's line.
+volatile bool gReadingTerminfo = false;
+
+void SayTerminfoGaveUp() {
+  if (!gReadingTerminfo) return;
+  static const char kLine[] = "rorodir: the terminal's terminfo entry could not be read\n";
+  const ssize_t ignored = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  (void)ignored;
+}
+
 }  // namespace
 
 void CheckTerminalUsable(const char* term) {
@@ -35,8 +47,11 @@ void CheckTerminalUsable(const char* term) {
   if (std::strcmp(term, "dumb") == 0)
     throw TerminalUnavailable(name + " cannot show a full screen" + kAdvice);
   int status = 0;
-  if (setupterm(term, STDOUT_FILENO, &status) != OK)
-    throw TerminalUnavailable(name + " is unknown to terminfo" + kAdvice);
+  static const bool sayOnExit = std::atexit(SayTerminfoGaveUp) == 0;
+  gReadingTerminfo = sayOnExit;
+  const int setUp = setupterm(term, STDOUT_FILENO, &status);
+  gReadingTerminfo = false;
+  if (setUp != OK) throw TerminalUnavailable(name + " is unknown to terminfo" + kAdvice);
   const char* cup = tigetstr("cup");
   if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
     del_curterm(cur_term);

@@ -134,7 +134,7 @@ TEST_F(PackScanTest, WithoutTheOptionOnlyPackMapsGiveAHint) {
             "no map in C:\\QUAKE2\\BASEQ2\\MAPS, but 2 in the packs of C:\\QUAKE2\\BASEQ2; "
             "--packs lists them");
   state.reportPlace = {"C:\\QUAKE2\\RORODIR.TXT", "/q/RORODIR.TXT"};
-  EXPECT_EQ(BatchSummary(state), "0 maps; report C:\\QUAKE2\\RORODIR.TXT (/q/RORODIR.TXT)\n" +
+  EXPECT_EQ(BatchSummary(state), "0 maps; report /q/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT)\n" +
                                      PacksHint(state) + "\n");
   // After a run in the terminal it is said with the failed steps, as no
   // failure of its own.

@@ -60,7 +60,7 @@ TEST_F(BatchRunTest, WritesTheFilesWithoutKeysOrWaits) {
   EXPECT_EQ(run.fake->printer.jobs[0], report + "\f\r\n");
   EXPECT_EQ(run.services.files.CurrentDriveAndDirectory(), "C:\\WORK");
   EXPECT_EQ(BatchSummary(run.state),
-            "100 maps; report C:\\QUAKE2\\RORODIR.TXT (" + cFolder + "/QUAKE2/RORODIR.TXT)\n");
+            "100 maps; report " + cFolder + "/QUAKE2/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT)\n");
   EXPECT_EQ(run.state.failedSteps.Text(), "");
 }
 
@@ -93,7 +93,7 @@ struct FailureCase {
   const char* folderInTheWay;  // a folder where the program wants a file
   bool printerFails;
   const char* gameDir;
-  const char* summary;                // the start of what follows the map count
+  const char* summary;                // the start of what follows the map count, {C} as below
   std::vector<const char*> failures;  // whole lines; {C} stands for drive C's folder
 };
 
@@ -115,7 +115,8 @@ TEST_P(BatchFailureTest, NamesEachFailedStepInHostTerms) {
   run.state.given.gameDir = c.gameDir;
   RunBatch();
   const std::string summary = BatchSummary(run.state);
-  EXPECT_EQ(summary.substr(summary.find(';'), std::string(c.summary).size()), c.summary);
+  const std::string summaryStart = WithFolder(c.summary, cFolder);
+  EXPECT_EQ(summary.substr(summary.find(';'), summaryStart.size()), summaryStart);
   std::string expected;
   for (const char* line : c.failures) expected += WithFolder(line, cFolder) + "\n";
   EXPECT_EQ(run.state.failedSteps.Text(), expected);
@@ -135,19 +136,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"ReportInTheWay", "QUAKE2/RORODIR.TXT", false, "C:\\QUAKE2",
                     "; no report written\n",
-                    {"rorodir: report C:\\QUAKE2\\RORODIR.TXT ({C}/QUAKE2/RORODIR.TXT) not "
+                    {"rorodir: report {C}/QUAKE2/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT) not "
                      "written: Is a directory (error 75)"}},
         FailureCase{"MapListInTheWay", "QUAKE2/BASEQ2/MAPS.LST", false, "C:\\QUAKE2",
-                    "; report C:\\QUAKE2\\RORODIR.TXT (",
-                    {"rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST ({C}/QUAKE2/BASEQ2/MAPS.LST) "
+                    "; report {C}/QUAKE2/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT)",
+                    {"rorodir: map list {C}/QUAKE2/BASEQ2/MAPS.LST (C:\\QUAKE2\\BASEQ2\\MAPS.LST) "
                      "not replaced: Is a directory (error 75)"}},
         // A relative game directory is made whole from the start folder;
         // both files are named from the drive's root.
         FailureCase{"RelativeMapListInTheWay", "QUAKE2/BASEQ2/MAPS.LST", false, "..\\quake2",
-                    "; report C:\\QUAKE2\\RORODIR.TXT (",
-                    {"rorodir: map list C:\\QUAKE2\\BASEQ2\\MAPS.LST ({C}/QUAKE2/BASEQ2/MAPS.LST) "
+                    "; report {C}/QUAKE2/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT)",
+                    {"rorodir: map list {C}/QUAKE2/BASEQ2/MAPS.LST (C:\\QUAKE2\\BASEQ2\\MAPS.LST) "
                      "not replaced: Is a directory (error 75)"}},
-        FailureCase{"PrinterFails", "", true, "C:\\QUAKE2", "; report C:\\QUAKE2\\RORODIR.TXT (",
+        FailureCase{"PrinterFails", "", true, "C:\\QUAKE2", "; report {C}/QUAKE2/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT)",
                     {"rorodir: printing failed: Device fault (error 25)"}},
         // A drive letter no setting maps names the setting.
         FailureCase{"UnmappedDrive", "", false, "D:\\QUAKE2", "; no report written\n",
@@ -158,17 +159,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The host path is the folder as far as it was found and the rest
         // as given; with no map found the list is left alone, no failure.
         FailureCase{"MissingFolder", "", false, "\\NOPE", "; no report written\n",
-                    {"rorodir: map folder \\NOPE\\BASEQ2\\MAPS ({C}/NOPE/BASEQ2/MAPS) not entered: "
+                    {"rorodir: map folder {C}/NOPE/BASEQ2/MAPS (\\NOPE\\BASEQ2\\MAPS) not entered: "
                      "No such file or directory (error 76)",
-                     "rorodir: report \\NOPE\\RORODIR.TXT ({C}/NOPE/RORODIR.TXT) not written: No "
+                     "rorodir: report {C}/NOPE/RORODIR.TXT (\\NOPE\\RORODIR.TXT) not written: No "
                      "such file or directory (error 76)"}},
         FailureCase{"MapFolderIsAFile", "", false, "C:\\QUAKE2\\BASEQ2\\MAPS\\M1.BSP",
                     "; no report written\n",
-                    {"rorodir: map folder C:\\QUAKE2\\BASEQ2\\MAPS\\M1.BSP\\BASEQ2\\MAPS "
-                     "({C}/QUAKE2/BASEQ2/MAPS/m1.bsp/BASEQ2/MAPS) not entered: Not a directory "
+                    {"rorodir: map folder {C}/QUAKE2/BASEQ2/MAPS/m1.bsp/BASEQ2/MAPS "
+                     "(C:\\QUAKE2\\BASEQ2\\MAPS\\M1.BSP\\BASEQ2\\MAPS) not entered: Not a directory "
                      "(error 76)",
-                     "rorodir: report C:\\QUAKE2\\BASEQ2\\MAPS\\M1.BSP\\RORODIR.TXT "
-                     "({C}/QUAKE2/BASEQ2/MAPS/m1.bsp/RORODIR.TXT) not written: Not a directory "
+                     "rorodir: report {C}/QUAKE2/BASEQ2/MAPS/m1.bsp/RORODIR.TXT "
+                     "(C:\\QUAKE2\\BASEQ2\\MAPS\\M1.BSP\\RORODIR.TXT) not written: Not a directory "
                      "(error 76)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -179,8 +180,8 @@ TEST_F(BatchRunTest, ReportPlaceInShortNames) {
   run.state.given.gameDir = "c:\\games\\quake 2 gold";
   run.state.given.mapsListAnswer = Answer::kNo;
   RunBatch();
-  EXPECT_EQ(BatchSummary(run.state), "0 maps; report C:\\GAMES\\QUAKE2~1\\RORODIR.TXT (" +
-                                          cFolder + "/Games/Quake 2 Gold/RORODIR.TXT)\n");
+  EXPECT_EQ(BatchSummary(run.state), "0 maps; report " + cFolder +
+                                          "/Games/Quake 2 Gold/RORODIR.TXT (C:\\GAMES\\QUAKE2~1\\RORODIR.TXT)\n");
 }
 
 // A game folder given as a deep host path: the run lists its map folder
@@ -218,7 +219,7 @@ TEST_P(DeepGameFolderTest, ListsNoFolderAboveTheGameFolder) {
   run.state.givenHostDir = game;
   EXPECT_EQ(RunMainSequence(run.services, run.state, RunKind::kBatch), SequenceEnd::kNormal);
   EXPECT_EQ(run.state.mapCount, 21u);
-  EXPECT_EQ(BatchSummary(run.state), "21 maps; report " + std::string(c.reportPath) + " (" + game + "/RORODIR.TXT)\n");
+  EXPECT_EQ(BatchSummary(run.state), "21 maps; report " + game + "/RORODIR.TXT (" + std::string(c.reportPath) + ")\n");
   const std::map<std::string, size_t>& reads = run.fake->disk->ListingReadsByFolder();
   size_t listedAbove = 0;
   for (const auto& [folder, count] : reads) {
@@ -250,7 +251,7 @@ TEST(BatchSummaryText, ShowsNoControlOfTheHostPath) {
   AppState state;
   state.reportPlace = {"C:\\Q\\RORODIR.TXT", "/g/a\x1b[2Jb\xc2\x9b" "c\xff\xc3\xa9/RORODIR.TXT"};
   EXPECT_EQ(BatchSummary(state),
-            "0 maps; report C:\\Q\\RORODIR.TXT (/g/a?[2Jb?c?\xc3\xa9/RORODIR.TXT)\n");
+            "0 maps; report /g/a?[2Jb?c?\xc3\xa9/RORODIR.TXT (C:\\Q\\RORODIR.TXT)\n");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "support/dotted_version.h"
 #include "app/cli/command_line.h"
 #include "support/case_name.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Any unambiguous beginning of a long option stands for it, with its
         // value after '=' or as the next argument.
         AnswerCase{{"--ga", "quake"}, "QUAKE", "-", "-", "-", "-"},
-        AnswerCase{{"--gam=quake2", "--pr=no", "--ma", "yes", "--vi=no"}, "QUAKE2", "NO", "YES",
+        AnswerCase{{"--gam=quake2", "--pr=no", "--maps-list", "yes", "--vi=no"}, "QUAKE2", "NO", "YES",
                    "NO", "-"},
-        AnswerCase{{"--b", "--g=quake2", "--pri=yes", "--maps-l=no", "--di=C:\\Q2"}, "QUAKE2",
+        AnswerCase{{"--b", "--g=quake2", "--pri=yes", "--maps-list=no", "--di=C:\\Q2"}, "QUAKE2",
                    "YES", "NO", "NO", "C:\\Q2", true},
         // A value is taken whole, even one that looks like an option or "--".
         AnswerCase{{"--dir", "--"}, "-", "-", "-", "-", "--"},
@@ -111,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--gamez=quake"}, "unknown option '--gamez'"},
         ErrorCase{{"--p"}, "ambiguous option '--p' (--print, --packs)"},
         ErrorCase{{"--v=yes"}, "ambiguous option '--v' (--view, --version)"},
+        // A beginning of --maps-list begins --maps-list-file too.
+        ErrorCase{{"--maps-l=no"}, "ambiguous option '--maps-l' (--maps-list, --maps-list-file)"},
         ErrorCase{{"--gam"}, "--game needs a value (quake|quake2)"},
         ErrorCase{{"--pa=yes"}, "--packs takes no value"},
         ErrorCase{{"--ga=doom"}, "invalid value 'doom' for --game (quake|quake2)"},
@@ -161,6 +165,28 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--mod=a\tb"}, "invalid value 'a?b' for --mod (a control character)"},
         ErrorCase{{"--mod=\xE2\x82\xAC"},
                   "invalid value '\xE2\x82\xAC' for --mod (not UTF-8, or a character outside code page 437)"},
+        ErrorCase{{"--report="}, "--report needs a file"},
+        ErrorCase{{"--maps-list-file"}, "--maps-list-file needs a value (FILE)"},
+        ErrorCase{{"--report=/tmp/"}, "invalid value '/tmp/' for --report (a file, not a folder)"},
+        ErrorCase{{"--maps-list-file=/srv/.."}, "invalid value '/srv/..' for --maps-list-file (a file, not a folder)"},
+        ErrorCase{{"--report=/tmp/a\tb"}, "invalid value '/tmp/a?b' for --report (a control character)"},
+        ErrorCase{{"--report=/tmp/\xFF"}, "invalid value '/tmp/?' for --report (not UTF-8)"},
+        // The folders on the way may be any; a new file's name is one a
+        // drive can hold.
+        ErrorCase{{"--report=/tmp/\xE2\x82\xAC.txt"},
+                  "invalid value '/tmp/\xE2\x82\xAC.txt' for --report (a file name outside code page 437)"},
+        ErrorCase{{"--report=~nosuchuser-rorodir/r.txt"},
+                  "invalid value '~nosuchuser-rorodir/r.txt' for --report (no user 'nosuchuser-rorodir')"},
+        ErrorCase{{"--report=-"}, "--report=- needs --batch"},
+        ErrorCase{{"--batch", "--game=quake2", "--print=no", "--maps-list=no", "--dir=C:\\Q", "--json",
+                   "--report=-"},
+                  "--report=- cannot go with --json: both go to standard output"},
+        ErrorCase{{"--report=/tmp/maps.lst", "--maps-list-file=/tmp/maps.lst"},
+                  "--report and --maps-list-file name the same file"},
+        ErrorCase{{"--maps-list=no", "--maps-list-file=/tmp/maps.lst"},
+                  "--maps-list-file cannot go with --maps-list=no"},
+        ErrorCase{{"--game=quake", "--maps-list-file=/tmp/maps.lst"},
+                  "--maps-list-file cannot go with --game=quake: Quake has no map list"},
         // The first fault is the one named.
         ErrorCase{{"--game=doom", "--bogus"}, "invalid value 'doom' for --game (quake|quake2)"}), CaseName{});
 
@@ -176,6 +202,49 @@ TEST(BatchOutputOptions, SetTheirFlags) {
   EXPECT_FALSE(Parse(quiet).commandLine.json);
   EXPECT_TRUE(Parse(json).commandLine.json);
   EXPECT_FALSE(Parse(json).commandLine.quiet);
+}
+
+// Where the files go: host paths made whole against the working directory,
+// a tilde expanded as the shell leaves it after '='; the last one given
+// counts.
+TEST(PlaceOptions, TakeHostPathsWhole) {
+  const std::string here = std::filesystem::current_path().string();
+  const std::string home = "/home/tester";
+  ScopedEnv homeSetting("HOME", home);
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* reportFile;  // "-" for none
+    bool toOutput;
+    const char* mapsListFile;  // "-" for none; "{H}" the working directory, "{~}" the home
+  };
+  const std::vector<Case> cases = {
+      {{"--game=quake2"}, "-", false, "-"},
+      {{"--report=/srv/q2 maps, old.txt"}, "/srv/q2 maps, old.txt", false, "-"},
+      {{"--report", "out/r.txt", "--maps-list-file=maps.lst"}, "{H}/out/r.txt", false, "{H}/maps.lst"},
+      {{"--report=~/r.txt", "--maps-list-file=~/.yq2/baseq2/maps.lst"}, "{~}/r.txt", false,
+       "{~}/.yq2/baseq2/maps.lst"},
+      {{"--report=/srv/sp\xC3\xA9l/\xC3\xA9t\xC3\xA9.txt"}, "/srv/sp\xC3\xA9l/\xC3\xA9t\xC3\xA9.txt", false, "-"},
+      {{"--batch", "--game=quake2", "--print=no", "--maps-list=yes", "--dir=C:\\Q", "--report=/a/r.txt",
+        "--report=-"},
+       "-", true, "-"},
+      {{"--batch", "--game=quake2", "--print=no", "--maps-list=yes", "--dir=C:\\Q", "--report=-",
+        "--report=/a/r.txt"},
+       "/a/r.txt", false, "-"},
+  };
+  const auto expand = [&](std::string text) {
+    if (text.starts_with("{H}")) text.replace(0, 3, here);
+    if (text.starts_with("{~}")) text.replace(0, 3, home);
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ParsedCommandLine parsed = Parse(c.arguments);
+    ASSERT_FALSE(parsed.error) << *parsed.error;
+    const CommandLine& line = parsed.commandLine;
+    EXPECT_EQ(line.reportFile.value_or("-"), expand(c.reportFile));
+    EXPECT_EQ(line.reportToOutput, c.toOutput);
+    EXPECT_EQ(line.mapsListFile.value_or("-"), expand(c.mapsListFile));
+  }
 }
 
 TEST(PackAndTitleOptions, SetTheirFlagsAndNothingElse) {

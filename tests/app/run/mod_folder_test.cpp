@@ -69,7 +69,7 @@ TEST_F(ModFolderTest, Quake2ModListsItsOwnMapsPacksAndList) {
   EXPECT_NE(report.find("THERE ARE 3 MAPS"), std::string::npos) << report;
   EXPECT_FALSE(fs::exists(cFolder + "/quake2/RORODIR.TXT"));
   EXPECT_EQ(BatchSummary(run.state),
-            "3 maps; report C:\\QUAKE2\\XATRIX\\RORODIR.TXT (" + cFolder + "/quake2/xatrix/RORODIR.TXT)\n");
+            "3 maps; report " + cFolder + "/quake2/xatrix/RORODIR.TXT (C:\\QUAKE2\\XATRIX\\RORODIR.TXT)\n");
   EXPECT_EQ(run.state.failedSteps.Text(), "");
 }
 
@@ -116,7 +116,7 @@ TEST_F(ModFolderTest, MissingModFolderIsAFailedStep) {
   EXPECT_FALSE(fs::exists(cFolder + "/quake2/RORODIR.TXT"));
   const std::string said = run.state.failedSteps.Text();
   EXPECT_TRUE(run.state.failedSteps.any());
-  EXPECT_EQ(said.find("rorodir: mod folder C:\\QUAKE2\\rogue (" + cFolder + "/quake2/rogue) not found: "), 0u)
+  EXPECT_EQ(said.find("rorodir: mod folder " + cFolder + "/quake2/rogue (C:\\QUAKE2\\rogue) not found: "), 0u)
       << said;
   EXPECT_EQ(said.find("map folder"), std::string::npos) << said;
 }
