@@ -80,6 +80,11 @@ MapsListDraft BeginMapsList(Services& services, AppState& state, const PackMaps&
   RunTolerantStep([&] {
     const bool looseMaps =
         state.mapCount > 0 && services.files.FileExists(MapFolderPrefix(state) + Text(kMapPattern));
+    // The maps were listed in the map folder the drive steps entered: a
+    // list begun without them would lose them.
+    if (!looseMaps && state.mapCount > 0 && !state.mapFolderMissing && !MapFolderPrefix(state).empty()) {
+      ThrowMapFolderChanged();
+    }
     if (!looseMaps && (!state.listPacks || packMaps.maps.empty())) return;
     services.files.CreateForWriting(MapsListPath(services.machine.disk, BaseFolderOf(state)), kListFile,
                                     state.gameDir + "\\");

@@ -15,7 +15,7 @@ void RunMapScan(Services& services, AppState& state) {
     RunTolerantStep([&] { state.mapCount = 0; });
     return;
   }
-  ListLooseMaps(services.files, state);
+  const MapFolderListing listed = ListLooseMaps(services.files, state);
   PackMaps packMaps = ReadPackMaps(disk, state, withTitles);
   // Titles the existing list gives its maps stay; the maps fill the rest.
   KeptTitles kept;
@@ -24,7 +24,7 @@ void RunMapScan(Services& services, AppState& state) {
   }
   MapsListDraft draft;
   if (writeList) draft = BeginMapsList(services, state, packMaps);
-  const std::optional<FolderLongNames> longNames = ReadLongNames(services.machine, state);
+  const std::optional<FolderLongNames> longNames = ReadLongNames(services.machine, state, listed);
   const std::unique_ptr<MapsListTitles> titles =
       withTitles ? ReadMapsListTitles(state, std::move(kept), longNames, packMaps) : nullptr;
   const std::vector<Text> shortNames = NameLooseMaps(state, longNames);
