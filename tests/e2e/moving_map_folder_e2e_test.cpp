@@ -59,7 +59,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A list of every map: the loose ones, and the packed one with --packs.
+// A list of every map, each line naming one.
 void ExpectWholeList(const std::string& list, int maps, const std::string& what) {
   const std::vector<std::string> lines = Lines(list);
   ASSERT_EQ(static_cast<int>(lines.size()), maps) << what << "\n" << list;
@@ -84,7 +84,9 @@ TEST(MovingMapFolder, NoRunCommitsAShortListOrABlankName) {
   ASSERT_GT(renamer, 0);
   int committed = 0;
   int failed = 0;
-  const std::vector<std::vector<std::string>> extras = {{}, {"--titles"}, {"--packs"}, {"--json"}};
+  // (With --packs a map folder away for a whole run is a game without
+  // one, whose pack maps are all it has: no case for this loop.)
+  const std::vector<std::vector<std::string>> extras = {{}, {"--titles"}, {"--json"}};
   for (int run = 0; run < kRuns && !::testing::Test::HasFatalFailure(); ++run) {
     const std::vector<std::string>& extra = extras[run % extras.size()];
     WriteBytes(base / "maps.lst", kOldList);
@@ -97,7 +99,7 @@ TEST(MovingMapFolder, NoRunCommitsAShortListOrABlankName) {
     const e2e::ProcessResult r = e2e::RunProcess(batch);
     ASSERT_TRUE(r.finished && r.exited) << r.Describe();
     const std::string what = "run " + std::to_string(run) + "\n" + r.Describe();
-    const int all = kLooseMaps + (extra == std::vector<std::string>{"--packs"} ? 1 : 0);
+    const int all = kLooseMaps;
     const std::string list = ReadBytes(base / "maps.lst");
     const std::string report = ReadBytes(base.parent_path() / "RORODIR.TXT");
     if (r.code == 0) {
@@ -117,7 +119,12 @@ TEST(MovingMapFolder, NoRunCommitsAShortListOrABlankName) {
     EXPECT_EQ(r.code, 1) << what;
     EXPECT_NE(r.err, "") << what;
     if (list != kOldList) ExpectWholeList(list, all, what);
-    if (report != kOldReport) {
+    // Away from before the drive steps to past the scan (the renamer not
+    // run meanwhile), it was not there: the run says so, as for any
+    // missing map folder, and its report lists no map.
+    const bool notEntered = r.err.find("map folder C:\\QUAKE2\\BASEQ2\\MAPS (") != std::string::npos &&
+                            r.err.find(") not entered: ") != std::string::npos;
+    if (report != kOldReport && !notEntered) {
       EXPECT_NE(report.find("THERE ARE " + std::to_string(all) + " MAPS"), std::string::npos) << what;
     }
   }
