@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "app/catalogue/map_scan.h"
+#include "app/mapslist/maps_list.h"
 #include "app/run/main_sequence.h"
+#include "app/run/map_scan_steps.h"
 #include "app_fixture.h"
+#include "support/pack_fixtures.h"
 
 namespace rorodir {
 namespace {
@@ -160,6 +163,36 @@ TEST(ChangingMapFolder, AFolderGoneBeforeItsListingFailsTheScan) {
   missing.mapFolderMissing = true;
   ListLooseMaps(services.files, missing);
   EXPECT_FALSE(missing.failures.scan.failed);
+}
+
+// The drive steps found no map folder: with --packs that is a stock
+// install, listed from its packs alone. One that is there once the scan
+// runs was moved away and back meanwhile: the run fails rather than list
+// the pack maps alone.
+TEST(ChangingMapFolder, AMissingMapFolderThereDuringTheScanFailsIt) {
+  for (const bool there : {false, true}) {
+    SCOPED_TRACE(there ? "there during the scan" : "missing throughout");
+    FakeMachine fake;
+    Services services{fake.machine};
+    AppState state;
+    state.gameName = Game::kQuake2;
+    state.gameDir = "C:\\QUAKE2";
+    state.mapsListAnswer = Answer::kYes;
+    state.listPacks = true;
+    state.mapFolderMissing = true;
+    fake.driveC->WriteFile("QUAKE2/BASEQ2/pak0.pak", testing::PackFile({{"maps/packed.bsp", "IBSP"}}));
+    if (there) fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS/loose.bsp", "IBSP");
+    RunMapScan(services, state);
+    FinishMapsList(services, state);
+    const std::string list = fake.driveC->path() + "/QUAKE2/BASEQ2/maps.lst";
+    EXPECT_EQ(state.failures.scan.failed, there);
+    if (there) {
+      EXPECT_NE(state.failures.scan.reason.find(kChanged), std::string::npos) << state.failures.scan.reason;
+      EXPECT_FALSE(std::filesystem::exists(list));
+    } else {
+      EXPECT_EQ(fake.driveC->ReadFile("QUAKE2/BASEQ2/maps.lst"), "PACKED PACKED\r\n");
+    }
+  }
 }
 
 }  // namespace
