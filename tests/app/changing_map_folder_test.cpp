@@ -22,6 +22,8 @@ namespace {
 using testing::AppRun;
 using Names = std::vector<Text>;
 
+const Names kAll{"ALPHA", "BRAVO", "CHARLIE"};
+
 constexpr const char* kChanged = "the map folder changed during the scan";
 constexpr const char* kOldReport = "old report\r\n";
 constexpr const char* kOldList = "OLD OLD\r\n";
@@ -60,7 +62,9 @@ class ChangingMapFolderTest : public ::testing::TestWithParam<ChangeCase> {
 
   std::unique_ptr<FakeMachine> MakeMachine() {
     cFolder = root.MakeFolder("c");
-    for (const char* name : {"alpha.bsp", "bravo.bsp", "charlie.bsp"}) root.WriteFile(std::string("c/QUAKE2/BASEQ2/MAPS/") + name, "IBSP");
+    for (const char* name : {"alpha.bsp", "bravo.bsp", "charlie.bsp"}) {
+      root.WriteFile(std::string("c/QUAKE2/BASEQ2/MAPS/") + name, "IBSP");
+    }
     root.WriteFile("c/QUAKE2/RORODIR.TXT", kOldReport);
     root.WriteFile("c/QUAKE2/BASEQ2/maps.lst", kOldList);
     DriveTable drives;
@@ -90,7 +94,9 @@ TEST_P(ChangingMapFolderTest, ListsWhatOneListingHeldOrFailsSayingSo) {
     const std::string report = root.ReadFile("c/QUAKE2/RORODIR.TXT");
     EXPECT_EQ(report == kOldReport, c.reportKept);
     if (report != kOldReport) {
-      for (const char* name : {"ALPHA", "BRAVO", "CHARLIE"}) EXPECT_NE(report.find(name), std::string::npos) << report;
+      for (const char* name : {"ALPHA", "BRAVO", "CHARLIE"}) {
+        EXPECT_NE(report.find(name), std::string::npos) << report;
+      }
     }
     return;
   }
@@ -132,11 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, ChangingMapFolderTest,
     ::testing::Values(ChangeCase{"FolderAwayAfterItsListing", false, AwayForGood, true, true, {}},
                       ChangeCase{"FolderAwayAfterItsListingWithTitles", true, AwayForGood, true, true, {}},
-                      ChangeCase{"FolderAwayAndBackBetweenReads", false, AwayAndBack, false, false, {"ALPHA", "BRAVO", "CHARLIE"}},
-                      ChangeCase{"FolderAwayAndBackWithTitles", true, AwayAndBack, false, false, {"ALPHA", "BRAVO", "CHARLIE"}},
+                      ChangeCase{"FolderAwayAndBackBetweenReads", false, AwayAndBack, false, false, kAll},
+                      ChangeCase{"FolderAwayAndBackWithTitles", true, AwayAndBack, false, false, kAll},
                       ChangeCase{"FolderAwayAtTheNextRead", false, AwayAtTheNextRead, true, false, {}},
                       ChangeCase{"ListedMapGoneBeforeItsTitleIsRead", true, OneMapGone, true, false, {}},
-                      ChangeCase{"NewAndGoneFilesAfterTheListing", false, OneNewOneGone, false, false, {"ALPHA", "BRAVO", "CHARLIE"}},
+                      ChangeCase{"NewAndGoneFilesAfterTheListing", false, OneNewOneGone, false, false, kAll},
                       ChangeCase{"NewAndGoneFilesWithTitles", true, OneNewOneGone, true, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

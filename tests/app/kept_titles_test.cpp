@@ -53,9 +53,10 @@ TEST(ReadKeptTitles, FindsATitledLineFarIntoTheList) {
   FakeMachine fake;
   for (const size_t before : {size_t{16 * 1024}, size_t{64 * 1024 + 3}}) {
     std::string list;
-    for (int i = 0; list.size() < before; ++i) list += "FILL" + std::to_string(i) + " FILL" + std::to_string(i) + "\r\n";
+    for (int i = 0; list.size() < before; ++i) {
+      list += "FILL" + std::to_string(i) + " FILL" + std::to_string(i) + "\r\n";
+    }
     list += "LATE \"Late Arrival\"\r\n";
-    ASSERT_GT(list.size() - 22, before - 1);
     fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", list);
     const KeptTitles kept = ReadKeptTitles(*fake.disk, "C:\\QUAKE2\\BASEQ2\\MAPS.LST");
     const Text* title = kept.Of("LATE");

@@ -298,7 +298,8 @@ TEST_F(MapScanTest, APathPastTheSixtySixCharactersOfDosKeepsItsLongNames) {
 // past 66 characters loses neither.
 TEST_F(MapScanTest, APathPastTheSixtySixCharactersKeepsTitlesAndFileNames) {
   const std::string deep = "home/me/.local/share/Steam/steamapps/common/Quake 2";
-  fake.driveC->WriteFile(deep + "/baseq2/maps/deep one.bsp", testing::BspFile(testing::Worldspawn("Deep Down")));
+  fake.driveC->WriteFile(deep + "/baseq2/maps/deep one.bsp",
+                         testing::BspFile(testing::Worldspawn("Deep Down")));
   const Text gameDir = "C:\\home\\me\\.local\\share\\Steam\\steamapps\\common\\Quake 2";
   ASSERT_GT(gameDir.size() + 24, 66u);
   state.listTitles = true;
@@ -315,7 +316,8 @@ TEST_F(MapScanTest, APathPastTheSixtySixCharactersKeepsTitlesAndFileNames) {
 // title in the --json catalogue either: the title is the list's.
 TEST_F(MapScanTest, AMapLeftOutOfTheListRecordsNoTitle) {
   const std::string longest(64, 'x');
-  fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS/" + longest + ".bsp", testing::BspFile(testing::Worldspawn("Too Long")));
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS/" + longest + ".bsp",
+                         testing::BspFile(testing::Worldspawn("Too Long")));
   fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS/kept.bsp", testing::BspFile(testing::Worldspawn("Kept In")));
   state.listTitles = true;
   state.recordMaps = true;
@@ -331,7 +333,8 @@ TEST_F(MapScanTest, AMapLeftOutOfTheListRecordsNoTitle) {
 // the hint for a stock install does not count them.
 TEST_F(MapScanTest, ThePacksHintLeavesOutQuakesItemBoxes) {
   fake.driveC->MakeFolder("QUAKE/ID1/MAPS");
-  const std::string map = testing::BspFile(testing::Worldspawn("The Slipgate Complex"), testing::BspFormat::kQuake, 40000);
+  const std::string map =
+      testing::BspFile(testing::Worldspawn("The Slipgate Complex"), testing::BspFormat::kQuake, 40000);
   ASSERT_GT(map.size(), kItemBoxBytes);
   fake.driveC->WriteFile("QUAKE/ID1/PAK0.PAK",
                          testing::PackFile({{"maps/e1m1.bsp", map},

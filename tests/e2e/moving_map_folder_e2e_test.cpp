@@ -64,7 +64,8 @@ void ExpectWholeList(const std::string& list, int maps, const std::string& what)
   const std::vector<std::string> lines = Lines(list);
   ASSERT_EQ(static_cast<int>(lines.size()), maps) << what << "\n" << list;
   for (const std::string& line : lines) {
-    ASSERT_TRUE(!line.empty() && line[0] != ' ' && line.rfind("\"\"", 0) != 0) << what << ": [" << line << "]";
+    ASSERT_TRUE(!line.empty() && line[0] != ' ' && line.rfind("\"\"", 0) != 0)
+        << what << ": [" << line << "]";
   }
 }
 

@@ -117,7 +117,9 @@ TEST_P(WorkScreenTest, TheTitleScreenStandsBeforeTheGameFolderIsOpened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WorkScreenTest, ::testing::Values(true, false),
-                         [](const auto& info) { return std::string(info.param ? "AsOptions" : "InTheMenus"); });
+                         [](const auto& info) {
+                           return std::string(info.param ? "AsOptions" : "InTheMenus");
+                         });
 
 }  // namespace
 }  // namespace rorodir
