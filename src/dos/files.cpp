@@ -45,6 +45,7 @@ struct SearchResult {
   std::string wildcard;
   std::shared_ptr<const FolderListing> listing;
   std::vector<uint32_t> matches;
+  bool folderGone = false;  // no listing: the folder was not there at all
 };
 
 struct FileServices::State {
@@ -103,10 +104,17 @@ void Search(const Disk& disk, std::string_view pattern, SearchResult& result,
   // The earlier listing goes first, unless it is the one still current.
   const std::weak_ptr<const FolderListing> before = result.listing;
   result.listing.reset();
+  result.folderGone = true;
   const ResolvedPath folder = disk.Resolve(folderPart);
   if (!folder.exists || folder.kind != EntryKind::kFolder) return;
+  errno = 0;
   std::shared_ptr<const FolderListing> listing = disk.Listing(folder.hostPath);
-  if (!listing) return;
+  // Found a moment ago, not there now; one closed to us is still there.
+  if (!listing) {
+    result.folderGone = errno == ENOENT || errno == ENOTDIR;
+    return;
+  }
+  result.folderGone = false;
   if (listing == before.lock() && folder.hostPath == result.hostFolder && wildcard == result.wildcard) {
     result.listing = std::move(listing);
     return;
@@ -158,6 +166,17 @@ bool FileServices::NextMatch(Text* name) {
   if (name) name->assign(search.listing->entries()[entry].shortName.view());
   return true;
 }
+
+const std::string& FileServices::SearchedFolder() const {
+  static const std::string kNone;
+  return state_->search.listing ? state_->search.hostFolder : kNone;
+}
+
+const std::shared_ptr<const FolderListing>& FileServices::SearchedListing() const {
+  return state_->search.listing;
+}
+
+bool FileServices::SearchedFolderGone() const { return state_->search.folderGone; }
 
 bool FileServices::FileExists(std::string_view name) {
   try {
@@ -419,13 +438,15 @@ Text LongFileName(Machine& machine, std::string_view path, uint8_t options) {
   return FinishLongName(std::move(text), options);
 }
 
-FolderLongNames::FolderLongNames(Machine& machine, std::string_view folder)
+FolderLongNames::FolderLongNames(Machine& machine, std::string_view folder,
+                                 std::shared_ptr<const FolderListing> listed, std::string_view listedFolder)
     : machine_(machine), folder_(folder) {
   if (folder_.find('\0') != std::string::npos || folder_.empty() || folder_.back() != '\\') return;
   try {
     const ResolvedPath r = machine.disk.Resolve(folder_, true);
     if (!r.exists || r.kind != EntryKind::kFolder) return;
-    listing_ = machine.disk.Listing(r.hostPath);
+    if (listed && r.hostPath != listedFolder) return;
+    listing_ = listed ? std::move(listed) : machine.disk.Listing(r.hostPath);
     if (!listing_) return;
     prefix_ = std::string(1, r.drive) + ":";
     for (const std::string& name : r.longNames) prefix_ += "\\" + name;

@@ -39,6 +39,12 @@ class FileServices {
   // The same into a text kept from match to match, or nowhere (name null);
   // false at the end.
   bool NextMatch(Text* name);
+  // The folder the last FirstMatch searched, and the listing its matches
+  // came from; "" and null when that folder was not there.
+  const std::string& SearchedFolder() const;
+  const std::shared_ptr<const FolderListing>& SearchedListing() const;
+  // True when that folder was not there at all (not merely closed to us).
+  bool SearchedFolderGone() const;
   bool FileExists(std::string_view name);
 
   // Text files under small file numbers.
@@ -131,8 +137,13 @@ Text LongFileName(Machine& machine, std::string_view path, uint8_t options);
 class FolderLongNames {
  public:
   // folder: a DOS path ending in a backslash. DosError when the host
-  // fails to read it (a folder not there is no error).
-  FolderLongNames(Machine& machine, std::string_view folder);
+  // fails to read it (a folder not there is no error). With `listed`, the
+  // listing a search of that folder read, taken for its names instead of
+  // a new one: the names then are those the search matched, whatever
+  // changed since; the folder is still looked for, and one not found at
+  // listedFolder is not resolved.
+  FolderLongNames(Machine& machine, std::string_view folder,
+                  std::shared_ptr<const FolderListing> listed = nullptr, std::string_view listedFolder = {});
   Text Of(std::string_view name, uint8_t options) const;
   // The folder as resolved, and its listing; "" and null when it was not.
   const std::string& hostFolder() const { return hostFolder_; }

@@ -19,9 +19,13 @@ class FakeVideo : public Video {
   bool colour = true;
   int bells = 0;
   int presents = 0;
+  Page shown{};  // the page as the last Present showed it
 
   bool HasColour() const override { return colour; }
-  void Present() override { ++presents; }
+  void Present() override {
+    ++presents;
+    shown = page();
+  }
   void Bell() override { ++bells; }
 
   uint8_t CharAt(int row, int column) const { return page()[Offset(row, column)]; }

@@ -77,20 +77,40 @@ void ListMapFiles(AppState& state, const MatchSource& match) {
   RunTolerantStep([&] { SortInByteOrder(state.mapNames); }, &spoiled);
 }
 
-void ListLooseMaps(FileServices& files, AppState& state) {
+void ThrowMapFolderChanged(const std::string& hostPath) {
+  throw DosError(error::kPathFileAccessError, "Path/File access error",
+                 "the map folder changed during the scan", hostPath);
+}
+
+MapFolderListing ListLooseMaps(FileServices& files, AppState& state) {
+  // Both passes go over one listing: a folder that changes between them
+  // neither leaves an entry unfilled nor drops a map no one touched.
   // Without its map folder the game has no loose maps, whatever folder
   // happens to be current.
+  MapFolderListing listed;
+  std::vector<Text> found;
+  if (!state.mapFolderMissing) {
+    RunFeedingStep([&] {
+      for (Text name = files.FirstMatch(kMapPattern); !name.empty(); name = files.NextMatch()) {
+        found.push_back(std::move(name));
+      }
+      // The drive steps entered it: not there now, it was moved meanwhile.
+      if (!files.SearchedListing() && files.SearchedFolderGone()) ThrowMapFolderChanged();
+      listed = {files.SearchedFolder(), files.SearchedListing()};
+    }, state.failures.scan);
+  }
+  size_t next = 0;
   ListMapFiles(state, [&](bool restart, Text* name) {
-    if (state.mapFolderMissing) {
+    if (restart) next = 0;
+    if (next >= found.size()) {
       if (name) name->clear();
       return false;
     }
-    if (!restart) return files.NextMatch(name);
-    Text first = files.FirstMatch(kMapPattern);
-    const bool found = !first.empty();
-    if (name) *name = std::move(first);
-    return found;
+    if (name) *name = found[next];
+    ++next;
+    return true;
   });
+  return listed;
 }
 
 PackMaps ReadPackMaps(const Disk& disk, AppState& state, bool forTitles) {
@@ -116,11 +136,19 @@ PackMaps ReadPackMaps(const Disk& disk, AppState& state, bool forTitles) {
   return packMaps;
 }
 
-std::optional<FolderLongNames> ReadLongNames(Machine& machine, AppState& state) {
+std::optional<FolderLongNames> ReadLongNames(Machine& machine, AppState& state,
+                                             const MapFolderListing& listed) {
   std::optional<FolderLongNames> longNames;
   // The map folder is resolved once, not again for each of its maps.
   if (state.mapCount > 0) {
-    RunFeedingStep([&] { longNames.emplace(machine, MapFolderPrefix(state)); }, state.failures.scan);
+    RunFeedingStep([&] {
+      const Text prefix = MapFolderPrefix(state);
+      if (listed.listing && !prefix.empty()) {
+        longNames.emplace(machine, prefix, listed.listing, listed.hostFolder);
+      } else {
+        longNames.emplace(machine, prefix);
+      }
+    }, state.failures.scan);
   }
   return longNames;
 }
@@ -129,6 +157,10 @@ std::vector<Text> NameLooseMaps(AppState& state, const std::optional<FolderLongN
   StepFailure& spoiled = state.failures.scan;
   std::vector<Text> shortNames;
   RunTolerantStep([&] { shortNames.assign(state.mapCount, Text()); }, &spoiled);
+  // A map folder of the game must still be where its maps were listed,
+  // each of them in it: a name not found there would be a blank one.
+  const bool inMapFolder = !MapFolderPrefix(state).empty();
+  bool changed = false;
   // Past a failure neither file is replaced: the rest is not worth doing.
   for (uint32_t i = 0; i < state.mapCount && !spoiled.failed; ++i) {
     RunTolerantStep([&] {
@@ -138,10 +170,17 @@ std::vector<Text> NameLooseMaps(AppState& state, const std::optional<FolderLongN
       // the bare folder path would give the folder's own name.
       if (entry.empty() || !longNames) return;
       shortNames[i] = entry;
+      const std::shared_ptr<const FolderListing>& listing = longNames->listing();
+      if (inMapFolder && (!listing || listing->ByShortName(entry) == nullptr)) {
+        changed = true;
+        entry.clear();
+        return;
+      }
       entry = DisplayName(longNames->Of(entry, 2));
       if (state.recordMaps) RecordLooseMap(state, i, *longNames, shortNames[i]);
     }, &spoiled);
   }
+  if (changed) RunTolerantStep([&] { ThrowMapFolderChanged(longNames->hostFolder()); }, &spoiled);
   return shortNames;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,21 +33,37 @@ using MatchSource = std::function<bool(bool restart, Text* name)>;
 // list.
 void ListMapFiles(AppState& state, const MatchSource& match);
 
-// ListMapFiles over the *.BSP files of the current directory; none when
-// the map folder is missing.
-void ListLooseMaps(FileServices& files, AppState& state);
+// The listing a scan's names came from; null when none was read.
+struct MapFolderListing {
+  std::string hostFolder;
+  std::shared_ptr<const FolderListing> listing;
+};
+
+// ListMapFiles over the *.BSP files of the current directory, read in one
+// listing whatever changes while the passes run; none when the map folder
+// is missing. A current folder gone since the drive steps entered it
+// fails the scan: the folder changed during it.
+MapFolderListing ListLooseMaps(FileServices& files, AppState& state);
+
+// The failure of a read after the map folder's listing that no longer
+// finds the folder, or a map it listed.
+[[noreturn]] void ThrowMapFolderChanged(const std::string& hostPath = {});
 
 // The maps of the base folder's packs: read when they are listed
 // (listPacks) or their titles wanted (forTitles); otherwise only counted,
 // into unlistedPackMaps, when no loose map was found.
 PackMaps ReadPackMaps(const Disk& disk, AppState& state, bool forTitles);
 
-// The long names of the map folder; none without a loose map.
-std::optional<FolderLongNames> ReadLongNames(Machine& machine, AppState& state);
+// The long names of the map folder; none without a loose map. With the
+// listing the maps were found in, its names are taken and the folder only
+// looked for again.
+std::optional<FolderLongNames> ReadLongNames(Machine& machine, AppState& state,
+                                             const MapFolderListing& listed = {});
 
 // Turns each listed short name into its display name (and notes its file
 // when recordMaps is set). The short names, by list entry; "" for an entry
-// that names no file.
+// that names no file. A listed name that the long names no longer find
+// (the folder gone or changed since) fails the scan and is left blank.
 std::vector<Text> NameLooseMaps(AppState& state, const std::optional<FolderLongNames>& longNames);
 
 // Appends the pack maps to the list when listPacks is set, all but those a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/catalogue/map_scan.h"
 #include "gamefiles/bsp_file.h"
 #include "gamefiles/entities.h"
 #include "platform/cp437.h"
@@ -137,14 +138,21 @@ std::optional<std::string> ReadLooseEntityLump(const HostFolderFiles& folder, co
 }
 
 LooseTitles::LooseTitles(const FolderLongNames& folder) : listing_(folder.listing()) {
-  if (listing_) folder_ = HostFolderFiles::Open(folder.hostFolder());
+  if (!listing_) return;
+  folder_ = HostFolderFiles::Open(folder.hostFolder());
+  // Listed a moment ago: gone now, it was moved meanwhile.
+  if (!folder_) ThrowMapFolderChanged(folder.hostFolder());
 }
 
 Text LooseTitles::Of(const Text& shortName) const {
   if (!listing_ || !folder_) return {};
   const DosEntry* entry = listing_->ByShortName(shortName);
   if (entry == nullptr) return {};
-  const std::optional<std::string> entities = ReadLooseEntityLump(*folder_, std::string(entry->hostName()));
+  const std::string hostName(entry->hostName());
+  const std::optional<std::string> entities = ReadLooseEntityLump(*folder_, hostName);
+  // A listed map gone from its folder has lost no title: the list would
+  // be made from a folder that is not the one listed.
+  if (!entities && !folder_->Holds(hostName)) ThrowMapFolderChanged();
   return entities ? MapTitle(*entities) : Text();
 }
 

@@ -98,6 +98,11 @@ MapsListDraft BeginMapsList(Services& services, AppState& state, const PackMaps&
   RunTolerantStep([&] {
     const bool looseMaps =
         state.mapCount > 0 && services.files.FileExists(MapFolderPrefix(state) + Text(kMapPattern));
+    // The maps were listed in the map folder the drive steps entered: a
+    // list begun without them would lose them.
+    if (!looseMaps && state.mapCount > 0 && !state.mapFolderMissing && !MapFolderPrefix(state).empty()) {
+      ThrowMapFolderChanged();
+    }
     if (!looseMaps && (!state.listPacks || packMaps.maps.empty())) return;
     const FileTarget target = MapsListTarget(services.machine.disk, state);
     services.files.CreateForWriting(target.path, kListFile, target.within);

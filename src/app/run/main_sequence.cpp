@@ -41,6 +41,10 @@ SequenceEnd RunMainSequence(Services& services, AppState& state, RunKind kind) {
     services.files.CloseAll();
     return SequenceEnd::kImmediate;
   }
+  // The title lines and the blank menu area stand on the terminal before
+  // the work touches the disk: a slow disk shows no stale menu, and a run
+  // given every answer no blank screen.
+  if (kind == RunKind::kTerminal) RunTolerantStep([&] { services.machine.video.Present(); });
   // Tolerant mode from here on: every step below swallows its own failures.
   // Each failed group of steps is named for the end of the run.
   RunDriveSteps(services, state);

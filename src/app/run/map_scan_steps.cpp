@@ -2,8 +2,55 @@
 
 #include "app/state/game_folders.h"
 #include "app/state/tolerant_step.h"
+#include "platform/dos_error.h"
 
 namespace rorodir {
+namespace {
+
+// The drive steps found no map folder. One moved away and back by another
+// process meanwhile would pass for a game without one, and the run would
+// commit the pack maps alone, or none: it is looked for again while the
+// scan runs, and its base folder must not change until the list is begun.
+class MissingMapFolderWatch {
+ public:
+  MissingMapFolderWatch(const Disk& disk, const AppState& state) : disk_(disk) {
+    if (!state.mapFolderMissing || state.failures.modFolder.failed) return;
+    mapFolder_ = MapFolderOf(state);
+    const size_t cut = mapFolder_.rfind('\\');
+    if (mapFolder_.empty() || cut == Text::npos) return;
+    try {
+      const ResolvedPath base = disk.Resolve(mapFolder_.substr(0, cut + 1));
+      if (!base.exists || base.kind != EntryKind::kFolder) return;
+      baseHost_ = base.hostPath;
+    } catch (const DosError& e) {
+      if (!IsAbsence(e)) throw;
+      return;
+    }
+    stamp_ = StampOfFolder(baseHost_);
+  }
+  // baseUnchanged: the run has written nothing in the base folder yet.
+  void Check(bool baseUnchanged) const {
+    if (baseHost_.empty()) return;
+    if (Present() || (baseUnchanged && StampOfFolder(baseHost_) != stamp_)) ThrowMapFolderChanged(baseHost_);
+  }
+
+ private:
+  bool Present() const {
+    try {
+      const ResolvedPath folder = disk_.Resolve(mapFolder_);
+      return folder.exists && folder.kind == EntryKind::kFolder;
+    } catch (const DosError& e) {
+      if (!IsAbsence(e)) throw;
+      return false;
+    }
+  }
+  const Disk& disk_;
+  Text mapFolder_;
+  std::string baseHost_;
+  std::optional<FolderStamp> stamp_;
+};
+
+}  // namespace
 
 void RunMapScan(Services& services, AppState& state) {
   const Disk& disk = services.machine.disk;
@@ -15,22 +62,29 @@ void RunMapScan(Services& services, AppState& state) {
     RunTolerantStep([&] { state.mapCount = 0; });
     return;
   }
-  ListLooseMaps(services.files, state);
+  std::optional<MissingMapFolderWatch> watch;
+  RunTolerantStep([&] {
+    watch.emplace(disk, state);
+    watch->Check(true);
+  }, &state.failures.scan);
+  const MapFolderListing listed = ListLooseMaps(services.files, state);
   PackMaps packMaps = ReadPackMaps(disk, state, withTitles);
   // Titles the existing list gives its maps stay; the maps fill the rest.
   KeptTitles kept;
   if (withTitles) {
     RunFeedingStep([&] { kept = ReadKeptTitles(disk, KeptListOf(disk, state)); }, state.failures.mapsList);
   }
+  if (watch) RunTolerantStep([&] { watch->Check(true); }, &state.failures.scan);
   MapsListDraft draft;
   if (writeList) draft = BeginMapsList(services, state, packMaps);
-  const std::optional<FolderLongNames> longNames = ReadLongNames(services.machine, state);
+  const std::optional<FolderLongNames> longNames = ReadLongNames(services.machine, state, listed);
   const std::unique_ptr<MapsListTitles> titles =
       withTitles ? ReadMapsListTitles(state, std::move(kept), longNames, packMaps) : nullptr;
   const std::vector<Text> shortNames = NameLooseMaps(state, longNames);
   WriteLooseLines(services.files, state, draft, shortNames, packMaps, titles.get());
   AddPackMaps(state, packMaps);
   WritePackLines(services.files, state, draft, packMaps, titles.get());
+  if (watch) RunTolerantStep([&] { watch->Check(false); }, &state.failures.scan);
   if (writeList) SealMapsList(services.files, state, draft);
 }
 

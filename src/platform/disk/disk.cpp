@@ -258,6 +258,11 @@ std::shared_ptr<const FolderListing> Disk::Listing(const std::string& hostFolder
   // A folder that is not there is no listing; one the host fails to read
   // (no descriptor, no memory, an I/O error) is no empty folder either.
   if (!listing && errno != 0 && !IsHostAbsence(errno)) ThrowHostError(errno, false);
+  if (afterListing) {
+    const int held = errno;
+    afterListing(hostFolder);
+    errno = held;
+  }
   return listing;
 }
 

@@ -121,6 +121,9 @@ class Disk {
   // The space of a host folder's file system; nullopt with errno set when
   // the host fails the query.
   std::optional<FileSystemSpace> QueryFreeSpace(const std::string& hostFolder) const;
+  // Called with each folder's host path after its listing was taken (tests
+  // change folders between the reads of a step).
+  std::function<void(const std::string& hostFolder)> afterListing;
   // A writer that replaces hostPath, a file of the drive. Through a link it
   // writes only inside the drive's folder.
   // With a boundary (a host folder) it writes only inside that one too.

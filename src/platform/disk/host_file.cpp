@@ -688,6 +688,15 @@ std::optional<HostFolderFiles::Start> HostFolderFiles::ReadStart(const std::stri
   return start;
 }
 
+bool HostFolderFiles::Holds(const std::string& name) const {
+  struct stat st{};
+  if (::fstatat(fd_, name.c_str(), &st, 0) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  // Closed to us is still there.
+  if (IsHostAbsence(errno)) return true;
+  ThrowHostError(errno);
+}
+
 std::unique_ptr<HostFileSource> HostFolderFiles::OpenFile(const std::string& name) const {
   return HostFileSource::OpenAt(fd_, name);
 }

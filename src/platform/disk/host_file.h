@@ -262,6 +262,9 @@ class HostFolderFiles {
   std::optional<Start> ReadStart(const std::string& name, size_t firstBytes) const;
   // The whole file, as HostFileSource::OpenAt opens it.
   std::unique_ptr<HostFileSource> OpenFile(const std::string& name) const;
+  // False when the folder no longer holds the name (or a link of it leads
+  // nowhere now); DosError when the host fails to look.
+  bool Holds(const std::string& name) const;
 
  private:
   explicit HostFolderFiles(int fd) : fd_(fd) {}

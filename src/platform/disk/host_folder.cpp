@@ -271,6 +271,17 @@ FolderCache::Slot* FolderCache::SlotFor(const std::string& hostFolder) {
   return nullptr;
 }
 
+bool FolderStamp::operator==(const FolderStamp& other) const {
+  return device == other.device && inode == other.inode && SameTime(modified, other.modified) &&
+         SameTime(changed, other.changed);
+}
+
+std::optional<FolderStamp> StampOfFolder(const std::string& hostFolder) {
+  struct stat st {};
+  if (::stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return FolderStamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+}
+
 std::shared_ptr<const FolderListing> FolderCache::Get(const std::string& hostFolder,
                                                      bool readIfMissing) {
   ++uses_;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,18 @@ class FolderListing {
   std::vector<uint32_t> byShort_;
   mutable std::vector<uint32_t> byLongUpper_;
 };
+
+// A folder's identity and times: two equal stamps, nothing entered or
+// left it in between (as far as the host's times tell).
+struct FolderStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FolderStamp& other) const;
+};
+// nullopt when the path names no folder that can be examined.
+std::optional<FolderStamp> StampOfFolder(const std::string& hostFolder);
 
 // Reads a folder once; nullptr (errno set) when it cannot be read.
 std::shared_ptr<const FolderListing> ReadFolder(const std::string& hostFolder);

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "app/report/report.h"
+#include "app/run/failure_notes.h"
 #include "support/case_name.h"
+#include "support/pack_fixtures.h"
 #include "support/game_maps_list.h"
 #include "support/fake_machine.h"
 
@@ -290,6 +292,58 @@ TEST_F(MapScanTest, APathPastTheSixtySixCharactersOfDosKeepsItsLongNames) {
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "MY LONG MAP"}));
   EXPECT_EQ(fake.driveC->ReadFile(deep + "/baseq2/maps.lst"),
             "BASE1 BASE1\r\n\"MY LONG MAP\" \"MY LONG MAP\"\r\n");
+}
+
+// Titles and the --json file names too: a map folder whose DOS path is
+// past 66 characters loses neither.
+TEST_F(MapScanTest, APathPastTheSixtySixCharactersKeepsTitlesAndFileNames) {
+  const std::string deep = "home/me/.local/share/Steam/steamapps/common/Quake 2";
+  fake.driveC->WriteFile(deep + "/baseq2/maps/deep one.bsp",
+                         testing::BspFile(testing::Worldspawn("Deep Down")));
+  const Text gameDir = "C:\\home\\me\\.local\\share\\Steam\\steamapps\\common\\Quake 2";
+  ASSERT_GT(gameDir.size() + 24, 66u);
+  state.listTitles = true;
+  state.recordMaps = true;
+  Scan("QUAKE2", "YES", gameDir, gameDir + "\\BASEQ2\\MAPS");
+  ASSERT_EQ(state.mapNames, (Names{"DEEP ONE"}));
+  EXPECT_EQ(fake.driveC->ReadFile(deep + "/baseq2/maps.lst"), "\"DEEP ONE\" \"Deep Down\"\r\n");
+  ASSERT_EQ(state.mapRecords.size(), 1u);
+  EXPECT_EQ(state.mapRecords[0].hostFile, fake.driveC->path() + "/" + deep + "/baseq2/maps/deep one.bsp");
+  EXPECT_EQ(state.mapRecords[0].title, "Deep Down");
+}
+
+// A map the list leaves out (a name the game cannot read whole) has no
+// title in the --json catalogue either: the title is the list's.
+TEST_F(MapScanTest, AMapLeftOutOfTheListRecordsNoTitle) {
+  const std::string longest(64, 'x');
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS/" + longest + ".bsp",
+                         testing::BspFile(testing::Worldspawn("Too Long")));
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS/kept.bsp", testing::BspFile(testing::Worldspawn("Kept In")));
+  state.listTitles = true;
+  state.recordMaps = true;
+  ScanQuake2("YES");
+  ASSERT_EQ(state.mapNames, (Names{"KEPT", UpperCase(longest)}));
+  ASSERT_EQ(state.mapRecords.size(), 2u);
+  EXPECT_EQ(state.mapRecords[0].title, "Kept In");
+  EXPECT_EQ(state.mapRecords[1].title, "");
+  EXPECT_EQ(MapsList(), "KEPT \"Kept In\"\r\n");
+}
+
+// Quake's item boxes are BSPs of 32 KiB or less in its packs: no map, so
+// the hint for a stock install does not count them.
+TEST_F(MapScanTest, ThePacksHintLeavesOutQuakesItemBoxes) {
+  fake.driveC->MakeFolder("QUAKE/ID1/MAPS");
+  const std::string map =
+      testing::BspFile(testing::Worldspawn("The Slipgate Complex"), testing::BspFormat::kQuake, 40000);
+  ASSERT_GT(map.size(), kItemBoxBytes);
+  fake.driveC->WriteFile("QUAKE/ID1/PAK0.PAK",
+                         testing::PackFile({{"maps/e1m1.bsp", map},
+                                            {"maps/b_shell0.bsp", std::string(kItemBoxBytes, 'b')},
+                                            {"maps/b_bh10.bsp", std::string(2000, 'b')}}));
+  Scan("QUAKE", "NO", "C:\\QUAKE", "C:\\QUAKE\\ID1\\MAPS");
+  EXPECT_EQ(state.mapCount, 0u);
+  EXPECT_EQ(state.unlistedPackMaps, 1u);
+  EXPECT_NE(PacksHint(state).find(", but 1 in the packs of"), std::string::npos) << PacksHint(state);
 }
 
 // A name the game cannot read whole (64 characters or more: skipped with

@@ -1,9 +1,12 @@
 #include "app/mapslist/kept_titles.h"
+#include "app/mapslist/maps_list.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "support/fake_machine.h"
 
 namespace rorodir {
 namespace {
@@ -43,6 +46,24 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"NotListed", "base1 \"One\"\r\n", "BASE2", std::nullopt},
         KeptCase{"Empty", "", "BASE1", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An existing list is read far past its first kilobytes: a title kept on a
+// line beyond the first 16 KiB, or 64 KiB, is still found.
+TEST(ReadKeptTitles, FindsATitledLineFarIntoTheList) {
+  FakeMachine fake;
+  for (const size_t before : {size_t{16 * 1024}, size_t{64 * 1024 + 3}}) {
+    std::string list;
+    for (int i = 0; list.size() < before; ++i) {
+      list += "FILL" + std::to_string(i) + " FILL" + std::to_string(i) + "\r\n";
+    }
+    list += "LATE \"Late Arrival\"\r\n";
+    fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", list);
+    const KeptTitles kept = ReadKeptTitles(*fake.disk, "C:\\QUAKE2\\BASEQ2\\MAPS.LST");
+    const Text* title = kept.Of("LATE");
+    ASSERT_NE(title, nullptr) << before;
+    EXPECT_EQ(*title, "Late Arrival") << before;
+  }
+}
 
 }  // namespace
 }  // namespace rorodir

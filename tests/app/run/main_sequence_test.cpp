@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "app/app_fixture.h"
 
@@ -79,6 +81,34 @@ TEST_F(WholeRunTest, FiveAnswersAndAPathTypedAheadAtOnce) {
   EXPECT_EQ(run.state.mapCount, 3u);
   EXPECT_FALSE(Report().empty());
   EXPECT_EQ(run.state.failedSteps.Text(), "");
+}
+
+// The title lines and a blank menu area are on the terminal before the
+// work first reads the disk: given every answer as an option, and after
+// the last answer taken in its menu (which then no longer stands).
+TEST_F(WholeRunTest, TheTitleScreenIsShownBeforeTheDiskIsRead) {
+  for (const bool asOptions : {true, false}) {
+    SCOPED_TRACE(asOptions ? "answers as options" : "answers in the menus");
+    AppRun fresh(MakeMachine());
+    if (asOptions) {
+      fresh.state.given = testing::Given("QUAKE2", "NO", "YES", "NO", "C:\\QUAKE2");
+    } else {
+      fresh.keyboard.ChooseAll({2, 2, 1, 2, 2});  // QUAKE2, NO, YES, NO, C:\QUAKE2
+    }
+    std::optional<Video::Page> shownAtFirstRead;
+    fresh.fake->disk->afterListing = [&](const std::string&) {
+      if (!shownAtFirstRead) shownAtFirstRead = fresh.fake->video.shown;
+    };
+    ASSERT_EQ(RunMainSequence(fresh.services, fresh.state), SequenceEnd::kNormal);
+    EXPECT_EQ(fresh.state.mapCount, 3u);
+    ASSERT_TRUE(shownAtFirstRead.has_value());
+    const Video::Page& page = *shownAtFirstRead;
+    EXPECT_NE(testing::RowText(page, 1).find(kTitleLine), std::string::npos) << testing::RowText(page, 1);
+    EXPECT_NE(testing::RowText(page, 2).find(kContactLine), std::string::npos) << testing::RowText(page, 2);
+    EXPECT_EQ(testing::RowText(page, 25, 65, 64 + static_cast<int>(std::string_view(kAuthorLine).size())),
+              kAuthorLine);
+    for (int row = 3; row <= 24; ++row) EXPECT_EQ(testing::RowText(page, row), std::string(80, ' ')) << row;
+  }
 }
 
 TEST_F(WholeRunTest, FailingPrinterIsSkippedAndTheRunGoesOn) {

@@ -8,7 +8,7 @@
 
 #include "app/cli/batch_summary.h"
 #include "app/run/main_sequence.h"
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 
 namespace rorodir {
 namespace {
