@@ -110,7 +110,10 @@ rorodir::AppState StateFor(const rorodir::CommandLine& commandLine) {
   state.listPacks = commandLine.listPacks;
   state.listTitles = commandLine.listTitles;
   state.modName = commandLine.modName;
-  state.recordMaps = commandLine.json;
+  state.listDetails = commandLine.listDetails;
+  // RORODIR.LST is made from the records too.
+  state.recordMaps = commandLine.json || commandLine.listDetails;
+  state.listFacts = (commandLine.json && commandLine.listTitles) || commandLine.listDetails;
   return state;
 }
 

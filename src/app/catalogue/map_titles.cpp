@@ -119,6 +119,8 @@ Text MapTitle(std::string_view entities) {
   return message ? CleanTitle(*message) : Text();
 }
 
+Text TitleOf(const MapFacts& facts) { return CleanTitle(facts.message.value_or("")); }
+
 Text BspTitle(ByteSource& bsp) {
   const std::optional<std::string> entities = ReadEntityLump(bsp);
   return entities ? MapTitle(*entities) : Text();
@@ -136,16 +138,54 @@ std::optional<std::string> ReadLooseEntityLump(const HostFolderFiles& folder, co
   return LumpAfterFirstRead(std::optional<std::string>(std::move(start->first)), *start->rest);
 }
 
+std::optional<MapFacts> ReadLooseMapFacts(const HostFolderFiles& folder, const std::string& name,
+                                          GameEngine game) {
+  std::optional<HostFolderFiles::Start> start = folder.ReadStart(name, kEntityLumpFirstRead);
+  if (!start) return std::nullopt;
+  if (!start->rest) {
+    MemorySource whole(start->first);
+    return ReadMapFacts(whole, game);
+  }
+  return MapFactsAfterFirstRead(std::optional<std::string>(std::move(start->first)), *start->rest, game);
+}
+
 LooseTitles::LooseTitles(const FolderLongNames& folder) : listing_(folder.listing()) {
   if (listing_) folder_ = HostFolderFiles::Open(folder.hostFolder());
 }
 
 Text LooseTitles::Of(const Text& shortName) const {
+  if (keepFacts_) {
+    std::optional<MapFacts> facts = ReadFacts(shortName);
+    const Text title = facts ? TitleOf(*facts) : Text();
+    keptFacts_.insert_or_assign(shortName, std::move(facts));
+    return title;
+  }
   if (!listing_ || !folder_) return {};
   const DosEntry* entry = listing_->ByShortName(shortName);
   if (entry == nullptr) return {};
   const std::optional<std::string> entities = ReadLooseEntityLump(*folder_, std::string(entry->hostName()));
   return entities ? MapTitle(*entities) : Text();
+}
+
+void LooseTitles::KeepFacts(GameEngine game) {
+  game_ = game;
+  keepFacts_ = true;
+}
+
+std::optional<MapFacts> LooseTitles::FactsOf(const Text& shortName) const {
+  if (const auto kept = keptFacts_.find(shortName); kept != keptFacts_.end()) {
+    std::optional<MapFacts> facts = std::move(kept->second);
+    keptFacts_.erase(kept);
+    return facts;
+  }
+  return ReadFacts(shortName);
+}
+
+std::optional<MapFacts> LooseTitles::ReadFacts(const Text& shortName) const {
+  if (!listing_ || !folder_) return std::nullopt;
+  const DosEntry* entry = listing_->ByShortName(shortName);
+  if (entry == nullptr) return std::nullopt;
+  return ReadLooseMapFacts(*folder_, std::string(entry->hostName()), game_);
 }
 
 }  // namespace rorodir

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "dos/files.h"
 #include "dos/text.h"
+#include "gamefiles/map_facts.h"
 #include "gamefiles/pack_files.h"
 #include "platform/disk/host_file.h"
 
@@ -26,6 +28,9 @@ Text CleanTitle(std::string_view raw);
 // cleaned; "" when there is none.
 Text MapTitle(std::string_view entities);
 
+// The title the facts' worldspawn message gives; "" for none.
+Text TitleOf(const MapFacts& facts);
+
 // The title of the compiled map in bsp; "" when it has none or cannot be
 // read. Reads the first few kilobytes and the entity lump only.
 Text BspTitle(ByteSource& bsp);
@@ -35,6 +40,10 @@ Text BspTitle(ByteSource& bsp);
 // DosError when the host fails to open or read it (no
 // descriptor, no memory, an I/O error): that is no map without a title.
 std::optional<std::string> ReadLooseEntityLump(const HostFolderFiles& folder, const std::string& name);
+// The facts of that map in the same reads; nullopt when it is no file that
+// can be read (gone, a FIFO), DosError as above.
+std::optional<MapFacts> ReadLooseMapFacts(const HostFolderFiles& folder, const std::string& name,
+                                          GameEngine game);
 
 // The titles of the loose maps, found by their short names in the listing
 // the long names come from and opened in that folder.
@@ -45,10 +54,21 @@ class LooseTitles {
   explicit LooseTitles(const FolderLongNames& folder);
   // "" when the map has none, or is not there.
   Text Of(const Text& shortName) const;
+  // From now on each title read keeps its map's facts (for game), so that
+  // FactsOf reads no map twice.
+  void KeepFacts(GameEngine game);
+  // The map's facts, those a title read kept (handed over once) or read
+  // now; nullopt when it is not there.
+  std::optional<MapFacts> FactsOf(const Text& shortName) const;
 
  private:
+  std::optional<MapFacts> ReadFacts(const Text& shortName) const;
+
   std::unique_ptr<HostFolderFiles> folder_;
   std::shared_ptr<const FolderListing> listing_;
+  GameEngine game_ = GameEngine::kQuake2;
+  bool keepFacts_ = false;
+  mutable std::unordered_map<Text, std::optional<MapFacts>> keptFacts_;
 };
 
 }  // namespace rorodir

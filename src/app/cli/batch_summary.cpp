@@ -14,6 +14,14 @@ std::string BatchSummary(const AppState& state) {
     out += "; report " + Cp437ToUtf8(state.reportPlace.dosPath);
     if (!state.reportPlace.hostPath.empty()) out += " (" + Printable(state.reportPlace.hostPath) + ")";
   }
+  if (state.listDetails) {
+    if (state.failures.details.failed) {
+      out += "; no details written";
+    } else {
+      out += "; details " + Cp437ToUtf8(state.detailsPlace.dosPath);
+      if (!state.detailsPlace.hostPath.empty()) out += " (" + Printable(state.detailsPlace.hostPath) + ")";
+    }
+  }
   out += "\n";
   if (const std::string hint = PacksHint(state); !hint.empty()) out += Printable(hint) + "\n";
   return out;

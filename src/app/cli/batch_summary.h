@@ -9,7 +9,8 @@
 namespace rorodir {
 
 // "12 maps; report C:\QUAKE2\RORODIR.TXT (/srv/quake2/RORODIR.TXT)\n",
-// UTF-8.
+// UTF-8; with --details, "; details C:\QUAKE2\RORODIR.LST (...)" before
+// the line end.
 std::string BatchSummary(const AppState& state);
 
 }  // namespace rorodir

@@ -1,5 +1,6 @@
 #include "app/run/map_scan_steps.h"
 
+#include "app/catalogue/map_details.h"
 #include "app/state/game_folders.h"
 #include "app/state/tolerant_step.h"
 
@@ -27,11 +28,20 @@ void RunMapScan(Services& services, AppState& state) {
   const std::optional<FolderLongNames> longNames = ReadLongNames(services.machine, state);
   const std::unique_ptr<MapsListTitles> titles =
       withTitles ? ReadMapsListTitles(state, std::move(kept), longNames, packMaps) : nullptr;
+  if (titles && state.listFacts) {
+    // The title reads keep what else the entities tell: no map is read twice.
+    if (titles->loose) titles->loose->KeepFacts(EngineOf(state.gameName));
+    if (titles->packs) titles->packs->KeepFacts(EngineOf(state.gameName));
+  }
   const std::vector<Text> shortNames = NameLooseMaps(state, longNames);
   WriteLooseLines(services.files, state, draft, shortNames, packMaps, titles.get());
   AddPackMaps(state, packMaps);
   WritePackLines(services.files, state, draft, packMaps, titles.get());
   if (writeList) SealMapsList(services.files, state, draft);
+  if (state.listFacts && !state.failures.scan.failed) {
+    ReadMapDetails(state, longNames, shortNames, packMaps, titles ? titles->loose.get() : nullptr,
+                   titles ? titles->packs.get() : nullptr);
+  }
 }
 
 }  // namespace rorodir
