@@ -148,7 +148,7 @@ constexpr std::array kOptions{
                  c.listTitles = true;
                  return std::nullopt;
                }},
-    OptionSpec{"details", 0, "", "RORODIR.LST too: kind, starts, monsters of each map",
+    OptionSpec{"details", 0, "", "RORODIR.LST too: each map's kind, starts, format",
                [](CommandLine& c, std::string_view) -> Applied {
                  c.listDetails = true;
                  return std::nullopt;
