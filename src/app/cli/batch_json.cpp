@@ -32,7 +32,8 @@ void AddFacts(json& map, const MapRecord& record) {
   map["entities"] = counts.entities;
   map["kind"] = MapKindName(facts.kind);
   if (!record.facts) {
-    map["reason"] = record.readFailure;
+    // Not read at all: the scan failed before the facts were read.
+    map["reason"] = record.readFailure.empty() ? std::string("not read") : record.readFailure;
   } else if (facts.fault != MapFault::kNone) {
     map["reason"] = MapFaultText(facts.fault);
   }
