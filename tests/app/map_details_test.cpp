@@ -240,27 +240,23 @@ TEST_F(MapDetailsTest, QuakeLoadsItsFormatsWithoutAMapList) {
 namespace rorodir {
 namespace {
 
-// Facts a title read kept are handed over without reading the map again:
-// its file emptied after the title read changes nothing, and a second ask
-// reads it anew.
+// Facts read are not read again: a loose map's title known from them is
+// the list's without a read (its file emptied since changes nothing), and
+// a pack map's title read keeps its facts for the facts' turn.
 TEST(KeptFacts, ATitleReadSparesTheFactsRead) {
   FakeMachine fake;
   const std::string bytes = BspFile(World("Kept") + Times(3, Entity("info_player_deathmatch")));
   fake.driveC->WriteFile("Q2/MAPS/kept.bsp", bytes);
+  fake.driveC->WriteFile("Q2/MAPS/other.bsp", bytes);
   fake.driveC->WriteFile("Q2/pak0.pak", testing::PackFile({{"maps/packed.bsp", bytes}}));
 
   const FolderLongNames folder(fake.machine, "C:\\Q2\\MAPS\\");
   LooseTitles loose(folder);
-  loose.KeepFacts(GameEngine::kQuake2);
-  EXPECT_EQ(loose.Of("KEPT.BSP"), "Kept");
+  loose.KnowTitle("KEPT.BSP", "Known");
   fake.driveC->WriteFile("Q2/MAPS/kept.bsp", "");
-  std::optional<MapFacts> facts = loose.FactsOf("KEPT.BSP");
-  ASSERT_TRUE(facts);
-  EXPECT_EQ(facts->counts.deathmatchStarts, 3u);
-  EXPECT_EQ(facts->kind, MapKind::kDeathmatch);
-  facts = loose.FactsOf("KEPT.BSP");
-  ASSERT_TRUE(facts);
-  EXPECT_EQ(facts->fault, MapFault::kHeaderCutShort);
+  EXPECT_EQ(loose.Of("KEPT.BSP"), "Known");
+  EXPECT_EQ(loose.Of("OTHER.BSP"), "Kept");
+  std::optional<MapFacts> facts;
 
   PackMaps packMaps = ListPackMaps(fake.machine.disk, fake.driveC->path() + "/Q2");
   ASSERT_EQ(packMaps.maps.size(), 1u);

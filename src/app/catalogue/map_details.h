@@ -15,14 +15,20 @@ namespace rorodir {
 // The engine of a game answer; Quake 2's for any but Quake.
 GameEngine EngineOf(Game game);
 
-// Fills the facts of every record (the loose maps by their short names,
-// the pack maps by their display names), each map read once: facts a
-// title read kept (titles made with KeepFacts) are taken as they are, and
-// loose or packs, when null, are opened here. A map the host could not
-// read, or that is not there, says why in readFailure; a host failure is
-// noted in state.failures.details too. The run goes on either way.
-void ReadMapDetails(AppState& state, const std::optional<FolderLongNames>& longNames,
-                    const std::vector<Text>& shortNames, const PackMaps& packMaps, LooseTitles* loose,
-                    PackTitles* packs);
+// Each fills the facts of its records and reads each map once. A map the
+// host could not read, or that is not there, says why in readFailure; a
+// host failure is noted in state.failures.details too. The run goes on
+// either way.
+//
+// The loose maps (records 0 to shortNames.size() - 1, by their short
+// names), before MAPS.LST takes their titles: on a few threads at once, in
+// loose's folder (opened here when loose is null). Each title is given to
+// loose (KnowTitle), so that the list reads no map again.
+void ReadLooseMapDetails(AppState& state, const std::optional<FolderLongNames>& longNames,
+                         const std::vector<Text>& shortNames, LooseTitles* loose);
+// The pack maps (the records with a pack file, by their display names):
+// facts a title read kept (packs made with KeepFacts) are taken as they
+// are; packs, when null, is made here.
+void ReadPackMapDetails(AppState& state, const PackMaps& packMaps, PackTitles* packs);
 
 }  // namespace rorodir

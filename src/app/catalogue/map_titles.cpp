@@ -140,7 +140,7 @@ std::optional<std::string> ReadLooseEntityLump(const HostFolderFiles& folder, co
 
 std::optional<MapFacts> ReadLooseMapFacts(const HostFolderFiles& folder, const std::string& name,
                                           GameEngine game) {
-  std::optional<HostFolderFiles::Start> start = folder.ReadStart(name, kEntityLumpFirstRead);
+  std::optional<HostFolderFiles::Start> start = folder.ReadStart(name, kLooseFactsFirstRead);
   if (!start) return std::nullopt;
   if (!start->rest) {
     MemorySource whole(start->first);
@@ -154,38 +154,22 @@ LooseTitles::LooseTitles(const FolderLongNames& folder) : listing_(folder.listin
 }
 
 Text LooseTitles::Of(const Text& shortName) const {
-  if (keepFacts_) {
-    std::optional<MapFacts> facts = ReadFacts(shortName);
-    const Text title = facts ? TitleOf(*facts) : Text();
-    keptFacts_.insert_or_assign(shortName, std::move(facts));
-    return title;
-  }
-  if (!listing_ || !folder_) return {};
-  const DosEntry* entry = listing_->ByShortName(shortName);
-  if (entry == nullptr) return {};
-  const std::optional<std::string> entities = ReadLooseEntityLump(*folder_, std::string(entry->hostName()));
+  if (const auto known = knownTitles_.find(shortName); known != knownTitles_.end()) return known->second;
+  const std::optional<std::string> hostName = HostNameOf(shortName);
+  if (!hostName) return {};
+  const std::optional<std::string> entities = ReadLooseEntityLump(*folder_, *hostName);
   return entities ? MapTitle(*entities) : Text();
 }
 
-void LooseTitles::KeepFacts(GameEngine game) {
-  game_ = game;
-  keepFacts_ = true;
+void LooseTitles::KnowTitle(const Text& shortName, Text title) {
+  knownTitles_.insert_or_assign(shortName, std::move(title));
 }
 
-std::optional<MapFacts> LooseTitles::FactsOf(const Text& shortName) const {
-  if (const auto kept = keptFacts_.find(shortName); kept != keptFacts_.end()) {
-    std::optional<MapFacts> facts = std::move(kept->second);
-    keptFacts_.erase(kept);
-    return facts;
-  }
-  return ReadFacts(shortName);
-}
-
-std::optional<MapFacts> LooseTitles::ReadFacts(const Text& shortName) const {
+std::optional<std::string> LooseTitles::HostNameOf(const Text& shortName) const {
   if (!listing_ || !folder_) return std::nullopt;
   const DosEntry* entry = listing_->ByShortName(shortName);
   if (entry == nullptr) return std::nullopt;
-  return ReadLooseMapFacts(*folder_, std::string(entry->hostName()), game_);
+  return std::string(entry->hostName());
 }
 
 }  // namespace rorodir

@@ -40,7 +40,14 @@ Text BspTitle(ByteSource& bsp);
 // DosError when the host fails to open or read it (no
 // descriptor, no memory, an I/O error): that is no map without a title.
 std::optional<std::string> ReadLooseEntityLump(const HostFolderFiles& folder, const std::string& name);
-// The facts of that map in the same reads; nullopt when it is no file that
+// A loose map's facts take their first read this large: a small map (the
+// usual custom map's lump lies near its end) comes in one read, with no look
+// at its size and no second read, and the page cache has read ahead that
+// far anyway.
+inline constexpr size_t kLooseFactsFirstRead = 2 * kEntityLumpFirstRead;
+
+// The facts of that map in reads as ReadLooseEntityLump's, its first one
+// kLooseFactsFirstRead; nullopt when it is no file that
 // can be read (gone, a FIFO), DosError as above.
 std::optional<MapFacts> ReadLooseMapFacts(const HostFolderFiles& folder, const std::string& name,
                                           GameEngine game);
@@ -54,21 +61,18 @@ class LooseTitles {
   explicit LooseTitles(const FolderLongNames& folder);
   // "" when the map has none, or is not there.
   Text Of(const Text& shortName) const;
-  // From now on each title read keeps its map's facts (for game), so that
-  // FactsOf reads no map twice.
-  void KeepFacts(GameEngine game);
-  // The map's facts, those a title read kept (handed over once) or read
-  // now; nullopt when it is not there.
-  std::optional<MapFacts> FactsOf(const Text& shortName) const;
+  // A title already known from the map's facts: Of gives it without
+  // reading the map again.
+  void KnowTitle(const Text& shortName, Text title);
+  // The open folder and the host name of a map in it, for reads of their
+  // own (ReadLooseMapFacts); null and nullopt when it is not there.
+  const HostFolderFiles* folder() const { return folder_.get(); }
+  std::optional<std::string> HostNameOf(const Text& shortName) const;
 
  private:
-  std::optional<MapFacts> ReadFacts(const Text& shortName) const;
-
   std::unique_ptr<HostFolderFiles> folder_;
   std::shared_ptr<const FolderListing> listing_;
-  GameEngine game_ = GameEngine::kQuake2;
-  bool keepFacts_ = false;
-  mutable std::unordered_map<Text, std::optional<MapFacts>> keptFacts_;
+  std::unordered_map<Text, Text> knownTitles_;
 };
 
 }  // namespace rorodir

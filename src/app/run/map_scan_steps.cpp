@@ -28,19 +28,21 @@ void RunMapScan(Services& services, AppState& state) {
   const std::optional<FolderLongNames> longNames = ReadLongNames(services.machine, state);
   const std::unique_ptr<MapsListTitles> titles =
       withTitles ? ReadMapsListTitles(state, std::move(kept), longNames, packMaps) : nullptr;
-  if (titles && state.listFacts) {
-    // The title reads keep what else the entities tell: no map is read twice.
-    if (titles->loose) titles->loose->KeepFacts(EngineOf(state.gameName));
-    if (titles->packs) titles->packs->KeepFacts(EngineOf(state.gameName));
-  }
+  const bool facts = state.listFacts;
+  // A pack map's title read keeps what else its entities tell: no map is
+  // read twice.
+  if (titles && titles->packs && facts) titles->packs->KeepFacts(EngineOf(state.gameName));
   const std::vector<Text> shortNames = NameLooseMaps(state, longNames);
+  // The loose maps' facts come first, their titles with them for the list.
+  if (facts && !state.failures.scan.failed) {
+    ReadLooseMapDetails(state, longNames, shortNames, titles ? titles->loose.get() : nullptr);
+  }
   WriteLooseLines(services.files, state, draft, shortNames, packMaps, titles.get());
   AddPackMaps(state, packMaps);
   WritePackLines(services.files, state, draft, packMaps, titles.get());
   if (writeList) SealMapsList(services.files, state, draft);
-  if (state.listFacts && !state.failures.scan.failed) {
-    ReadMapDetails(state, longNames, shortNames, packMaps, titles ? titles->loose.get() : nullptr,
-                   titles ? titles->packs.get() : nullptr);
+  if (facts && !state.failures.scan.failed) {
+    ReadPackMapDetails(state, packMaps, titles ? titles->packs.get() : nullptr);
   }
 }
 
