@@ -2,7 +2,8 @@
 // loose maps of 6 KB (each entity lump at its end, holding a worldspawn
 // with its message, player starts and monsters), which reads every map's
 // first 4 KB and its lump, counts its entities and prints each map's
-// fields, beside `head -c 4096` over every map in one process. Cold: before
+// fields, beside `head -c 4096` over every map in one process. MAPS.LST is
+// rewritten from none each time, so that every title is read. Cold: before
 // each run of either side the maps' data leaves the page cache
 // (posix_fadvise DONTNEED on every file; the folder's own entries stay
 // cached). 11 pairs after one unmeasured round, which goes first
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
     const bool oursFirst = round % 2 == 0;
     double a = -1, b = -1;
     for (int side = 0; side < 2; ++side) {
+      // No MAPS.LST whose titles the run would keep: every title is read.
+      fs::remove(driveC.path() + "/quake2/baseq2/maps.lst");
       Evict(maps);
       if ((side == 0) == oursFirst) {
         a = bench::RunProcess(program, environment).seconds;
