@@ -35,14 +35,16 @@ void RunMapScan(Services& services, AppState& state) {
   const std::vector<Text> shortNames = NameLooseMaps(state, longNames);
   // The loose maps' facts come first, their titles with them for the list.
   if (facts && !state.failures.scan.failed) {
-    ReadLooseMapDetails(state, longNames, shortNames, titles ? titles->loose.get() : nullptr);
+    LooseTitles* loose = titles ? titles->loose.get() : nullptr;
+    RunTolerantStep([&] { ReadLooseMapDetails(state, longNames, shortNames, loose); }, &state.failures.details);
   }
   WriteLooseLines(services.files, state, draft, shortNames, packMaps, titles.get());
   AddPackMaps(state, packMaps);
   WritePackLines(services.files, state, draft, packMaps, titles.get());
   if (writeList) SealMapsList(services.files, state, draft);
   if (facts && !state.failures.scan.failed) {
-    ReadPackMapDetails(state, packMaps, titles ? titles->packs.get() : nullptr);
+    PackTitles* packs = titles ? titles->packs.get() : nullptr;
+    RunTolerantStep([&] { ReadPackMapDetails(state, packMaps, packs); }, &state.failures.details);
   }
 }
 
