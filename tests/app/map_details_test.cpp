@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -15,6 +17,7 @@
 #include "app/run/main_sequence.h"
 #include "app_fixture.h"
 #include "support/pack_fixtures.h"
+#include "support/resource_limits.h"
 
 namespace rorodir {
 namespace {
@@ -268,6 +271,79 @@ TEST(KeptFacts, ATitleReadSparesTheFactsRead) {
   EXPECT_EQ(facts->format, MapFormat::kIbsp38);
   EXPECT_FALSE(facts->loads);  // the game the titles were kept for
   EXPECT_EQ(facts->counts.deathmatchStarts, 3u);
+}
+
+// A map the host fails to read (no descriptor left) says why in its
+// record, the others still read, and RORODIR.LST keeps its old copy.
+TEST(MapDetailsShortage, AHostFailureIsTheMapsReasonAndKeepsTheOldList) {
+  FakeMachine fake;
+  for (const char* name : {"a.bsp", "b.bsp"}) {
+    fake.driveC->WriteFile(std::string("Q2/BASEQ2/MAPS/") + name, BspFile(World("T")));
+  }
+  fake.driveC->WriteFile("Q2/RORODIR.LST", "OLD\r\n");
+  Services services{fake.machine};
+  AppState state;
+  state.gameName = Game::kQuake2;
+  state.gameDir = "C:\\Q2";
+  state.listDetails = true;
+  state.mapCount = 2;
+  state.mapNames = {"A", "B"};
+  state.mapRecords.resize(2);
+  const std::optional<FolderLongNames> folder(std::in_place, fake.machine, "C:\\Q2\\BASEQ2\\MAPS\\");
+  LooseTitles loose(*folder);
+  {
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    DescriptorLimit limit(lowest);
+    ASSERT_TRUE(limit.set());
+    ReadLooseMapDetails(state, folder, {"A.BSP", "B.BSP"}, &loose);
+  }
+  for (const MapRecord& record : state.mapRecords) {
+    EXPECT_FALSE(record.facts);
+    EXPECT_FALSE(record.readFailure.empty());
+  }
+  EXPECT_TRUE(state.failures.details.failed);
+  WriteDetailsList(services, state);
+  FinishDetailsList(services, state);
+  EXPECT_EQ(fake.driveC->ReadFile("Q2/RORODIR.LST"), "OLD\r\n");
+
+  // With descriptors again, both read.
+  state.failures.details = {};
+  ReadLooseMapDetails(state, folder, {"A.BSP", "B.BSP"}, &loose);
+  EXPECT_TRUE(state.mapRecords[0].facts && state.mapRecords[1].facts);
+  EXPECT_FALSE(state.failures.details.failed);
+}
+
+// Enough maps for several reading threads: each record gets its own map's
+// facts and title, in the report's order.
+TEST(MapDetailsMany, EachRecordHasItsOwnMap) {
+  FakeMachine fake;
+  constexpr int kMaps = 1200;
+  AppState state;
+  state.gameName = Game::kQuake2;
+  state.mapCount = kMaps;
+  std::vector<Text> shortNames;
+  for (int i = 0; i < kMaps; ++i) {
+    const std::string name = "M" + std::to_string(1000 + i);
+    fake.driveC->WriteFile("Q2/MAPS/" + name + ".bsp",
+                           BspFile(World("Map " + std::to_string(i)) + Times(i % 7, Entity("monster_army"))));
+    state.mapNames.push_back(name);
+    shortNames.push_back(name + ".BSP");
+  }
+  state.mapRecords.resize(kMaps);
+  const std::optional<FolderLongNames> folder(std::in_place, fake.machine, "C:\\Q2\\MAPS\\");
+  LooseTitles loose(*folder);
+  ReadLooseMapDetails(state, folder, shortNames, &loose);
+  EXPECT_FALSE(state.failures.details.failed);
+  for (int i = 0; i < kMaps; ++i) {
+    const MapRecord& record = state.mapRecords[i];
+    ASSERT_TRUE(record.facts) << i;
+    EXPECT_EQ(record.facts->counts.monsters, static_cast<uint32_t>(i % 7)) << i;
+    EXPECT_EQ(record.ownTitle, "Map " + std::to_string(i));
+    // The list takes the title without a read.
+    EXPECT_EQ(loose.Of(shortNames[i]), record.ownTitle);
+  }
 }
 
 }  // namespace
