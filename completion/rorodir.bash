@@ -56,8 +56,8 @@ _rorodir()
     local cur=${COMP_WORDS[COMP_CWORD]} prev= option= value
     [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
     local options='--game= --print= --maps-list= --view= --dir= --report=
-        --maps-list-file= --packs --titles --mod= --batch --quiet --json --find
-        --help --version'
+        --maps-list-file= --packs --titles --details --mod= --batch --quiet --json
+        --find --help --version'
 
     # Which option the word is a value of: --opt=value in one word, split at
     # '=' (bash splits there unless COMP_WORDBREAKS lacks it), or --opt value.

@@ -110,10 +110,13 @@ rorodir::AppState StateFor(const rorodir::CommandLine& commandLine) {
   state.listPacks = commandLine.listPacks;
   state.listTitles = commandLine.listTitles;
   state.modName = commandLine.modName;
-  state.recordMaps = commandLine.json;
   state.reportFile = commandLine.reportFile;
   state.reportToOutput = commandLine.reportToOutput;
   state.mapsListFile = commandLine.mapsListFile;
+  state.listDetails = commandLine.listDetails;
+  // RORODIR.LST is made from the records too.
+  state.recordMaps = commandLine.json || commandLine.listDetails;
+  state.listFacts = (commandLine.json && commandLine.listTitles) || commandLine.listDetails;
   return state;
 }
 

@@ -23,7 +23,7 @@ windows            menu/screen dos platform
 menu               windows menu/screen dos platform
 viewer             windows menu/screen dos platform
 app                app/*
-app/state          dos windows platform platform/disk
+app/state          dos windows platform platform/disk gamefiles/map_facts.h
 app/catalogue      app/state dos gamefiles platform platform/disk
 app/mapslist       app/catalogue app/state dos platform platform/disk
 app/report         app/state dos platform platform/disk

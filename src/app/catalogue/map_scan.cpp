@@ -199,7 +199,9 @@ void AddPackMaps(AppState& state, PackMaps& packMaps) {
     if (state.recordMaps) {
       state.mapRecords.resize(state.mapCount);
       for (const PackMap& map : packMaps.maps) {
-        state.mapRecords.push_back({"", packMaps.packs[map.pack].hostPath, map.entry.name, {}});
+        MapRecord& record = state.mapRecords.emplace_back();
+        record.packFile = packMaps.packs[map.pack].hostPath;
+        record.packEntry = map.entry.name;
       }
     }
     state.mapCount = static_cast<uint32_t>(state.mapNames.size());

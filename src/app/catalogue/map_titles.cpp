@@ -120,6 +120,8 @@ Text MapTitle(std::string_view entities) {
   return message ? CleanTitle(*message) : Text();
 }
 
+Text TitleOf(const MapFacts& facts) { return CleanTitle(facts.message.value_or("")); }
+
 Text BspTitle(ByteSource& bsp) {
   const std::optional<std::string> entities = ReadEntityLump(bsp);
   return entities ? MapTitle(*entities) : Text();
@@ -137,6 +139,17 @@ std::optional<std::string> ReadLooseEntityLump(const HostFolderFiles& folder, co
   return LumpAfterFirstRead(std::optional<std::string>(std::move(start->first)), *start->rest);
 }
 
+std::optional<MapFacts> ReadLooseMapFacts(const HostFolderFiles& folder, const std::string& name,
+                                          GameEngine game) {
+  std::optional<HostFolderFiles::Start> start = folder.ReadStart(name, kLooseFactsFirstRead);
+  if (!start) return std::nullopt;
+  if (!start->rest) {
+    MemorySource whole(start->first);
+    return ReadMapFacts(whole, game);
+  }
+  return MapFactsAfterFirstRead(std::optional<std::string>(std::move(start->first)), *start->rest, game);
+}
+
 LooseTitles::LooseTitles(const FolderLongNames& folder) : listing_(folder.listing()) {
   if (!listing_) return;
   folder_ = HostFolderFiles::Open(folder.hostFolder());
@@ -145,15 +158,26 @@ LooseTitles::LooseTitles(const FolderLongNames& folder) : listing_(folder.listin
 }
 
 Text LooseTitles::Of(const Text& shortName) const {
+  if (const auto known = knownTitles_.find(shortName); known != knownTitles_.end()) return known->second;
   if (!listing_ || !folder_) return {};
-  const DosEntry* entry = listing_->ByShortName(shortName);
-  if (entry == nullptr) return {};
-  const std::string hostName(entry->hostName());
-  const std::optional<std::string> entities = ReadLooseEntityLump(*folder_, hostName);
+  const std::optional<std::string> hostName = HostNameOf(shortName);
+  if (!hostName) return {};
+  const std::optional<std::string> entities = ReadLooseEntityLump(*folder_, *hostName);
   // A listed map gone from its folder has lost no title: the list would
   // be made from a folder that is not the one listed.
-  if (!entities && !folder_->Holds(hostName)) ThrowMapFolderChanged();
+  if (!entities && !folder_->Holds(*hostName)) ThrowMapFolderChanged();
   return entities ? MapTitle(*entities) : Text();
+}
+
+void LooseTitles::KnowTitle(const Text& shortName, Text title) {
+  knownTitles_.insert_or_assign(shortName, std::move(title));
+}
+
+std::optional<std::string> LooseTitles::HostNameOf(const Text& shortName) const {
+  if (!listing_ || !folder_) return std::nullopt;
+  const DosEntry* entry = listing_->ByShortName(shortName);
+  if (entry == nullptr) return std::nullopt;
+  return std::string(entry->hostName());
 }
 
 }  // namespace rorodir

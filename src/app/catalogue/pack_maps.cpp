@@ -170,6 +170,49 @@ PackTitles::PackTitles(const PackMaps& packMaps) : packMaps_(packMaps), open_(pa
 PackTitles::~PackTitles() = default;
 
 Text PackTitles::Of(const PackMap& map) {
+  if (keepFacts_) {
+    std::optional<MapFacts> facts = ReadFacts(map);
+    const Text title = facts ? TitleOf(*facts) : Text();
+    keptFacts_.insert_or_assign(map.displayName, std::move(facts));
+    return title;
+  }
+  std::unique_ptr<OpenPack>& open = Opened(map);
+  if (!open->file) return {};
+  if (!open->zip) {
+    SliceSource bsp(*open->file, map.entry.offset, map.entry.length);
+    return BspTitle(bsp);
+  }
+  const std::unique_ptr<ByteSource> bsp = open->zip->EntrySource(map.entry.offset);
+  return bsp ? BspTitle(*bsp) : Text();
+}
+
+void PackTitles::KeepFacts(GameEngine game) {
+  game_ = game;
+  keepFacts_ = true;
+}
+
+std::optional<MapFacts> PackTitles::FactsOf(const PackMap& map) {
+  if (const auto kept = keptFacts_.find(map.displayName); kept != keptFacts_.end()) {
+    std::optional<MapFacts> facts = std::move(kept->second);
+    keptFacts_.erase(kept);
+    return facts;
+  }
+  return ReadFacts(map);
+}
+
+std::optional<MapFacts> PackTitles::ReadFacts(const PackMap& map) {
+  std::unique_ptr<OpenPack>& open = Opened(map);
+  if (!open->file) return std::nullopt;
+  if (!open->zip) {
+    SliceSource bsp(*open->file, map.entry.offset, map.entry.length);
+    return ReadMapFacts(bsp, game_);
+  }
+  const std::unique_ptr<ByteSource> bsp = open->zip->EntrySource(map.entry.offset);
+  if (!bsp) return std::nullopt;
+  return ReadMapFacts(*bsp, game_);
+}
+
+std::unique_ptr<PackTitles::OpenPack>& PackTitles::Opened(const PackMap& map) {
   std::unique_ptr<OpenPack>& open = open_[map.pack];
   if (!open) {
     // Tried once: a pack that cannot be read again gives no titles. One
@@ -184,13 +227,7 @@ Text PackTitles::Of(const PackMap& map) {
     }
     open = std::move(opening);
   }
-  if (!open->file) return {};
-  if (!open->zip) {
-    SliceSource bsp(*open->file, map.entry.offset, map.entry.length);
-    return BspTitle(bsp);
-  }
-  const std::unique_ptr<ByteSource> bsp = open->zip->EntrySource(map.entry.offset);
-  return bsp ? BspTitle(*bsp) : Text();
+  return open;
 }
 
 }  // namespace rorodir

@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/state/skipped_pack.h"
 #include "dos/text.h"
 #include "platform/disk/disk.h"
+#include "gamefiles/map_facts.h"
 #include "gamefiles/pack_files.h"
 
 namespace rorodir {
@@ -74,11 +76,23 @@ class PackTitles {
   // "" when the map has none or its pack is gone or damaged; DosError or
   // std::bad_alloc when the host could not read it.
   Text Of(const PackMap& map);
+  // From now on each title read keeps its map's facts (for game), so that
+  // FactsOf reads no map twice.
+  void KeepFacts(GameEngine game);
+  // The map's facts, those a title read kept (handed over once) or read
+  // now; nullopt when its pack is gone or damaged. Throws as Of.
+  std::optional<MapFacts> FactsOf(const PackMap& map);
 
  private:
   struct OpenPack;
+  std::optional<MapFacts> ReadFacts(const PackMap& map);
+  std::unique_ptr<OpenPack>& Opened(const PackMap& map);
+
   const PackMaps& packMaps_;
   std::vector<std::unique_ptr<OpenPack>> open_;
+  GameEngine game_ = GameEngine::kQuake2;
+  bool keepFacts_ = false;
+  std::unordered_map<Text, std::optional<MapFacts>> keptFacts_;
 };
 
 }  // namespace rorodir

@@ -18,6 +18,27 @@ std::string Shown(std::string_view cp437) { return Cp437ToUtf8(cp437); }
 
 json HostPath(const std::string& path) { return path.empty() ? json(nullptr) : json(path); }
 
+// What the map's header and entities tell; a map not read at all has the
+// fields of one with nothing in it, and its reason.
+void AddFacts(json& map, const MapRecord& record) {
+  const MapFacts facts = record.facts.value_or(MapFacts());
+  const EntityCounts& counts = facts.counts;
+  map["format"] = MapFormatName(facts.format);
+  map["loads"] = facts.loads;
+  map["starts"] = {{"single", counts.singleStarts},
+                   {"deathmatch", counts.deathmatchStarts},
+                   {"coop", counts.coopStarts}};
+  map["monsters"] = counts.monsters;
+  map["entities"] = counts.entities;
+  map["kind"] = MapKindName(facts.kind);
+  if (!record.facts) {
+    // Not read at all: the scan failed before the facts were read.
+    map["reason"] = record.readFailure.empty() ? std::string("not read") : record.readFailure;
+  } else if (facts.fault != MapFault::kNone) {
+    map["reason"] = MapFaultText(facts.fault);
+  }
+}
+
 }  // namespace
 
 std::string BatchJson(const AppState& state, const Disk& disk) {
@@ -40,6 +61,7 @@ std::string BatchJson(const AppState& state, const Disk& disk) {
       map["file"] = HostPath(record.hostFile);
     }
     if (!record.title.empty()) map["title"] = Shown(record.title);
+    if (state.listFacts) AddFacts(map, record);
     maps.push_back(std::move(map));
   }
   const json document = {

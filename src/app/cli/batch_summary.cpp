@@ -18,6 +18,13 @@ std::string BatchSummary(const AppState& state) {
   } else {
     out += "; report " + Printable(PlaceText(state.reportPlace.dosPath, state.reportPlace.hostPath));
   }
+  if (state.listDetails) {
+    if (state.failures.details.failed) {
+      out += "; no details written";
+    } else {
+      out += "; details " + Printable(PlaceText(state.detailsPlace.dosPath, state.detailsPlace.hostPath));
+    }
+  }
   out += "\n";
   if (const std::string hint = PacksHint(state); !hint.empty()) out += Printable(hint) + "\n";
   return out;

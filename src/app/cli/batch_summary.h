@@ -10,7 +10,8 @@
 namespace rorodir {
 
 // "12 maps; report /srv/quake2/RORODIR.TXT (C:\QUAKE2\RORODIR.TXT)\n",
-// UTF-8.
+// UTF-8; with --details, "; details /srv/quake2/RORODIR.LST (...)" before
+// the line end.
 std::string BatchSummary(const AppState& state);
 
 }  // namespace rorodir

@@ -192,6 +192,11 @@ constexpr std::array kOptions{
                  c.listTitles = true;
                  return std::nullopt;
                }},
+    OptionSpec{"details", 0, "", "RORODIR.LST too: each map's kind, starts, format",
+               [](CommandLine& c, std::string_view) -> Applied {
+                 c.listDetails = true;
+                 return std::nullopt;
+               }},
     OptionSpec{"mod", 0, "NAME", "the mod folder NAME instead of ID1 or BASEQ2", &ApplyMod},
     OptionSpec{"batch", 0, "", "no terminal: needs game, print, maps-list, dir",
                [](CommandLine& c, std::string_view) -> Applied {

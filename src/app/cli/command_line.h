@@ -19,6 +19,7 @@ struct CommandLine {
   bool batch = false;
   bool listPacks = false;   // --packs
   bool listTitles = false;  // --titles
+  bool listDetails = false; // --details: RORODIR.LST beside the report
   Text modName;             // --mod, code page 437; "" for none
   bool quiet = false;       // --quiet: no summary when every step succeeded
   bool json = false;        // --json: the catalogue as JSON instead of the summary

@@ -101,6 +101,13 @@ void NoteReportFailure(AppState& state) {
                          state.failures.report);
 }
 
+void NoteDetailsFailure(AppState& state) {
+  if (!state.listDetails) return;
+  const ReportPlace& place = state.detailsPlace;
+  state.failedSteps.Note("map details " + PlaceText(place.dosPath, place.hostPath) + " not written",
+                         state.failures.details);
+}
+
 void NotePrintFailure(AppState& state) {
   state.failedSteps.Note("printing failed", state.failures.print);
 }

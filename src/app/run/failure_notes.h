@@ -27,6 +27,7 @@ ReportPlace LocateReport(Services& services, const AppState& state);
 void NoteMapFolderFailure(AppState& state);
 void NoteMapsListFailure(Services& services, AppState& state);
 void NoteReportFailure(AppState& state);
+void NoteDetailsFailure(AppState& state);
 void NotePrintFailure(AppState& state);
 
 // "no map in C:\QUAKE2\BASEQ2\MAPS, but 8 in the packs of C:\QUAKE2\BASEQ2;

@@ -6,6 +6,7 @@
 #include "app/run/map_scan_steps.h"
 #include "app/run/progress.h"
 #include "app/run/questions.h"
+#include "app/report/details_list.h"
 #include "app/report/report.h"
 #include "app/run/screen_text.h"
 #include "app/state/tolerant_step.h"
@@ -56,9 +57,14 @@ SequenceEnd RunMainSequence(Services& services, AppState& state, RunKind kind) {
   NoteSkippedPacks(state);
   NoteFreeSpaceFailure(state);
   state.reportPlace = LocateReport(services, state);
+  // RORODIR.LST is sealed before the report and put in place with MAPS.LST.
+  if (state.listDetails) state.detailsPlace = LocateFile(services, DetailsPathOf(state));
+  WriteDetailsList(services, state);
   WriteReport(services, state);
   FinishMapsList(services, state);
+  FinishDetailsList(services, state);
   NoteMapsListFailure(services, state);
+  NoteDetailsFailure(state);
   NoteReportFailure(state);
   RunPrinting(services, state);
   NotePrintFailure(state);

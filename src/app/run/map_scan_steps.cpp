@@ -1,5 +1,6 @@
 #include "app/run/map_scan_steps.h"
 
+#include "app/catalogue/map_details.h"
 #include "app/state/game_folders.h"
 #include "app/state/tolerant_step.h"
 #include "platform/dos_error.h"
@@ -80,12 +81,25 @@ void RunMapScan(Services& services, AppState& state) {
   const std::optional<FolderLongNames> longNames = ReadLongNames(services.machine, state, listed);
   const std::unique_ptr<MapsListTitles> titles =
       withTitles ? ReadMapsListTitles(state, std::move(kept), longNames, packMaps) : nullptr;
+  const bool facts = state.listFacts;
+  // A pack map's title read keeps what else its entities tell: no map is
+  // read twice.
+  if (titles && titles->packs && facts) titles->packs->KeepFacts(EngineOf(state.gameName));
   const std::vector<Text> shortNames = NameLooseMaps(state, longNames);
+  // The loose maps' facts come first, their titles with them for the list.
+  if (facts && !state.failures.scan.failed) {
+    LooseTitles* loose = titles ? titles->loose.get() : nullptr;
+    RunTolerantStep([&] { ReadLooseMapDetails(state, longNames, shortNames, loose); }, &state.failures.details);
+  }
   WriteLooseLines(services.files, state, draft, shortNames, packMaps, titles.get());
   AddPackMaps(state, packMaps);
   WritePackLines(services.files, state, draft, packMaps, titles.get());
   if (watch) RunTolerantStep([&] { watch->Check(false); }, &state.failures.scan);
   if (writeList) SealMapsList(services.files, state, draft);
+  if (facts && !state.failures.scan.failed) {
+    PackTitles* packs = titles ? titles->packs.get() : nullptr;
+    RunTolerantStep([&] { ReadPackMapDetails(state, packMaps, packs); }, &state.failures.details);
+  }
 }
 
 }  // namespace rorodir

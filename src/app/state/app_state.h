@@ -10,6 +10,7 @@
 #include "app/state/skipped_pack.h"
 #include "app/state/tolerant_step.h"
 #include "dos/text.h"
+#include "gamefiles/map_facts.h"
 #include "platform/disk/host_file.h"
 #include "platform/disk/disk.h"
 #include "platform/game_installs.h"
@@ -41,6 +42,11 @@ struct MapRecord {
   std::string packFile;   // "" for a loose map
   std::string packEntry;  // as stored in the pack: "maps/base1.bsp"
   Text title;             // "" when the list gave it none
+  // What the map's header and entities tell (kept with listFacts); nullopt
+  // when its file was not read: readFailure says why.
+  std::optional<MapFacts> facts;
+  std::string readFailure;
+  Text ownTitle;  // the title the map's facts give (code page 437)
 };
 
 // The first failure of each group of work steps.
@@ -54,6 +60,9 @@ struct StepFailures {
   StepFailure report;
   StepFailure mapsList;
   StepFailure print;
+  // A map whose facts the host could not read: RORODIR.LST keeps its old
+  // copy, as it would be made from them.
+  StepFailure details;
 };
 
 // Everything the main sequence knows, filled in step by step.
@@ -93,6 +102,11 @@ struct AppState {
   // loose ones; Quake 2's MAPS.LST gives each map its title.
   bool listPacks = false;
   bool listTitles = false;
+  // Each map's facts (format, starts, monsters) are read into its record:
+  // with --titles or --details when the records are kept.
+  bool listFacts = false;
+  // RORODIR.LST is written beside the report.
+  bool listDetails = false;
   // The mod folder (code page 437, as given) that stands in for ID1 or
   // BASEQ2; "" for none.
   Text modName;
@@ -123,6 +137,8 @@ struct AppState {
   bool reportToOutput = false;
   std::optional<std::string> reportBytes;
   std::optional<std::string> mapsListFile;
+  // Where RORODIR.LST goes (with listDetails), beside the report.
+  ReportPlace detailsPlace;
   StepFailures failures;
   // What the run says on standard error when it is over.
   FailedSteps failedSteps;

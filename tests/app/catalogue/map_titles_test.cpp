@@ -81,6 +81,13 @@ class MapTitleTest : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(MapTitleTest, FollowsTheListRules) { EXPECT_EQ(MapTitle(GetParam().entities), GetParam().title); }
 
+// The title the facts' one pass gives is the same (the map list takes it
+// from there when the facts are read).
+TEST_P(MapTitleTest, IsTheSameFromTheFacts) {
+  const EntityLump lump{MapFormat::kIbsp38, MapFault::kNone, GetParam().entities};
+  EXPECT_EQ(TitleOf(MapFactsOf(lump, GameEngine::kQuake2)), GetParam().title);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, MapTitleTest, ::testing::ValuesIn(TitleCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -148,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--help=all"}, "--help takes no value"},
         ErrorCase{{"--packs=yes"}, "--packs takes no value"},
         ErrorCase{{"--titles=no"}, "--titles takes no value"},
+        ErrorCase{{"--details=yes"}, "--details takes no value"},
         ErrorCase{{"--batch"}, "--batch needs --game, --print, --maps-list, --dir"},
         ErrorCase{{"--batch", "--game=quake", "--print=no", "--dir=C:\\Q"},
                   "--batch needs --maps-list"},
@@ -259,6 +260,12 @@ TEST(PackAndTitleOptions, SetTheirFlagsAndNothingElse) {
   EXPECT_FALSE(both.commandLine.answers.mapsListAnswer);
   EXPECT_TRUE(Parse({"--packs"}).commandLine.listPacks);
   EXPECT_FALSE(Parse({"--packs"}).commandLine.listTitles);
+  EXPECT_FALSE(none.commandLine.listDetails);
+  EXPECT_FALSE(both.commandLine.listDetails);
+  const ParsedCommandLine details = Parse({"--details"});
+  ASSERT_FALSE(details.error);
+  EXPECT_TRUE(details.commandLine.listDetails);
+  EXPECT_FALSE(details.commandLine.listTitles);
 }
 
 TEST(ModOption, KeepsTheFolderNameInCodePage437) {
