@@ -46,6 +46,10 @@ class FileServices {
   // links lead there ("" for the drive's folder alone); a denied access
   // otherwise.
   void CreateForWriting(std::string_view name, int number, std::string_view within = {});
+  // The same for the file of that very host name in a DOS folder, even
+  // where a file of the name in other letter case is there.
+  void CreateNamedForWriting(std::string_view folder, std::string_view hostName, int number,
+                             std::string_view within = {});
   void WriteText(int number, std::string_view text);
   void EndLine(int number);
   // WriteText then EndLine.

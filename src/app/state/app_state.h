@@ -44,6 +44,9 @@ struct MapRecord {
 // The first failure of each group of work steps.
 struct StepFailures {
   StepFailure modFolder;  // the mod folder named is not there
+  // The game folder holds no ID1 or BASEQ2: it is no game folder, and the
+  // run writes nothing into it.
+  StepFailure baseFolder;
   StepFailure mapFolder;  // the first drive step to fail
   // A drive step or a step of the scan failed for a reason other than
   // something not being there: neither the report nor MAPS.LST may be
