@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,9 @@ TEST_P(PackMapNameTest, FollowsTheLooseMapRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PackMapNameTest,
-    ::testing::Values(NameCase{"maps/base1.bsp", "BASE1"}, NameCase{"MAPS/Q2DM1.BSP", "Q2DM1"},
-                      NameCase{"Maps/x.bsp.Bsp", "X"}, NameCase{"maps/my map.bsp", "MY MAP"},
+    ::testing::Values(NameCase{"maps/base1.bsp", "BASE1"}, NameCase{"MAPS/Q2DM1.BSP", std::nullopt},
+                      NameCase{"Maps/x.bsp.Bsp", std::nullopt}, NameCase{"maps/x.bsp.bsp", "X"},
+                      NameCase{"maps/PAKUP.BSP", std::nullopt}, NameCase{"maps/Mixed.bsp", "MIXED"}, NameCase{"maps/my map.bsp", "MY MAP"},
                       NameCase{"maps/caf\xc3\xa9.bsp", "CAF\x90"},
                       NameCase{"maps/sub/deep.bsp", std::nullopt},
                       NameCase{"base1.bsp", std::nullopt},
@@ -89,7 +91,7 @@ TEST_F(PackScanTest, ListsPackMapsAfterTheLooseOnesSortedAndOnce) {
   Pack("pak0.pak", PackFile({{"maps/q2dm2.bsp", "IBSP"}, {"maps/Base1.bsp", "IBSP"},
                              {"maps/q2dm1.bsp", "IBSP"}, {"pics/q2dm0.bsp", "IBSP"},
                              {"maps/q2dm1.bsp", "IBSP"}}));
-  Pack("MAPS.PK3", ZipFile({{"maps/a_first.bsp", "IBSP"}, {"MAPS/Q2DM2.BSP", "IBSP"},
+  Pack("maps.pk3", ZipFile({{"maps/a_first.bsp", "IBSP"}, {"MAPS/Q2DM2.BSP", "IBSP"},
                             {"maps/readme.txt", "text"}}));
   Scan(true, false);
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "ZZ", "A_FIRST", "Q2DM1", "Q2DM2"}));
@@ -188,7 +190,7 @@ TEST_F(PackScanTest, BadPacksAreSkippedAndTheRunGoesOn) {
 TEST_F(PackScanTest, QuakeReadsThePacksOfId1) {
   const std::string map(40000, 'm');
   fake.driveC->WriteFile("QUAKE/ID1/MAPS/e1m1.bsp", "x");
-  fake.driveC->WriteFile("QUAKE/ID1/PAK0.PAK", PackFile({{"maps/e1m1.bsp", map}, {"maps/start.bsp", map}}));
+  fake.driveC->WriteFile("QUAKE/ID1/pak0.pak", PackFile({{"maps/e1m1.bsp", map}, {"maps/start.bsp", map}}));
   fake.driveC->WriteFile("QUAKE/BASEQ2/pak0.pak", PackFile({{"maps/base1.bsp", map}}));
   state.gameName = Game::kQuake;
   state.mapsListAnswer = Answer::kNotForQuake;
@@ -211,7 +213,7 @@ TEST_F(PackScanTest, QuakeLeavesOutThePackedItemBoxes) {
   fake.driveC->WriteFile("QUAKE/ID1/pak0.pak",
                          PackFile({{"maps/b_shell0.bsp", std::string(2000, 'b')},
                                    {"maps/b_bh10.bsp", box}, {"maps/e1m1.bsp", map}}));
-  fake.driveC->WriteFile("QUAKE/ID1/extra.pk3", ZipFile({{"maps/b_nail1.bsp", box}, {"maps/dm7.bsp", map}}));
+  fake.driveC->WriteFile("QUAKE/ID1/pak1.pak", PackFile({{"maps/b_nail1.bsp", box}, {"maps/dm7.bsp", map}}));
   state.gameName = Game::kQuake;
   state.mapsListAnswer = Answer::kNotForQuake;
   state.gameDir = "C:\\QUAKE";
@@ -319,7 +321,7 @@ struct OrderCase {
 
 class SearchOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
-TEST_P(SearchOrderTest, NumberedPaksByNumberThenTheRestByName) {
+TEST_P(SearchOrderTest, NumberedPaksThenNumberedPk3sThenTheRest) {
   EXPECT_TRUE(SearchedBefore(GetParam().first, GetParam().second));
   EXPECT_FALSE(SearchedBefore(GetParam().second, GetParam().first));
 }
@@ -327,7 +329,8 @@ TEST_P(SearchOrderTest, NumberedPaksByNumberThenTheRestByName) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SearchOrderTest,
     ::testing::Values(OrderCase{"pak0.pak", "pak1.pak"}, OrderCase{"pak9.pak", "pak10.pak"},
-                      OrderCase{"PAK2.PAK", "pak10.pak"}, OrderCase{"pak10.pak", "a.pk3"},
+                      OrderCase{"pak99.pak", "pak0.pk3"}, OrderCase{"pak10.pk3", "a.pak"},
+                      OrderCase{"zz.pak", "aa.pk3"}, OrderCase{"pak9.pk3", "pak100.pak"}, OrderCase{"pak10.pak", "a.pk3"},
                       OrderCase{"pak99.pak", "pak.pak"}, OrderCase{"pak3.pak", "pak01.pak"},
                       OrderCase{"pak01.pak", "pak1x.pak"}, OrderCase{"mod.pak", "mod.pk3"},
                       OrderCase{"Z.pk3", "a.pk3"}, OrderCase{"pak4.pak", "pak4.pk3"}), CaseName{});
@@ -338,6 +341,72 @@ TEST_F(PackScanTest, TitlesAreForQuake2sListOnly) {
   EXPECT_EQ(state.mapNames, (Names{"BASE1"}));
   Scan(false, false, "YES");
   EXPECT_EQ(MapsList(), "BASE1 BASE1\r\n");
+}
+
+// The packs of one folder each game loads, in the order it adds them.
+struct LoadedCase {
+  const char* name;
+  bool quakeRules;
+  std::vector<std::string> loaded;
+};
+
+class LoadedPacksTest : public ::testing::TestWithParam<LoadedCase> {};
+
+TEST_P(LoadedPacksTest, FollowsTheGamesOwnOrder) {
+  const std::vector<std::string> folder = {"zz.pak", "PAK3.PAK", "aa.pk3", "pak10.pak", "a.pak", "pak1.pak",
+                                           "pak0.pk3", "pak9.pak", "X.PK3", "pak0.pak", "readme.txt"};
+  EXPECT_EQ(LoadedPacks(folder, GetParam().quakeRules), GetParam().loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadedPacksTest,
+    ::testing::Values(LoadedCase{"Quake2", false,
+                                 {"pak0.pak", "pak1.pak", "pak9.pak", "pak10.pak", "pak0.pk3", "a.pak", "zz.pak",
+                                  "aa.pk3"}},
+                      LoadedCase{"QuakeUpToTheFirstMissingNumber", true, {"pak0.pak", "pak1.pak"}}),
+    CaseName{});
+
+// One map in every pack, each copy with its own message: the title is that
+// of the copy the game loads, and a map only a pack the game never loads
+// holds is not listed.
+TEST_F(PackScanTest, TheCopyOfThePackAddedLastWins) {
+  for (const char* pack : {"pak0.pak", "pak1.pak", "pak9.pak", "pak10.pak", "pak0.pk3", "a.pak", "zz.pak",
+                           "aa.pk3", "PAK3.PAK"}) {
+    const std::string name(pack);
+    std::vector<testing::NamedFile> files = {{"maps/dup.bsp", BspFile(Worldspawn(name))}};
+    if (name == "PAK3.PAK") files.push_back({"maps/upper.bsp", BspFile(Worldspawn("never loaded"))});
+    if (name == "pak1.pak") files.push_back({"maps/PAKUP.BSP", BspFile(Worldspawn("never found"))});
+    Pack(pack, name.ends_with("pk3") ? ZipFile(files) : PackFile(files));
+  }
+  Scan(true, true);
+  EXPECT_EQ(state.mapNames, (Names{"DUP"}));
+  EXPECT_EQ(MapsList(), "DUP \"aa.pk3\"\r\n");
+  // A damaged winner is skipped as a whole: the one added before it wins.
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/aa.pk3", "gone");
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/maps.lst", "");
+  Scan(true, true);
+  EXPECT_EQ(MapsList(), "DUP \"zz.pak\"\r\n");
+}
+
+TEST_F(PackScanTest, QuakeLoadsNumberedPaksUpToTheFirstGap) {
+  const std::string map(kItemBoxBytes + 1, 'm');
+  for (const char* pack : {"pak0.pak", "pak1.pak", "pak9.pak", "pak10.pak", "pak0.pk3", "a.pak", "zz.pak",
+                           "aa.pk3", "PAK3.PAK"}) {
+    const std::string name(pack);
+    std::string stem = name.substr(0, name.find('.'));
+    for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<testing::NamedFile> files = {{"maps/only" + stem + ".bsp", map}};
+    if (name == "pak0.pak") files.push_back({"maps/PAKUP.BSP", map});
+    fake.driveC->WriteFile("QUAKE/ID1/" + name, name.ends_with("pk3") ? ZipFile(files) : PackFile(files));
+  }
+  fake.driveC->MakeFolder("QUAKE/ID1/MAPS");
+  state.gameName = Game::kQuake;
+  state.mapsListAnswer = Answer::kNotForQuake;
+  state.gameDir = "C:\\QUAKE";
+  state.listPacks = true;
+  services.files.ChangeDirectory("C:\\QUAKE\\ID1\\MAPS");
+  RunMapScan(services, state);
+  EXPECT_EQ(state.mapNames, (Names{"ONLYPAK0", "ONLYPAK1"}));
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ fs::path BuildTree(const std::string& driveC) {
   WriteBytes(base / "pak0.pak", PackFile({{"maps/q2dm1.bsp", BspFile(Worldspawn("The Edge\\nby id"))},
                                      {"maps/base1.bsp", BspFile(Worldspawn("Packed Base"))},
                                      {"pics/colormap.pcx", "pcx"}}));
-  WriteBytes(base / "Extra.PK3", ZipFile({{"MAPS/Q2DM2.BSP", BspFile(Worldspawn("Tokay's Towers"))}}));
+  WriteBytes(base / "extra.pk3", ZipFile({{"maps/q2dm2.bsp", BspFile(Worldspawn("Tokay's Towers"))}}));
   std::string hostile = PackFile({{"maps/evil.bsp", "IBSP"}});
   testing::SetLe32(hostile, 8, 0xFFFFFFC0u);  // a directory length below zero
   WriteBytes(base / "pak1.pak", hostile);
