@@ -89,9 +89,11 @@ TEST_F(MapScanTest, WritesOneLinePerMapWithTheNameTwice) {
   fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", "old old\r\nolder older\r\n");
   ScanQuake2("YES");
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "MY MAP", "X"}));
-  // A name with a blank is in double quotes, both times, as the game needs
-  // it; every other line is as it was.
-  EXPECT_EQ(MapsList("MAPS.LST"), "BASE1 BASE1\r\n\"MY MAP\" \"MY MAP\"\r\nX X\r\n");
+  // The menu cannot start a name with a blank, nor X (it would ask for
+  // x.bsp): the report lists them, the list does not. The list is the
+  // game's maps.lst; the upper-case one, which it never reads, stays.
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\n");
+  EXPECT_EQ(MapsList("MAPS.LST"), "old old\r\nolder older\r\n");
 }
 
 // The list as the game's menu reads it: every map under its own name.
@@ -100,8 +102,11 @@ TEST_F(MapScanTest, TheGameReadsEveryMapUnderItsOwnName) {
            {"base1.bsp", "my map.bsp", "castle of rust.bsp", "a  b.bsp", "z.bsp"});
   ScanQuake2("YES");
   std::vector<GameMapEntry> expected;
-  for (const Text& name : state.mapNames) expected.push_back({name, name});
-  ASSERT_EQ(expected.size(), 5u);
+  for (const Text& name : state.mapNames) {
+    if (name.find(' ') == Text::npos) expected.push_back({name, name});
+  }
+  ASSERT_EQ(state.mapNames.size(), 5u);
+  ASSERT_EQ(expected.size(), 2u);
   EXPECT_EQ(ReadMapsListAsTheGame(MapsList()), expected) << MapsList();
 }
 
@@ -132,9 +137,10 @@ TEST_F(MapScanTest, Quake2ReadsTheListBackAsCountAndPairs) {
   AddFiles("QUAKE2/BASEQ2/MAPS", {"fort2.bsp", "Fort1.bsp", "canyon.bsp", "DM_KEEP.BSP"});
   ScanQuake2("YES");
   using Pairs = std::vector<std::pair<std::string, std::string>>;
+  // Fort1.bsp and DM_KEEP.BSP: the menu would ask for fort1.bsp and
+  // dm_keep.bsp, so only the report lists them.
+  EXPECT_EQ(state.mapCount, 4u);
   EXPECT_EQ(ReadTheWayQuake2Does(MapsList()), (Pairs{{"CANYON", "CANYON"},
-                                                     {"DM_KEEP", "DM_KEEP"},
-                                                     {"FORT1", "FORT1"},
                                                      {"FORT2", "FORT2"}}));
 }
 
@@ -201,7 +207,8 @@ TEST_F(MapScanTest, LinksInTheMapFolderCountAsTheirTargets) {
   ScanQuake2("YES");
   EXPECT_EQ(state.mapCount, 2u);
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "LINKED"}));
-  EXPECT_EQ(MapsList("MAPS.LST"), "BASE1 BASE1\r\nLINKED LINKED\r\n");
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\nLINKED LINKED\r\n");
+  EXPECT_EQ(MapsList("MAPS.LST"), "old old\r\n");
 }
 
 TEST_F(MapScanTest, MissingMapFolderScansTheCurrentOneAndGivesEmptyNames) {
@@ -234,25 +241,33 @@ TEST_F(MapScanTest, MapsListNotCreatableStillDerivesTheNames) {
   EXPECT_EQ(state.mapNames, (Names{"A", "B"}));
 }
 
-// The engines open maps.lst on a case-sensitive disk: a new list takes
-// that name, an old one under any case keeps its own, and the folder never
-// holds two lists.
+// The engines open maps.lst on a case-sensitive disk: the list written
+// always takes that name; an old one in other letter case is left as it
+// was, and the run says once that the game does not read it.
 class MapsListNameTest : public MapScanTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MapsListNameTest, ANewListIsMapsLstAndAnOldOneKeepsItsName) {
   const std::string old = GetParam();
   AddFiles("QUAKE2/BASEQ2/MAPS", {"base1.bsp"});
   if (!old.empty()) fake.driveC->WriteFile("QUAKE2/BASEQ2/" + old, "old old\r\n");
-  EXPECT_EQ(MapsListPath(fake.machine.disk, "C:\\QUAKE2\\BASEQ2"),
-            old.empty() ? "C:\\QUAKE2\\BASEQ2\\maps.lst" : "C:\\QUAKE2\\BASEQ2\\MAPS.LST");
+  EXPECT_EQ(MapsListPath(fake.machine.disk, "C:\\QUAKE2\\BASEQ2"), "C:\\QUAKE2\\BASEQ2\\maps.lst");
   ScanQuake2("YES");
-  const std::string name = old.empty() ? "maps.lst" : old;
-  EXPECT_EQ(MapsList(name), "BASE1 BASE1\r\n");
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\n");
   std::vector<std::string> lists;
   for (const auto& e : std::filesystem::directory_iterator(fake.driveC->path() + "/QUAKE2/BASEQ2")) {
     if (e.is_regular_file()) lists.push_back(e.path().filename().string());
   }
-  EXPECT_EQ(lists, std::vector<std::string>{name});
+  std::sort(lists.begin(), lists.end());
+  const bool otherCase = !old.empty() && old != "maps.lst";
+  const std::vector<std::string> expected =
+      otherCase ? std::vector<std::string>{old, "maps.lst"} : std::vector<std::string>{"maps.lst"};
+  EXPECT_EQ(lists, expected);
+  if (otherCase) {
+    EXPECT_EQ(MapsList(old), "old old\r\n");
+  }
+  const std::string said = state.failedSteps.Text();
+  EXPECT_EQ(said.find("the game reads maps.lst, not ") != std::string::npos, otherCase) << said;
+  EXPECT_FALSE(state.failedSteps.any());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, MapsListNameTest, ::testing::Values("", "MAPS.LST", "maps.lst", "Maps.Lst"),
@@ -288,8 +303,8 @@ TEST_F(MapScanTest, APathPastTheSixtySixCharactersOfDosKeepsItsLongNames) {
   ASSERT_GT(gameDir.size() + 24, 66u);
   Scan("QUAKE2", "YES", gameDir, gameDir + "\\BASEQ2\\MAPS");
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "MY LONG MAP"}));
-  EXPECT_EQ(fake.driveC->ReadFile(deep + "/baseq2/maps.lst"),
-            "BASE1 BASE1\r\n\"MY LONG MAP\" \"MY LONG MAP\"\r\n");
+  // A name with blanks is the report's only: the menu cannot start it.
+  EXPECT_EQ(fake.driveC->ReadFile(deep + "/baseq2/maps.lst"), "BASE1 BASE1\r\n");
 }
 
 // A name the game cannot read whole (64 characters or more: skipped with
@@ -303,9 +318,9 @@ TEST_F(MapScanTest, NamesTheGameCannotReadWholeStayOutOfTheListOnly) {
   ASSERT_EQ(state.mapCount, 5u);
   std::vector<GameMapEntry> expected;
   for (const Text& name : state.mapNames) {
-    if (name != UpperCase(longest)) expected.push_back({name, name});
+    if (name != UpperCase(longest) && name != "C D") expected.push_back({name, name});
   }
-  ASSERT_EQ(expected.size(), 4u);
+  ASSERT_EQ(expected.size(), 3u);
   EXPECT_EQ(ReadMapsListAsTheGame(MapsList()), expected) << MapsList();
   EXPECT_EQ(MapsList().find(UpperCase(longest)), std::string::npos);
   WriteReport(services, state);

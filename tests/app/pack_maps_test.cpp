@@ -120,7 +120,8 @@ TEST_F(PackScanTest, WithoutTheOptionPacksAreNotRead) {
   Pack("pak0.pak", PackFile({{"maps/q2dm1.bsp", "IBSP"}}));
   Scan(false, false);
   EXPECT_EQ(state.mapNames, (Names{"BASE1"}));
-  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\n");
+  // The game's menu offers the pack maps all the same: the list keeps them.
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\nQ2DM1 Q2DM1\r\n");
 }
 
 // A stock install has no loose map: without the option the run counts the
@@ -240,10 +241,11 @@ TEST_F(PackScanTest, TitlesComeFromLooseAndPackMapsAlike) {
   Pack("stored.pk3", ZipFile({{"maps/stored.bsp", BspFile(Worldspawn("Kept"))}}, false));
   Scan(true, true);
   EXPECT_EQ(MapsList(),
-            "BASE1 \"Outer Base\"\r\nBROKEN BROKEN\r\n\"MY MAP\" \"Mine\"\r\n"
+            "BASE1 \"Outer Base\"\r\nBROKEN BROKEN\r\n"
             "NOTITLE NOTITLE\r\nDEFLATED \"Deep\"\r\nQ2DM1 \"The Edge\"\r\nQ2DM2 Q2DM2\r\n"
             "STORED \"Kept\"\r\n");
-  // The report and the list of names hold names only.
+  // The report and the list of names hold names only; the report holds MY
+  // MAP too, which the menu cannot start.
   EXPECT_EQ(state.mapNames,
             (Names{"BASE1", "BROKEN", "MY MAP", "NOTITLE", "DEFLATED", "Q2DM1", "Q2DM2", "STORED"}));
 }
@@ -264,8 +266,8 @@ TEST_F(PackScanTest, TheLoadedCopyGivesTheTitle) {
 }
 
 // A title written into the list by hand (or the stock list's) stays; the
-// maps' messages fill the lines that have none. Any case of the name, any
-// case of the list's own name.
+// maps' messages fill the lines that have none. Any case of the name; a
+// kept title byte for byte as the list holds it.
 TEST_F(PackScanTest, TitlesOfTheExistingListAreKept) {
   Loose("base1.bsp", BspFile(Worldspawn("From the map")));
   Loose("base2.bsp", BspFile(Worldspawn("Filled")));
@@ -277,7 +279,7 @@ TEST_F(PackScanTest, TitlesOfTheExistingListAreKept) {
   Scan(true, true);
   EXPECT_EQ(fake.driveC->ReadFile("QUAKE2/BASEQ2/maps.lst"),
             "BASE1 \"Outer Base\"\r\nBASE2 \"Filled\"\r\nBASE3 \"Filled too\"\r\n"
-            "Q2DM1 \"The Edge\"\r\nQ2DM2 \"Tokay's Towers\"\r\n");
+            "Q2DM1 \"The\tEdge\x1b[0m\"\r\nQ2DM2 \"Tokay's Towers\"\r\n");
 }
 
 TEST_F(PackScanTest, AListWithoutTitlesIsFilledFromTheMaps) {
@@ -285,11 +287,13 @@ TEST_F(PackScanTest, AListWithoutTitlesIsFilledFromTheMaps) {
   Loose("base2.bsp", BspFile(Worldspawn("Installation")));
   Pack("MAPS.LST", "BASE1 BASE1\r\nBASE2 BASE2\r\n");
   Scan(false, true);
-  EXPECT_EQ(MapsList("MAPS.LST"), "BASE1 \"Outer Base\"\r\nBASE2 \"Installation\"\r\n");
-  // Without --titles the names stand alone, whatever the old list said.
-  Pack("MAPS.LST", "base1 \"Outer Base\"\r\n");
-  Scan(false, false);
+  EXPECT_EQ(MapsList(), "BASE1 \"Outer Base\"\r\nBASE2 \"Installation\"\r\n");
   EXPECT_EQ(MapsList("MAPS.LST"), "BASE1 BASE1\r\nBASE2 BASE2\r\n");
+  // Without --titles a title written by hand stays; the others are the
+  // name twice.
+  Pack("maps.lst", "base1 \"My own title\"\r\n");
+  Scan(false, false);
+  EXPECT_EQ(MapsList(), "BASE1 \"My own title\"\r\nBASE2 BASE2\r\n");
 }
 
 TEST_F(PackScanTest, Pak10IsSearchedAfterPak9AndOtherPacksAfterBoth) {
@@ -303,14 +307,15 @@ TEST_F(PackScanTest, Pak10IsSearchedAfterPak9AndOtherPacksAfterBoth) {
   EXPECT_EQ(MapsList(), "A \"pak10\"\r\nB \"aaa.pk3\"\r\n");
 }
 
-// Without --packs the packs are not listed, but a loose map that one of
-// them holds still takes the title the game shows.
+// Without --packs the report does not list the packs, but a loose map that
+// one of them holds still takes the title the game shows, and the list
+// keeps the pack maps the game's menu offers.
 TEST_F(PackScanTest, TitlesWithoutPacksComeFromThePackedCopy) {
   Loose("base1.bsp", BspFile(Worldspawn("Loose")));
   Pack("pak0.pak", PackFile({{"maps/base1.bsp", BspFile(Worldspawn("Packed"))},
                              {"maps/q2dm1.bsp", BspFile(Worldspawn("Not listed"))}}));
   Scan(false, true);
-  EXPECT_EQ(MapsList(), "BASE1 \"Packed\"\r\n");
+  EXPECT_EQ(MapsList(), "BASE1 \"Packed\"\r\nQ2DM1 \"Not listed\"\r\n");
   EXPECT_EQ(state.mapNames, (Names{"BASE1"}));
 }
 

@@ -41,6 +41,23 @@ struct MapRecord {
   Text title;             // "" when the list gave it none
 };
 
+// A map of the report that has no line in the map list, and why.
+struct LeftOutMap {
+  Text name;
+  std::string reason;
+};
+
+// The map list the scan made, for the run's notes and --json.
+struct MapsListFacts {
+  std::string hostPath;     // where it is, or would be
+  bool begun = false;       // a new list was begun
+  bool written = false;     // and put in place
+  size_t lines = 0;
+  std::vector<LeftOutMap> leftOut;
+  std::string otherCase;    // a list in other letter case, read for titles only
+  std::string readInstead;  // the pack whose maps.lst the game reads before it
+};
+
 // The first failure of each group of work steps.
 struct StepFailures {
   StepFailure modFolder;  // the mod folder named is not there
@@ -119,6 +136,7 @@ struct AppState {
   // where it came from and its MAPS.LST title.
   bool recordMaps = false;
   std::vector<MapRecord> mapRecords;
+  MapsListFacts listFacts;
 };
 
 inline constexpr const char* kTitleLine = "MERIDANE'S QUAKE & QUAKE2 MAP PRINTER";
