@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <cctype>
 #include <cstdlib>
 #include <deque>
@@ -509,15 +510,35 @@ TEST_P(DemoTreeTest, GivesAFullReportAndAWellFormedMapsList) {
     lines.push_back(list.substr(start, end - start));
     start = end + 2;
   }
-  ASSERT_EQ(lines.size(), state.mapCount);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const Text& name = state.mapNames[i];
-    const Text token = name.find(' ') == Text::npos ? name : "\"" + name + "\"";
-    EXPECT_EQ(lines[i], token + " " + token);
+  // Each map the menu can start has its line; the others are said.
+  // Case twins share a name: one of them is left out, the other listed.
+  std::multiset<Text> leftOut;
+  for (const LeftOutMap& map : state.listFacts.leftOut) leftOut.insert(map.name);
+  std::vector<Text> listed;
+  for (const Text& name : state.mapNames) {
+    if (const auto at = leftOut.find(name); at != leftOut.end()) {
+      leftOut.erase(at);
+    } else {
+      listed.push_back(name);
+    }
   }
-  std::vector<GameMapEntry> expected;
-  for (const Text& name : state.mapNames) expected.push_back({name, name});
-  EXPECT_EQ(ReadMapsListAsTheGame(list), expected);
+  EXPECT_FALSE(state.listFacts.leftOut.empty());
+  // The pack maps the menu offers follow the loose ones, each once.
+  ASSERT_GT(lines.size(), listed.size());
+  for (size_t i = listed.size(); i < lines.size(); ++i) {
+    const Text name = lines[i].substr(0, lines[i].find(' '));
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 0) << name;
+    listed.push_back(name);
+  }
+  // Each line is the name, then the old list's own title or the name again.
+  const std::vector<GameMapEntry> read = ReadMapsListAsTheGame(list);
+  ASSERT_EQ(read.size(), listed.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(read[i].name, listed[i]);
+    const std::string shown = read[i].shown == listed[i] ? listed[i] : "\"" + read[i].shown + "\"";
+    EXPECT_EQ(lines[i], listed[i] + " " + shown);
+  }
+  EXPECT_NE(list.find("CANYON1 \"Canyon Run (from the old list)\"\r\n"), std::string::npos);
   for (const char* name : {"MY MAP", "X", "CASTLE OF RUST", "DARKHALL"}) {
     EXPECT_NE(std::find(state.mapNames.begin(), state.mapNames.end(), name), state.mapNames.end())
         << name;
