@@ -284,7 +284,7 @@ void WriteBaseGameLines(FileServices& files, AppState& state, MapsListDraft& dra
 }
 
 void SealMapsList(FileServices& files, AppState& state, const MapsListDraft& draft) {
-  if (state.recordMaps) {
+  if (state.recordMaps && state.listTitles) {
     // Each map of the report with the title its line gives it.
     state.mapRecords.resize(std::max<size_t>(state.mapRecords.size(), state.mapCount));
     for (size_t i = 0; i < state.mapCount && i < state.mapNames.size(); ++i) {
@@ -292,6 +292,7 @@ void SealMapsList(FileServices& files, AppState& state, const MapsListDraft& dra
       if (at != draft.named.end()) state.mapRecords[i].title = at->second;
     }
   }
+  state.listFacts.lines = draft.lines;
   if (!draft.open) {
     // A scan that failed before the list was begun leaves it, and says so.
     if (!draft.titlesOnly) state.failures.mapsList.Note(state.failures.scan);
