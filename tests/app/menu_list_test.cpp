@@ -191,5 +191,44 @@ TEST_F(MenuListTest, AModsListKeepsTheBaseGamesMaps) {
                                           "list to be read\n");
 }
 
+// With --titles each header is read: a Quake map in a Quake 2 folder, which
+// the engine refuses, has no line; without --titles it is not looked at.
+TEST_F(MenuListTest, WithTitlesAnotherGamesMapHasNoLine) {
+  root.WriteFile("c/quake2/baseq2/maps/base1.bsp", BspFile(Worldspawn("Outer Base")));
+  root.WriteFile("c/quake2/baseq2/maps/e1m1.bsp", BspFile(Worldspawn("Slipgate"), testing::BspFormat::kQuake));
+  root.WriteFile("c/quake2/baseq2/pak0.pak",
+                 PackFile({{"maps/e1m2.bsp", BspFile(Worldspawn("Castle"), testing::BspFormat::kBsp2)},
+                           {"maps/q2dm1.bsp", BspFile(Worldspawn("The Edge"))}}));
+  AppState state = Run("", true, true);
+  EXPECT_EQ(List(), "BASE1 \"Outer Base\"\r\nQ2DM1 \"The Edge\"\r\n");
+  EXPECT_EQ(state.mapNames, (std::vector<Text>{"BASE1", "E1M1", "E1M2", "Q2DM1"}));
+  ASSERT_EQ(state.listFacts.leftOut.size(), 2u);
+  EXPECT_EQ(state.listFacts.leftOut[0].name, "E1M1");
+  EXPECT_EQ(state.listFacts.leftOut[1].name, "E1M2");
+  root.WriteFile("c/quake2/baseq2/maps.lst", "");
+  Run();
+  EXPECT_EQ(List(), "BASE1 BASE1\r\nE1M1 E1M1\r\nE1M2 E1M2\r\nQ2DM1 Q2DM1\r\n");
+}
+
+// For --json with --titles the maps get their titles though the list is
+// not rewritten; the list stays as it was.
+TEST_F(MenuListTest, TitlesWithoutRewritingTheList) {
+  root.WriteFile("c/quake2/baseq2/maps/base1.bsp", BspFile(Worldspawn("Outer Base")));
+  root.WriteFile("c/quake2/baseq2/maps/base2.bsp", BspFile(Worldspawn("Installation")));
+  root.WriteFile("c/quake2/baseq2/maps.lst", "base2 \"Mine\"\r\n");
+  DriveTable drives;
+  drives[2] = cFolder;
+  AppRun run(std::make_unique<FakeMachine>(drives, cFolder + "/WORK"));
+  run.state.given = testing::Given("QUAKE2", "NO", "NO", "NO", "C:\\QUAKE2");
+  run.state.listTitles = true;
+  run.state.recordMaps = true;
+  EXPECT_EQ(RunMainSequence(run.services, run.state, RunKind::kBatch), SequenceEnd::kNormal);
+  ASSERT_EQ(run.state.mapRecords.size(), 2u);
+  EXPECT_EQ(run.state.mapRecords[0].title, "Outer Base");
+  EXPECT_EQ(run.state.mapRecords[1].title, "Mine");
+  EXPECT_FALSE(run.state.listFacts.written);
+  EXPECT_EQ(List(), "base2 \"Mine\"\r\n");
+}
+
 }  // namespace
 }  // namespace rorodir

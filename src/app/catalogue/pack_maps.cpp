@@ -178,7 +178,7 @@ struct PackTitles::OpenPack {
 PackTitles::PackTitles(const PackMaps& packMaps) : packMaps_(packMaps), open_(packMaps.packs.size()) {}
 PackTitles::~PackTitles() = default;
 
-Text PackTitles::Of(const PackMap& map) {
+PackTitles::OpenPack& PackTitles::Opened(const PackMap& map) {
   std::unique_ptr<OpenPack>& open = open_[map.pack];
   if (!open) {
     // Tried once: a pack that cannot be read again gives no titles. One
@@ -193,12 +193,29 @@ Text PackTitles::Of(const PackMap& map) {
     }
     open = std::move(opening);
   }
-  if (!open->file) return {};
-  if (!open->zip) {
-    SliceSource bsp(*open->file, map.entry.offset, map.entry.length);
+  return *open;
+}
+
+std::optional<std::string> PackTitles::FirstBytes(const PackMap& map, size_t n) {
+  OpenPack& open = Opened(map);
+  if (!open.file) return std::nullopt;
+  if (!open.zip) {
+    SliceSource bsp(*open.file, map.entry.offset, map.entry.length);
+    return bsp.Read(0, static_cast<size_t>(std::min<uint64_t>(bsp.Size(), n)));
+  }
+  const std::unique_ptr<ByteSource> bsp = open.zip->EntrySource(map.entry.offset);
+  if (!bsp) return std::nullopt;
+  return bsp->Read(0, static_cast<size_t>(std::min<uint64_t>(map.entry.length, n)));
+}
+
+Text PackTitles::Of(const PackMap& map) {
+  OpenPack& open = Opened(map);
+  if (!open.file) return {};
+  if (!open.zip) {
+    SliceSource bsp(*open.file, map.entry.offset, map.entry.length);
     return BspTitle(bsp);
   }
-  const std::unique_ptr<ByteSource> bsp = open->zip->EntrySource(map.entry.offset);
+  const std::unique_ptr<ByteSource> bsp = open.zip->EntrySource(map.entry.offset);
   return bsp ? BspTitle(*bsp) : Text();
 }
 

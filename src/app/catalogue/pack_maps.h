@@ -93,9 +93,13 @@ class PackTitles {
   // "" when the map has none or its pack is gone or damaged; DosError or
   // std::bad_alloc when the host could not read it.
   Text Of(const PackMap& map);
+  // The map's first n bytes (fewer for a shorter map); nullopt when its
+  // pack is gone or damaged.
+  std::optional<std::string> FirstBytes(const PackMap& map, size_t n);
 
  private:
   struct OpenPack;
+  OpenPack& Opened(const PackMap& map);
   const PackMaps& packMaps_;
   std::vector<std::unique_ptr<OpenPack>> open_;
 };

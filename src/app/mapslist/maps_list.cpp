@@ -7,6 +7,7 @@
 #include "app/state/game_folders.h"
 #include "app/state/replacement.h"
 #include "app/state/tolerant_step.h"
+#include "gamefiles/map_facts.h"
 #include "platform/byte_source.h"
 #include "platform/cp437.h"
 
@@ -97,6 +98,26 @@ Text StemInUpperCase(std::string_view hostName) {
   }
   return name;
 }
+
+// Whether a map's first bytes name the format of another game's maps (a
+// Quake map in a Quake 2 folder, which the engine refuses for its version).
+// A header that names no format is left to the game.
+bool AnotherGamesMap(const std::optional<std::string>& first) {
+  if (!first || first->size() < 4) return false;
+  const auto le32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>((*first)[at + i])) << (8 * i);
+    return v;
+  };
+  MapFormat format = MapFormat::kUnknown;
+  if (first->starts_with("IBSP") && first->size() >= 8 && le32(4) == 38) format = MapFormat::kIbsp38;
+  if (le32(0) == 29) format = MapFormat::kBsp29;
+  if (first->starts_with("BSP2")) format = MapFormat::kBsp2;
+  if (first->starts_with("2PSB")) format = MapFormat::k2psb;
+  return format != MapFormat::kUnknown && !GameLoadsFormat(GameEngine::kQuake2, format);
+}
+
+constexpr std::string_view kOtherGamesMap = "its header is another game's, which Quake 2 refuses";
 
 void NoteLeftOut(AppState& state, const Text& name, std::string_view reason) {
   state.listFacts.leftOut.push_back({name, std::string(reason)});
@@ -215,6 +236,17 @@ void WriteLooseLines(FileServices& files, AppState& state, MapsListDraft& draft,
         NoteLeftOut(state, entry, why);
         return;
       }
+      // With the maps' titles each header is read anyway: a map of another
+      // game would fail when chosen. Its packed copy, if any, is the one
+      // the game loads.
+      if (titles && titles->loose && !packMaps.Find(entry)) {
+        const std::unique_ptr<HostFileSource> bsp =
+            HostFileSource::Open(longNames->hostFolder() + "/" + std::string(file->hostName()));
+        if (bsp && AnotherGamesMap(bsp->Read(0, static_cast<size_t>(std::min<uint64_t>(bsp->Size(), 8))))) {
+          NoteLeftOut(state, entry, kOtherGamesMap);
+          return;
+        }
+      }
       const Text title = titles ? LooseTitle(entry, shortNames[i], packMaps, *titles) : Text();
       WriteListLine(files, draft, entry, title);
     }, &state.failures.mapsList);
@@ -231,6 +263,10 @@ void WritePackLines(FileServices& files, AppState& state, MapsListDraft& draft, 
       if (!why.empty()) {
         // Only a map the report lists is worth a word.
         if (state.listPacks) NoteLeftOut(state, map.displayName, why);
+        return;
+      }
+      if (titles && titles->packs && AnotherGamesMap(titles->packs->FirstBytes(map, 8))) {
+        if (state.listPacks) NoteLeftOut(state, map.displayName, kOtherGamesMap);
         return;
       }
       Text title;
