@@ -1,6 +1,7 @@
 #include "app/catalogue/map_files.h"
 
 #include "app/state/tolerant_step.h"
+#include "gamefiles/map_facts.h"
 
 namespace rorodir {
 namespace {
@@ -15,6 +16,21 @@ bool EndsInBsp(std::string_view name) {
 }
 
 }  // namespace
+
+bool IsQuake2HeaderOfAnotherGame(const std::optional<std::string>& first) {
+  if (!first || first->size() < 4) return false;
+  const auto le32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>((*first)[at + i])) << (8 * i);
+    return v;
+  };
+  MapFormat format = MapFormat::kUnknown;
+  if (first->starts_with("IBSP") && first->size() >= 8 && le32(4) == 38) format = MapFormat::kIbsp38;
+  if (le32(0) == 29) format = MapFormat::kBsp29;
+  if (first->starts_with("BSP2")) format = MapFormat::kBsp2;
+  if (first->starts_with("2PSB")) format = MapFormat::k2psb;
+  return format != MapFormat::kUnknown && !GameLoadsFormat(GameEngine::kQuake2, format);
+}
 
 void DropFilesThatAreNoMaps(AppState& state, std::vector<Text>& shortNames,
                             const std::optional<FolderLongNames>& longNames) {

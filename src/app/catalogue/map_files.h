@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/state/app_state.h"
@@ -13,5 +14,10 @@ namespace rorodir {
 // maps. shortNames keeps in step with the list.
 void DropFilesThatAreNoMaps(AppState& state, std::vector<Text>& shortNames,
                             const std::optional<FolderLongNames>& longNames);
+
+// Whether a map's first bytes (8 are enough) name the format of another
+// game's maps than Quake 2's (a Quake map, which its engine refuses for the
+// version). A header that names no format is left to the game.
+bool IsQuake2HeaderOfAnotherGame(const std::optional<std::string>& first);
 
 }  // namespace rorodir

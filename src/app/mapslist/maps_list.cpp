@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "app/catalogue/map_files.h"
 #include "app/catalogue/map_scan.h"
 #include "app/mapslist/maps_list_line.h"
 #include "app/state/game_folders.h"
 #include "app/state/replacement.h"
 #include "app/state/tolerant_step.h"
-#include "gamefiles/map_facts.h"
 #include "platform/byte_source.h"
 #include "platform/cp437.h"
 
@@ -97,24 +97,6 @@ Text StemInUpperCase(std::string_view hostName) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return name;
-}
-
-// Whether a map's first bytes name the format of another game's maps (a
-// Quake map in a Quake 2 folder, which the engine refuses for its version).
-// A header that names no format is left to the game.
-bool AnotherGamesMap(const std::optional<std::string>& first) {
-  if (!first || first->size() < 4) return false;
-  const auto le32 = [&](size_t at) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>((*first)[at + i])) << (8 * i);
-    return v;
-  };
-  MapFormat format = MapFormat::kUnknown;
-  if (first->starts_with("IBSP") && first->size() >= 8 && le32(4) == 38) format = MapFormat::kIbsp38;
-  if (le32(0) == 29) format = MapFormat::kBsp29;
-  if (first->starts_with("BSP2")) format = MapFormat::kBsp2;
-  if (first->starts_with("2PSB")) format = MapFormat::k2psb;
-  return format != MapFormat::kUnknown && !GameLoadsFormat(GameEngine::kQuake2, format);
 }
 
 constexpr std::string_view kOtherGamesMap = "its header is another game's, which Quake 2 refuses";
@@ -242,7 +224,7 @@ void WriteLooseLines(FileServices& files, AppState& state, MapsListDraft& draft,
       if (titles && titles->loose && !packMaps.Find(entry)) {
         const std::unique_ptr<HostFileSource> bsp =
             HostFileSource::Open(longNames->hostFolder() + "/" + std::string(file->hostName()));
-        if (bsp && AnotherGamesMap(bsp->Read(0, static_cast<size_t>(std::min<uint64_t>(bsp->Size(), 8))))) {
+        if (bsp && IsQuake2HeaderOfAnotherGame(bsp->Read(0, static_cast<size_t>(std::min<uint64_t>(bsp->Size(), 8))))) {
           NoteLeftOut(state, entry, kOtherGamesMap);
           return;
         }
@@ -265,7 +247,7 @@ void WritePackLines(FileServices& files, AppState& state, MapsListDraft& draft, 
         if (state.listPacks) NoteLeftOut(state, map.displayName, why);
         return;
       }
-      if (titles && titles->packs && AnotherGamesMap(titles->packs->FirstBytes(map, 8))) {
+      if (titles && titles->packs && IsQuake2HeaderOfAnotherGame(titles->packs->FirstBytes(map, 8))) {
         if (state.listPacks) NoteLeftOut(state, map.displayName, kOtherGamesMap);
         return;
       }
