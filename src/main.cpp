@@ -98,7 +98,9 @@ int BuildHost(std::unique_ptr<Host>& host) {
 
 // True when some work step failed: each is named on standard error, in
 // the same words for a batch run and one in the terminal.
-bool SayFailedSteps(const rorodir::AppState& state) {
+// With quiet, a run that failed nothing keeps its hints to itself too.
+bool SayFailedSteps(const rorodir::AppState& state, bool quiet = false) {
+  if (quiet && !state.failedSteps.any()) return false;
   std::fputs(state.failedSteps.Text().c_str(), stderr);
   return state.failedSteps.any();
 }
@@ -116,7 +118,7 @@ rorodir::AppState StateFor(const rorodir::CommandLine& commandLine) {
   state.listDetails = commandLine.listDetails;
   // RORODIR.LST is made from the records too.
   state.recordMaps = commandLine.json || commandLine.listDetails;
-  state.listFacts = (commandLine.json && commandLine.listTitles) || commandLine.listDetails;
+  state.readMapFacts = (commandLine.json && commandLine.listTitles) || commandLine.listDetails;
   return state;
 }
 
@@ -161,7 +163,7 @@ int RunBatch(const rorodir::CommandLine& commandLine) {
   } else if (!out.empty()) {
     printed = Print(out);
   }
-  return SayFailedSteps(state) || printed != 0 ? kFailed : 0;
+  return SayFailedSteps(state, commandLine.quiet) || printed != 0 ? kFailed : 0;
 }
 
 int RunInTerminal(const rorodir::CommandLine& commandLine) {

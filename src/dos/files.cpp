@@ -226,6 +226,33 @@ std::string FileServices::CloseInMemory(int number) {
   return bytes;
 }
 
+void FileServices::CreateNamedForWriting(std::string_view folder, std::string_view hostName, int number,
+                                         std::string_view within) {
+  state_->CheckFree(number);
+  const ResolvedPath f = machine_.disk.Resolve(folder);
+  if (!f.exists || f.kind != EntryKind::kFolder) {
+    throw DosError(error::kPathNotFound, "Path not found", "no such folder", f.hostPath);
+  }
+  const std::string hostPath = f.hostPath + "/" + std::string(hostName);
+  if (const std::shared_ptr<const FolderListing> listing = machine_.disk.Listing(f.hostPath)) {
+    const DosEntry* there = listing->ByHostName(hostName);
+    if (there != nullptr && there->kind == EntryKind::kFolder) {
+      throw DosError(error::kPathFileAccessError, "Path/File access error", std::strerror(EISDIR), hostPath);
+    }
+  }
+  std::string boundary;
+  if (!within.empty()) {
+    const ResolvedPath inside = machine_.disk.Resolve(within);
+    if (!inside.exists || inside.kind != EntryKind::kFolder) {
+      throw DosError(error::kPathNotFound, "Path not found", "no such folder", inside.hostPath);
+    }
+    boundary = inside.hostPath;
+  }
+  auto file = std::make_unique<OpenFile>();
+  file->writer = machine_.disk.OpenReplacing(hostPath, f.drive, boundary);
+  state_->files[number] = std::move(file);
+}
+
 void FileServices::WriteText(int number, std::string_view text) {
   OpenFile& f = state_->Get(number);
   if (f.memory) {

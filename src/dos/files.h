@@ -57,6 +57,10 @@ class FileServices {
   void CreateInMemory(int number);
   // Its bytes, the number free again.
   std::string CloseInMemory(int number);
+  // The same for the file of that very host name in a DOS folder, even
+  // where a file of the name in other letter case is there.
+  void CreateNamedForWriting(std::string_view folder, std::string_view hostName, int number,
+                             std::string_view within = {});
   void WriteText(int number, std::string_view text);
   void EndLine(int number);
   // WriteText then EndLine.

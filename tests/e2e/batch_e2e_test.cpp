@@ -19,6 +19,7 @@
 #include "support/ci_rule.h"
 #include "support/fake_machine.h"
 #include "support/file_bytes.h"
+#include "support/game_maps_list.h"
 #include "support/process_run.h"
 #include "support/pty_harness.h"
 
@@ -116,12 +117,17 @@ TEST_P(BatchAgainstTerminal, WritesTheSameBytes) {
     ExpectNormalEnd(pty, std::chrono::milliseconds(15000));
 
     ASSERT_TRUE(b.exited && b.code == 0) << b.Describe();
-    EXPECT_EQ(b.err, "");
+    // BIG HALL, with its blank, is the report's only: the run says so.
+    EXPECT_EQ(b.err.rfind("rorodir: 1 map has no line in maps.lst, as the game's menu could not start it: BIG HALL",
+                          0),
+              0u)
+        << b.err;
     const std::string reportHost = mount + "/quake2/RORODIR.TXT";
     // A host path lands on the drive whose folder holds it.
     EXPECT_EQ(b.out, "21 maps; report " + reportHost + " (C:\\QUAKE2\\RORODIR.TXT)\n");
     const std::string list = ReadBytes(terminalOut + "/quake2/baseq2/maps.lst");
-    EXPECT_NE(list.find("\"BIG HALL\" \"BIG HALL\"\r\n"), std::string::npos) << list;
+    EXPECT_EQ(list.find("BIG HALL"), std::string::npos) << list;
+    EXPECT_EQ(ReadMapsListAsTheGame(list).size(), 20u) << list;
     EXPECT_EQ(ReadBytes(batchOut + "/quake2/baseq2/maps.lst"), list);
     const std::string terminalReport = ReadBytes(terminalOut + "/quake2/RORODIR.TXT");
     const std::string batchReport = ReadBytes(batchOut + "/quake2/RORODIR.TXT");
@@ -199,7 +205,7 @@ TEST_P(BatchLinkedOut, IsADeniedAccessAndTheRunGoesOn) {
   TempFolder driveC;
   TempFolder outside;
   WriteQuake2Maps(driveC.path(), 2);
-  const std::string list = driveC.path() + "/quake2/baseq2/MAPS.LST";
+  const std::string list = driveC.path() + "/quake2/baseq2/maps.lst";
   const std::string report = driveC.path() + "/quake2/RORODIR.TXT";
   outside.WriteFile("list", "OLD OLD\r\n");
   outside.WriteFile("report", "OLD REPORT\r\n");

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "e2e/list_note.h"
 #include "support/fake_machine.h"
 #include "support/file_bytes.h"
 #include "support/process_run.h"
@@ -89,8 +92,24 @@ TEST_F(BatchOutput, JsonIsTheCatalogueTheReportShows) {
   const ProcessResult r = Run({"--json", "--packs", "--titles"});
   ASSERT_TRUE(r.finished && r.exited) << r.Describe();
   EXPECT_EQ(r.code, 0) << r.Describe();
-  EXPECT_EQ(r.err, "");
   const json doc = json::parse(r.out);  // throws, and fails the test, if it is no JSON
+
+  // The list: where it is, that it was written, its lines, and each map the
+  // menu could not start, which the run names on standard error too.
+  const json& mapsList = doc.at("mapsList");
+  EXPECT_EQ(fs::path(mapsList.at("host").get<std::string>()), quake2 / "baseq2" / "maps.lst");
+  EXPECT_EQ(mapsList.at("written"), true);
+  std::set<std::string> leftOut;
+  for (const json& map : mapsList.at("leftOut")) {
+    leftOut.insert(map.at("name").get<std::string>());
+    EXPECT_FALSE(map.at("reason").get<std::string>().empty()) << map;
+  }
+  EXPECT_TRUE(leftOut.contains("MY MAP")) << mapsList;
+  EXPECT_TRUE(leftOut.contains("DARKHALL")) << mapsList;
+  EXPECT_EQ(r.err, "rorodir: " + std::to_string(mapsList.at("leftOut").size()) +
+                       " maps have no line in maps.lst" + r.err.substr(r.err.find(", as the game")))
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 
   EXPECT_EQ(doc.at("game"), "QUAKE2");
   EXPECT_TRUE(doc.at("mod").is_null());
@@ -107,6 +126,7 @@ TEST_F(BatchOutput, JsonIsTheCatalogueTheReportShows) {
   EXPECT_EQ(doc.at("mapCount").get<size_t>(), maps.size());
   const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
   const std::string list = ReadBytes(quake2 / "baseq2" / "maps.lst");
+  EXPECT_EQ(mapsList.at("lines").get<size_t>(), static_cast<size_t>(std::count(list.begin(), list.end(), '\n')));
   EXPECT_NE(report.find("THERE ARE " + std::to_string(maps.size()) + " MAPS"), std::string::npos)
       << report;
 
@@ -131,8 +151,9 @@ TEST_F(BatchOutput, JsonIsTheCatalogueTheReportShows) {
       EXPECT_TRUE(fs::is_regular_file(map.at("pack").get<std::string>())) << map;
       EXPECT_EQ(map.at("entry").get<std::string>().rfind("maps/", 0), 0u) << map;
     }
-    // A plain name stands in MAPS.LST with the title it was given, or twice.
-    if (name.find(' ') != std::string::npos) continue;
+    // A name the menu can start stands in maps.lst with the title it was
+    // given, or twice.
+    if (leftOut.contains(name)) continue;
     const std::string line = map.contains("title")
                                  ? name + " \"" + map.at("title").get<std::string>() + "\"\r\n"
                                  : name + " " + name + "\r\n";
@@ -201,8 +222,9 @@ TEST_F(BatchOutput, ReportOnStandardOutputPipedIntoAnotherProgram) {
     EXPECT_EQ(ReadBytes(status), "0\n");
     EXPECT_FALSE(fs::exists(quake2 / "RORODIR.TXT"));
     EXPECT_TRUE(fs::exists(quake2 / "baseq2" / "maps.lst"));
-    ASSERT_EQ(r.err.find(" maps; report on standard output\n"), r.err.size() - 33) << r.Describe();
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.Describe();
+    const std::string said = WithoutListNote(r.err);
+    ASSERT_EQ(said.find(" maps; report on standard output\n"), said.size() - 33) << r.Describe();
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << r.Describe();
     ASSERT_TRUE(written.exited && written.code == 0) << written.Describe();
     const std::string report = ReadBytes(start.path() + "/report.txt");
     ASSERT_NE(report.find("THERE ARE"), std::string::npos) << report;
@@ -269,7 +291,7 @@ TEST_F(BatchOutput, ReadOnlyGameFolderWithBothOptions) {
   const ProcessResult r = run({"--report=" + report, "--maps-list-file=" + list, "--titles"});
   ASSERT_TRUE(r.finished && r.exited) << r.Describe();
   EXPECT_EQ(r.code, 0) << r.Describe();
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(WithoutListNote(r.err), "");
   EXPECT_EQ(r.out.find(" maps; report " + report + " (Z:\\"), r.out.find(' ')) << r.out;
   EXPECT_NE(ReadBytes(report).find("THERE ARE"), std::string::npos);
   // The titles of the game's own list come along into the user's.

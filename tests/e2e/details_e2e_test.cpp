@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2e/list_note.h"
 #include "e2e/run_checks.h"
 #include "support/fake_machine.h"
 #include "support/file_bytes.h"
@@ -88,7 +89,7 @@ TEST_F(DetailsRunTest, ABatchRunNamesTheSecondFile) {
   e2e::ProcessResult r = RunBatch({"--titles", "--details"});
   ASSERT_TRUE(r.finished && r.exited) << r.Describe();
   EXPECT_EQ(r.code, 0) << r.Describe();
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(e2e::WithoutListNote(r.err), "");
   EXPECT_NE(r.out.find("; report " + (quake2 / "RORODIR.TXT").string() + " (C:\\QUAKE2\\RORODIR.TXT); details " +
                        (quake2 / "RORODIR.LST").string() + " (C:\\QUAKE2\\RORODIR.LST)\n"),
             std::string::npos)

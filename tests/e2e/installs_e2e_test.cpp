@@ -59,9 +59,9 @@ TEST(RealInstallsTest, SteamLikeFolderKeepsEveryNameAndGetsMapsLst) {
 
   EXPECT_FALSE(fs::exists(game / "baseq2/MAPS.LST"));
   const std::string list = ReadBytes(game / "baseq2/maps.lst");
-  EXPECT_EQ(ReadMapsListAsTheGame(list),
-            (std::vector<GameMapEntry>{{"BASE1", "BASE1"}, {"MY LONG MAP", "MY LONG MAP"}}))
-      << list;
+  // MY LONG MAP, with its blanks, is the report's only: the menu cannot
+  // start it.
+  EXPECT_EQ(ReadMapsListAsTheGame(list), (std::vector<GameMapEntry>{{"BASE1", "BASE1"}})) << list;
   const std::string report = ReadBytes(game / "RORODIR.TXT");
   EXPECT_NE(report.find("THERE ARE 3 MAPS"), std::string::npos) << report;
   for (const std::string& name : {std::string("BASE1"), std::string("MY LONG MAP"), std::string(70, 'Q')}) {

@@ -105,7 +105,15 @@ TEST(MovingMapFolder, NoRunCommitsAShortListOrABlankName) {
     const std::string report = ReadBytes(base.parent_path() / "RORODIR.TXT");
     if (r.code == 0) {
       ++committed;
-      ExpectWholeList(list, all, what);
+      // Away from before the drive steps to past the scan, the folder was
+      // not there for the whole run: a game without a map folder, whose
+      // list holds what its packs offer.
+      if (report.find("THERE ARE 0 MAPS") != std::string::npos) {
+        EXPECT_EQ(list, "PACKED PACKED\r\n") << what;
+        continue;
+      }
+      // The list holds the pack's map after the loose ones.
+      ExpectWholeList(list, all + 1, what);
       EXPECT_NE(report.find("THERE ARE " + std::to_string(all) + " MAPS"), std::string::npos) << what;
       EXPECT_EQ(r.err, "") << what;
       if (extra == std::vector<std::string>{"--json"}) {
@@ -119,7 +127,7 @@ TEST(MovingMapFolder, NoRunCommitsAShortListOrABlankName) {
     // A failing run says why and leaves each file old or whole.
     EXPECT_EQ(r.code, 1) << what;
     EXPECT_NE(r.err, "") << what;
-    if (list != kOldList) ExpectWholeList(list, all, what);
+    if (list != kOldList) ExpectWholeList(list, all + 1, what);
     // Away from before the drive steps to past the scan (the renamer not
     // run meanwhile), it was not there: the run says so, as for any
     // missing map folder, and its report lists no map.

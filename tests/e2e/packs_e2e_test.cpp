@@ -39,7 +39,7 @@ fs::path BuildTree(const std::string& driveC) {
   WriteBytes(base / "pak0.pak", PackFile({{"maps/q2dm1.bsp", BspFile(Worldspawn("The Edge\\nby id"))},
                                      {"maps/base1.bsp", BspFile(Worldspawn("Packed Base"))},
                                      {"pics/colormap.pcx", "pcx"}}));
-  WriteBytes(base / "Extra.PK3", ZipFile({{"MAPS/Q2DM2.BSP", BspFile(Worldspawn("Tokay's Towers"))}}));
+  WriteBytes(base / "extra.pk3", ZipFile({{"maps/q2dm2.bsp", BspFile(Worldspawn("Tokay's Towers"))}}));
   std::string hostile = PackFile({{"maps/evil.bsp", "IBSP"}});
   testing::SetLe32(hostile, 8, 0xFFFFFFC0u);  // a directory length below zero
   WriteBytes(base / "pak1.pak", hostile);
@@ -105,7 +105,10 @@ TEST_F(PacksRunTest, WithoutTheOptionsTheRunIsAsBefore) {
                        "--dir=C:\\QUAKE2"};
   PtySession session(options);
   e2e::ExpectNormalEnd(session, milliseconds(30000));
-  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "maps.lst"), "BASE1 BASE1\r\nPLAIN PLAIN\r\n");
+  // The report lists the loose maps only; the list keeps the pack maps the
+  // game's menu offers, as before the run.
+  EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "maps.lst"),
+            "BASE1 BASE1\r\nPLAIN PLAIN\r\nQ2DM1 Q2DM1\r\nQ2DM2 Q2DM2\r\n");
   EXPECT_NE(ReadBytes(quake2 / "RORODIR.TXT").find("THERE ARE 2 MAPS"), std::string::npos);
 }
 
@@ -144,7 +147,7 @@ fs::path BuildModTree(const std::string& driveC) {
 
 void ExpectModFiles(const fs::path& quake2) {
   EXPECT_EQ(ReadBytes(quake2 / "xatrix" / "maps.lst"),
-            "XSWAMP \"The Swamp\"\r\nXWARE \"Hand-written\"\r\n");
+            "XSWAMP \"The Swamp\"\r\nXWARE \"Hand-written\"\r\nBASE1 \"Outer Base\"\r\n");
   EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "maps.lst"), "base1 \"Outer Base\"\r\n");
   EXPECT_FALSE(fs::exists(quake2 / "RORODIR.TXT"));
   const std::string report = ReadBytes(quake2 / "xatrix" / "RORODIR.TXT");
@@ -239,9 +242,12 @@ TEST_F(PacksRunTest, TheDemoTreeShowsTheOptions) {
 
   r = RunBatch(driveC.path(), start.path(), {"--packs", "--titles", "--mod=dusk"});
   ASSERT_TRUE(r.finished && r.exited && r.code == 0) << r.Describe();
-  EXPECT_EQ(ReadBytes(quake2 / "dusk" / "maps.lst"),
-            "DUSKFORT \"Fort at Dusk (hand-written)\"\r\nDUSKYARD \"Dusk Yard, packed (demo)\"\r\n"
-            "DUSKFALL \"Nightfall Keep (demo)\"\r\n");
+  // The mod's maps, then the base game's, which start under it too.
+  const std::string dusk = ReadBytes(quake2 / "dusk" / "maps.lst");
+  EXPECT_TRUE(dusk.starts_with("DUSKFORT \"Fort at Dusk (hand-written)\"\r\nDUSKYARD \"Dusk Yard, packed (demo)\"\r\n"
+                               "DUSKFALL \"Nightfall Keep (demo)\"\r\nARENA1 "))
+      << dusk;
+  EXPECT_NE(dusk.find("\r\nBASE1 \"Outer Base (demo)\"\r\n"), std::string::npos) << dusk;
 
   e2e::ProcessOptions quake;
   quake.argv = {"", "--batch", "--game=quake", "--print=no", "--maps-list=no", "--dir=C:\\QUAKE",

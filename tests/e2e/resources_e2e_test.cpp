@@ -237,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(Sweeps, Shortage, ::testing::ValuesIn(kShortageCases),
                          });
 
 // A stock install keeps its maps in a pack and has no map folder; run from
-// a folder that holds map files of its own, it lists none of those.
+// a folder that holds map files of its own, it lists none of those, and
+// ends as a run that found no maps.
 TEST(StockInstall, WithoutAMapFolderListsNoMapOfTheCurrentFolder) {
   TempFolder root;
   const fs::path quake2 = fs::path(root.path()) / "quake2";
@@ -254,7 +255,9 @@ TEST(StockInstall, WithoutAMapFolderListsNoMapOfTheCurrentFolder) {
   EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "maps.lst"), kOldList);
   const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
   EXPECT_NE(report.find("THERE ARE 0 MAPS"), std::string::npos) << report << r.Describe();
-  EXPECT_NE(r.err.find("map folder"), std::string::npos) << r.Describe();
+  // No map folder is no failure: the run's status stays 0.
+  EXPECT_EQ(r.err.find("map folder"), std::string::npos) << r.Describe();
+  EXPECT_TRUE(r.exited && r.code == 0) << r.Describe();
 }
 
 // A game folder whose host name code page 437 cannot write (its drive

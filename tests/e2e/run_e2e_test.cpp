@@ -108,7 +108,10 @@ TEST_F(RunTest, ReportAndListNamedElsewhereAndTheViewerShowsThatReport) {
   EXPECT_NE(session.RowText(6).find(lines[2].substr(0, 60)), std::string::npos) << session.ScreenDump();
   session.SendKey(VTERM_KEY_ESCAPE);
   e2e::ExpectNormalEnd(session);
-  EXPECT_NE(ReadBytes(mine.path() + "/maps.lst").find("\"CASTLE OF RUST\""), std::string::npos);
+  // The list named holds the maps the menu can start, and only those.
+  const std::string namedList = ReadBytes(mine.path() + "/maps.lst");
+  EXPECT_NE(namedList.find("FRAGYARD "), std::string::npos) << namedList;
+  EXPECT_EQ(namedList.find("CASTLE OF RUST"), std::string::npos) << namedList;
   EXPECT_FALSE(fs::exists(quake2 / "RORODIR.TXT"));
   EXPECT_EQ(ReadBytes(quake2 / "baseq2" / "maps.lst"), gameList);
 }
@@ -145,24 +148,25 @@ TEST_F(RunTest, Quake2RunWritesListAndReportShowsProgressAndViewer) {
   EXPECT_EQ(session.Text(23, 20, 41).find("█"), std::string::npos);  // the bar is gone
 
   // Both files on disk, correct.
-  // The map list as the game reads it: each map under its own name, a name
-  // with a blank ("CASTLE OF RUST") in double quotes, every other line the
-  // name twice.
+  // The map list as the game's menu reads it: each loose map it can start
+  // under its own name, with the old list's title or the name again, then
+  // the pack maps; a name with a blank ("CASTLE OF RUST") the report's only.
   const std::string listBytes = ReadBytes(quake2 / "baseq2" / "maps.lst");
   std::multiset<std::string> listed;
-  for (const GameMapEntry& entry : ReadMapsListAsTheGame(listBytes)) {
-    EXPECT_EQ(entry.shown, entry.name);
-    listed.insert(entry.name);
+  for (const GameMapEntry& entry : ReadMapsListAsTheGame(listBytes)) listed.insert(entry.name);
+  size_t loose = 0;
+  for (const std::string& name : names) {
+    const std::string file = FilesTheMenuTries(name)[1];
+    const bool starts = name.find(' ') == std::string::npos &&
+                        fs::is_regular_file(quake2 / "baseq2" / "maps" / file);
+    EXPECT_EQ(listed.count(name), starts ? 1u : 0u) << name;
+    loose += starts;
   }
-  EXPECT_EQ(listed, names);
-  for (const std::string& line : CrLfLines(listBytes)) {
-    const bool quoted = line[0] == '"';
-    const std::string name =
-        quoted ? line.substr(1, line.size() / 2 - 2) : line.substr(0, line.size() / 2);
-    EXPECT_EQ(line, quoted ? "\"" + name + "\" \"" + name + "\"" : name + " " + name);
-    EXPECT_EQ(quoted, name.find(' ') != std::string::npos) << line;
-  }
-  EXPECT_EQ(listed.count("CASTLE OF RUST"), 1u);
+  EXPECT_GT(loose, 0u);
+  EXPECT_EQ(CrLfLines(listBytes).size(), listed.size());
+  EXPECT_EQ(listed.count("CASTLE OF RUST"), 0u);
+  EXPECT_EQ(listed.count("BASE1"), 1u);  // from pak0.pak
+  EXPECT_NE(listBytes.find("CANYON1 \"Canyon Run (from the old list)\"\r\n"), std::string::npos);
   const std::string report = ReadBytes(quake2 / "RORODIR.TXT");
   const std::vector<std::string> lines = CrLfLines(report);
   ASSERT_GE(lines.size(), 8u);
@@ -181,7 +185,13 @@ TEST_F(RunTest, Quake2RunWritesListAndReportShowsProgressAndViewer) {
 
   session.SendKey(VTERM_KEY_ESCAPE);
   e2e::ExpectNormalEnd(session, milliseconds(30000));
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(session.RowText(row), std::string(80, ' '));
+  // Once the terminal is the shell's again the run says which maps the
+  // list leaves out, and how to mend them; nothing else is on the screen.
+  const std::string said = e2e::ScreenAsText(session);
+  EXPECT_EQ(said.find("rorodir: 11 maps have no line in maps.lst, as the game's menu could not start"), 0u)
+      << session.ScreenDump();
+  EXPECT_EQ(said.find("rorodir: ", 1), std::string::npos) << session.ScreenDump();
+  for (int row = 7; row <= 25; ++row) EXPECT_EQ(session.RowText(row), std::string(80, ' '));
   // The start folder got nothing.
   EXPECT_TRUE(fs::is_empty(start.path()));
 }

@@ -140,11 +140,6 @@ struct EmptyCase {
   bool writeList;
 };
 
-// What a run without its map folder says at the end.
-const char* const kNoMapFolder =
-    "rorodir: map folder {Q}/baseq2/MAPS (C:\\QUAKE2\\BASEQ2\\MAPS) not entered: No such file "
-    "or directory (error 76)";
-
 class EmptyScan : public SafetyRun, public ::testing::WithParamInterface<EmptyCase> {};
 
 TEST_P(EmptyScan, LeavesMapsListAsItWas) {
@@ -152,11 +147,9 @@ TEST_P(EmptyScan, LeavesMapsListAsItWas) {
   if (GetParam().folder != MapFolder::kThere) fs::remove_all(maps);
   if (GetParam().folder == MapFolder::kDanglingLink) fs::create_symlink("gone", maps);
   if (GetParam().folder == MapFolder::kLinkLoop) fs::create_symlink("maps", maps);
-  if (GetParam().folder == MapFolder::kThere) {
-    RunToTheEnd(GetParam().writeList);
-  } else {
-    RunToTheEnd(GetParam().writeList, {kNoMapFolder});
-  }
+  // No map folder (a stock install has none, and a link that leads nowhere
+  // is none) is no failure: the run ends as one that found no map.
+  RunToTheEnd(GetParam().writeList);
   EXPECT_EQ(MapsList(), kOldList);
   EXPECT_NE(Report().find("THERE ARE 0 MAPS"), std::string::npos) << Report();
 }

@@ -64,4 +64,23 @@ inline std::vector<GameMapEntry> ReadMapsListAsTheGame(std::string_view bytes) {
   return entries;
 }
 
+// The files the game tries when its start-server menu starts an entry: the
+// menu upper-cases the name and runs "map NAME" unquoted, so the command
+// takes the name up to its first blank or semicolon; the game then opens
+// maps/NAME.bsp as given, then in lower case. A loose file is found under
+// either; a file in a pack only under its exact name, so only the second
+// (every game folder name the menu makes is upper case).
+inline std::vector<std::string> FilesTheMenuTries(const std::string& entry) {
+  std::string name;
+  for (char c : entry) {
+    if (static_cast<signed char>(c) <= ' ' || c == ';') break;
+    name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  std::string lower = name;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return {name + ".bsp", lower + ".bsp"};
+}
+
 }  // namespace rorodir

@@ -13,18 +13,6 @@
 namespace rorodir {
 namespace {
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (DosUpperChar(static_cast<uint8_t>(a[i])) != DosUpperChar(static_cast<uint8_t>(b[i]))) return false;
-  }
-  return true;
-}
-
-bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && SameIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
 // A pack's directory, or nullopt for a pack left out; `reason` says why
 // when the user should be told: a damaged pack the game cannot load either
 // goes without a word, but the game may well load a large pack or one
@@ -53,14 +41,12 @@ std::optional<std::vector<PackEntry>> PackDirectory(const PackFile& pack, std::s
   return entries;
 }
 
-// The N of a pakN.pak (any case, N without leading zeros); nullopt for any
-// other name.
-std::optional<uint32_t> PakNumber(std::string_view name) {
-  if (name.size() < 8 || !SameIgnoringCase(name.substr(0, 3), "pak") || !EndsWithIgnoringCase(name, ".pak")) {
-    return std::nullopt;
-  }
-  const std::string_view digits = name.substr(3, name.size() - 7);
-  if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+// The N of pakN.EXT (N from 0 to 99 without leading zeros, all in lower
+// case); nullopt for any other name.
+std::optional<uint32_t> PakNumber(std::string_view name, std::string_view ext) {
+  if (name.size() <= 3 + ext.size() || !name.starts_with("pak") || !name.ends_with(ext)) return std::nullopt;
+  const std::string_view digits = name.substr(3, name.size() - 3 - ext.size());
+  if (digits.empty() || digits.size() > 2 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
   uint32_t number = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
@@ -69,14 +55,45 @@ std::optional<uint32_t> PakNumber(std::string_view name) {
   return number;
 }
 
+bool InLowerCase(std::string_view name) {
+  return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// Where Quake 2 adds the pack: its group, then its number within it.
+std::pair<int, uint32_t> SearchRank(std::string_view name) {
+  if (const std::optional<uint32_t> n = PakNumber(name, ".pak")) return {0, *n};
+  if (const std::optional<uint32_t> n = PakNumber(name, ".pk3")) return {1, *n};
+  return {name.ends_with(".pak") ? 2 : 3, 0};
+}
+
 }  // namespace
 
 bool SearchedBefore(std::string_view a, std::string_view b) {
-  const std::optional<uint32_t> numberA = PakNumber(a);
-  const std::optional<uint32_t> numberB = PakNumber(b);
-  if (numberA && numberB) return *numberA < *numberB;
-  if (numberA || numberB) return numberA.has_value();
+  const std::pair<int, uint32_t> rankA = SearchRank(a);
+  const std::pair<int, uint32_t> rankB = SearchRank(b);
+  if (rankA != rankB) return rankA < rankB;
   return a < b;
+}
+
+std::vector<std::string> LoadedPacks(std::vector<std::string> hostNames, bool quakeRules) {
+  std::vector<std::string> loaded;
+  if (quakeRules) {
+    std::sort(hostNames.begin(), hostNames.end());
+    for (uint32_t n = 0;; ++n) {
+      const std::string name = "pak" + std::to_string(n) + ".pak";
+      if (!std::binary_search(hostNames.begin(), hostNames.end(), name)) break;
+      loaded.push_back(name);
+    }
+    return loaded;
+  }
+  for (std::string& name : hostNames) {
+    if (InLowerCase(name) && (name.ends_with(".pak") || name.ends_with(".pk3")) && name.size() > 4) {
+      loaded.push_back(std::move(name));
+    }
+  }
+  std::sort(loaded.begin(), loaded.end(),
+            [](const std::string& a, const std::string& b) { return SearchedBefore(a, b); });
+  return loaded;
 }
 
 const PackMap* PackMaps::Find(const Text& displayName) const {
@@ -87,12 +104,9 @@ const PackMap* PackMaps::Find(const Text& displayName) const {
 
 std::optional<Text> PackMapName(std::string_view entryName) {
   constexpr std::string_view kFolder = "maps/";
-  if (entryName.size() <= kFolder.size() || !SameIgnoringCase(entryName.substr(0, kFolder.size()), kFolder)) {
-    return std::nullopt;
-  }
+  if (entryName.size() <= kFolder.size() || !entryName.starts_with(kFolder)) return std::nullopt;
   const std::string_view file = entryName.substr(kFolder.size());
-  if (file.find('/') != std::string_view::npos || file.front() == '.' ||
-      !EndsWithIgnoringCase(file, ".bsp")) {
+  if (file.find('/') != std::string_view::npos || file.front() == '.' || !file.ends_with(".bsp")) {
     return std::nullopt;
   }
   const std::optional<std::string> longName = SafeLongName(file);
@@ -103,19 +117,17 @@ std::optional<Text> PackMapName(std::string_view entryName) {
   return name;
 }
 
-PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder, bool withoutItemBoxes) {
+PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder, bool quakeRules) {
   PackMaps result;
+  const bool withoutItemBoxes = quakeRules;
   const std::shared_ptr<const FolderListing> listing = disk.Listing(hostFolder);
   if (!listing) return result;
-  std::vector<const DosEntry*> found;
+  std::vector<std::string> files;
   for (const DosEntry& e : listing->entries()) {
-    if (e.kind != EntryKind::kFile || e.hidden()) continue;
-    if (EndsWithIgnoringCase(e.hostName(), ".pak") || EndsWithIgnoringCase(e.hostName(), ".pk3")) found.push_back(&e);
+    if (e.kind == EntryKind::kFile && !e.hidden()) files.emplace_back(e.hostName());
   }
-  std::sort(found.begin(), found.end(),
-            [](const DosEntry* a, const DosEntry* b) { return SearchedBefore(a->hostName(), b->hostName()); });
-  for (const DosEntry* e : found) {
-    result.packs.push_back(PackFile{hostFolder + "/" + std::string(e->hostName()), EndsWithIgnoringCase(e->hostName(), ".pk3")});
+  for (const std::string& name : LoadedPacks(std::move(files), quakeRules)) {
+    result.packs.push_back(PackFile{hostFolder + "/" + name, name.ends_with(".pk3")});
   }
   std::vector<PackMap> maps;
   for (size_t p = 0; p < result.packs.size(); ++p) {
@@ -128,6 +140,7 @@ PackMaps ListPackMaps(const Disk& disk, const std::string& hostFolder, bool with
       continue;
     }
     for (PackEntry& entry : *entries) {
+      if (entry.name == "maps.lst") result.list = PackedList{p, entry};
       if (withoutItemBoxes && entry.length <= kItemBoxBytes) continue;
       if (std::optional<Text> name = PackMapName(entry.name)) {
         maps.push_back(PackMap{std::move(*name), p, std::move(entry)});
@@ -159,6 +172,23 @@ void DropListedMaps(PackMaps& packMaps, const std::vector<Text>& sortedNames) {
   std::erase_if(packMaps.maps, [&](const PackMap& map) {
     return std::binary_search(sortedNames.begin(), sortedNames.end(), map.displayName);
   });
+}
+
+std::optional<std::string> ReadPackedList(const PackMaps& packMaps, size_t limit) {
+  if (!packMaps.list || packMaps.list->pack >= packMaps.packs.size()) return std::nullopt;
+  const PackFile& pack = packMaps.packs[packMaps.list->pack];
+  const PackEntry& entry = packMaps.list->entry;
+  const std::unique_ptr<HostFileSource> file = HostFileSource::Open(pack.hostPath);
+  if (!file) return std::nullopt;
+  if (!pack.zip) {
+    SliceSource bytes(*file, entry.offset, entry.length);
+    return bytes.Read(0, static_cast<size_t>(std::min<uint64_t>(bytes.Size(), limit)));
+  }
+  const std::unique_ptr<ZipArchive> archive = ZipArchive::Open(*file);
+  if (!archive) return std::nullopt;
+  const std::unique_ptr<ByteSource> bytes = archive->EntrySource(entry.offset);
+  if (!bytes) return std::nullopt;
+  return bytes->Read(0, static_cast<size_t>(std::min<uint64_t>(entry.length, limit)));
 }
 
 struct PackTitles::OpenPack {
@@ -228,6 +258,18 @@ std::unique_ptr<PackTitles::OpenPack>& PackTitles::Opened(const PackMap& map) {
     open = std::move(opening);
   }
   return open;
+}
+
+std::optional<std::string> PackTitles::FirstBytes(const PackMap& map, size_t n) {
+  std::unique_ptr<OpenPack>& open = Opened(map);
+  if (!open->file) return std::nullopt;
+  if (!open->zip) {
+    SliceSource bsp(*open->file, map.entry.offset, map.entry.length);
+    return bsp.Read(0, static_cast<size_t>(std::min<uint64_t>(bsp.Size(), n)));
+  }
+  const std::unique_ptr<ByteSource> bsp = open->zip->EntrySource(map.entry.offset);
+  if (!bsp) return std::nullopt;
+  return bsp->Read(0, static_cast<size_t>(std::min<uint64_t>(map.entry.length, n)));
 }
 
 }  // namespace rorodir

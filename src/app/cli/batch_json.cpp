@@ -61,8 +61,21 @@ std::string BatchJson(const AppState& state, const Disk& disk) {
       map["file"] = HostPath(record.hostFile);
     }
     if (!record.title.empty()) map["title"] = Shown(record.title);
-    if (state.listFacts) AddFacts(map, record);
+    if (state.readMapFacts) AddFacts(map, record);
     maps.push_back(std::move(map));
+  }
+  // The map list: where, whether it was put in place, its lines, and the
+  // maps of the report it leaves out, with the reason.
+  json leftOut = json::array();
+  for (const LeftOutMap& map : state.listFacts.leftOut) {
+    leftOut.push_back({{"name", Shown(map.name)}, {"reason", map.reason}});
+  }
+  json mapsList = nullptr;
+  if (state.gameName == Game::kQuake2) {
+    mapsList = {{"host", HostPath(state.listFacts.hostPath)},
+                {"written", state.listFacts.written},
+                {"lines", state.listFacts.written ? json(state.listFacts.lines) : json(nullptr)},
+                {"leftOut", std::move(leftOut)}};
   }
   const json document = {
       {"game", GameText(state.gameName)},
@@ -76,6 +89,7 @@ std::string BatchJson(const AppState& state, const Disk& disk) {
         {"written", !state.failures.report.failed}}},
       {"mapCount", count},
       {"maps", std::move(maps)},
+      {"mapsList", std::move(mapsList)},
   };
   // A host name that is not UTF-8 cannot go into JSON as it is: its bad
   // bytes become U+FFFD.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/catalogue/map_titles.h"
+#include "dos/text.h"
 
 namespace rorodir {
 namespace {
@@ -40,8 +40,9 @@ KeptTitles::KeptTitles(std::string_view listBytes) {
     if (!title) continue;
     Text upperName = UpperCase(*name);
     if (UpperCase(*title) == upperName) continue;
-    Text cleaned = CleanTitle(*title);
-    if (!cleaned.empty()) byName_.emplace_back(std::move(upperName), std::move(cleaned));
+    // Kept as the list holds it: cleaning it again would change the
+    // user's own bytes on every run.
+    if (!title->empty()) byName_.emplace_back(std::move(upperName), Text(*title));
   }
   // The first line of a name counts.
   std::stable_sort(byName_.begin(), byName_.end(),

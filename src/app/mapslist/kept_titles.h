@@ -16,7 +16,7 @@ class KeptTitles {
   KeptTitles() = default;
   explicit KeptTitles(std::string_view listBytes);
 
-  // The cleaned title of the map of that display name (matched ignoring
+  // The title, byte for byte, of the map of that display name (matched ignoring
   // case, as the stock list writes q2dm1 for Q2DM1); nullptr when its line
   // gives none, or the list has no line for it.
   const Text* Of(const Text& displayName) const;

@@ -1,6 +1,8 @@
 #include "app/mapslist/maps_list_line.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 namespace rorodir {
 namespace {
@@ -21,6 +23,30 @@ bool GameReadsWhole(const Text& name) {
   if (name.empty() || name.size() > kLongestReadName) return false;
   const bool quote = name.find('"') != Text::npos;
   return !quote || (!SplitsUnquoted(name) && name.front() != '"');
+}
+
+std::string_view WhyMenuCannotStart(std::string_view fileName, const Text& name) {
+  const std::string_view stem = fileName.substr(0, fileName.size() - std::min<size_t>(fileName.size(), 4));
+  if (std::any_of(fileName.begin(), fileName.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; })) {
+    return "its name is not ASCII";
+  }
+  if (std::any_of(stem.begin(), stem.end(),
+                  [](char c) { return static_cast<uint8_t>(c) <= ' ' || c == '"' || c == ';' || c == 0x7f; })) {
+    return "its name holds a blank, quote, semicolon or control character";
+  }
+  if (name.size() > kLongestReadName) return "its name is 64 characters or more";
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  lower += ".bsp";
+  if (lower == fileName) return {};
+  std::string fileLower(fileName);
+  for (char& c : fileLower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (fileLower == lower) return "its file name is not in lower case";
+  return "the menu would ask for another file";
 }
 
 void AppendMapsListLine(Text& line, std::string_view name, std::string_view title) {

@@ -3,6 +3,7 @@
 #include "app/state/game_folders.h"
 #include "app/state/tolerant_step.h"
 #include "dos/files.h"
+#include "platform/disk/dos_names.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
 
@@ -80,6 +81,50 @@ void CheckModFolder(const Disk& disk, const AppState& state) {
   }
 }
 
+// The last component of a DOS path.
+std::string_view LastComponent(std::string_view dosPath) {
+  const size_t cut = dosPath.find_last_of("\\:");
+  return cut == std::string_view::npos ? dosPath : dosPath.substr(cut + 1);
+}
+
+// A game folder that is there but holds no ID1 or BASEQ2 is some other
+// folder (a wrong game picked, the home folder, the base folder itself):
+// a report or list written there would replace a good one or lie about it.
+// Said at once; a game folder that is not there fails as before, on the
+// way to its map folder.
+void CheckBaseFolder(Services& services, AppState& state) {
+  if (!state.modName.empty() || state.gameDir.empty()) return;
+  const Disk& disk = services.machine.disk;
+  ResolvedPath game;
+  try {
+    game = disk.Resolve(state.gameDir);
+  } catch (const DosError& e) {
+    if (IsAbsence(e)) return;
+    throw;
+  }
+  if (!game.exists || game.kind != EntryKind::kFolder) return;
+  const Text base = BaseFolderOf(state);
+  const ResolvedPath found = disk.Resolve(base);
+  if (found.exists && found.kind == EntryKind::kFolder) return;
+  const Text baseName(LastComponent(base));
+  const std::string gameText = state.gameName == Game::kQuake ? "Quake" : "Quake 2";
+  std::string line = "no " + baseName + " folder in " + PlaceText(state.gameDir, game.hostPath) + ": no " +
+                     gameText + " game folder; nothing written";
+  // The base folder itself given: its parent is the game folder.
+  if (UpperCase(LastComponent(state.gameDir)) == baseName) {
+    const size_t cut = state.gameDir.find_last_of('\\');
+    const std::string parentHost = game.hostPath.substr(0, game.hostPath.find_last_of('/'));
+    if (cut != Text::npos) {
+      const Text parent = cut <= 2 ? state.gameDir.substr(0, cut + 1) : state.gameDir.substr(0, cut);
+      line += "; " + PlaceText(parent, parentHost.empty() ? "/" : parentHost) +
+              ", the folder above it, is likely the game folder";
+    }
+  }
+  state.failures.baseFolder.Note(line);
+  state.failures.report.Note(state.failures.baseFolder);
+  state.failedSteps.Note(line);
+}
+
 }  // namespace
 
 void RunDriveSteps(Services& services, AppState& state) {
@@ -108,10 +153,19 @@ void RunDriveSteps(Services& services, AppState& state) {
     }, &state.freeSpaceFailure);
   }, spoiled);
   RunFeedingStep([&] { CheckModFolder(disk, state); }, spoiled, &state.failures.modFolder);
+  RunFeedingStep([&] { CheckBaseFolder(services, state); }, spoiled);
   RunFeedingStep([&] {
     state.mapFolderMissing = true;
-    if (state.failures.modFolder.failed) return;
+    if (state.failures.modFolder.failed || state.failures.baseFolder.failed) return;
     if (const Text mapFolder = MapFolderOf(state); !mapFolder.empty()) {
+      // A base folder without its map folder is a stock install, whose
+      // maps all lie in packs: no loose maps, and no failure.
+      try {
+        const ResolvedPath maps = disk.Resolve(mapFolder);
+        if (!maps.exists) return;
+      } catch (const DosError& e) {
+        if (!IsAbsence(e)) throw;
+      }
       services.files.ChangeDirectory(mapFolder);
     }
     state.mapFolderMissing = false;

@@ -52,22 +52,26 @@ SequenceEnd RunMainSequence(Services& services, AppState& state, RunKind kind) {
   // MAPS.LST is begun, written and sealed in the scan, and put in place
   // only after the report is written: the two files then reach the disk
   // in one wait, and neither replaces its old one when the scan failed.
-  RunMapScan(services, state);
-  NoteMapFolderFailure(state);
-  NoteSkippedPacks(state);
-  NoteFreeSpaceFailure(state);
-  state.reportPlace = LocateReport(services, state);
-  // RORODIR.LST is sealed before the report and put in place with MAPS.LST.
-  if (state.listDetails) state.detailsPlace = LocateFile(services, DetailsPathOf(state));
-  WriteDetailsList(services, state);
-  WriteReport(services, state);
-  FinishMapsList(services, state);
-  FinishDetailsList(services, state);
-  NoteMapsListFailure(services, state);
-  NoteDetailsFailure(state);
-  NoteReportFailure(state);
-  RunPrinting(services, state);
-  NotePrintFailure(state);
+  // In a folder that is no game folder nothing is scanned, written or
+  // printed: the drive steps have said why.
+  if (!state.failures.baseFolder.failed) {
+    RunMapScan(services, state);
+    NoteMapFolderFailure(state);
+    NoteSkippedPacks(state);
+    NoteFreeSpaceFailure(state);
+    state.reportPlace = LocateReport(services, state);
+    // RORODIR.LST is sealed before the report and put in place with MAPS.LST.
+    if (state.listDetails) state.detailsPlace = LocateFile(services, DetailsPathOf(state));
+    WriteDetailsList(services, state);
+    WriteReport(services, state);
+    FinishMapsList(services, state);
+    FinishDetailsList(services, state);
+    NoteMapsListFailure(services, state);
+    NoteDetailsFailure(state);
+    NoteReportFailure(state);
+    RunPrinting(services, state);
+    NotePrintFailure(state);
+  }
   // A batch run's summary gives it instead.
   if (kind == RunKind::kTerminal) NotePacksHint(state);
   if (kind == RunKind::kTerminal) {

@@ -1,6 +1,7 @@
 #include "app/run/map_scan_steps.h"
 
 #include "app/catalogue/map_details.h"
+#include "app/catalogue/map_files.h"
 #include "app/state/game_folders.h"
 #include "app/state/tolerant_step.h"
 #include "platform/dos_error.h"
@@ -56,7 +57,8 @@ class MissingMapFolderWatch {
 void RunMapScan(Services& services, AppState& state) {
   const Disk& disk = services.machine.disk;
   const bool writeList = state.mapsListAnswer == Answer::kYes;
-  const bool withTitles = writeList && state.listTitles && state.gameName == Game::kQuake2;
+  const bool quake2 = state.gameName == Game::kQuake2;
+  const bool withTitles = state.listTitles && quake2 && (writeList || state.recordMaps);
   // Without the mod's folder there is nothing of it to list, and the
   // current folder is some other one.
   if (state.failures.modFolder.failed) {
@@ -69,33 +71,45 @@ void RunMapScan(Services& services, AppState& state) {
     watch->Check(true);
   }, &state.failures.scan);
   const MapFolderListing listed = ListLooseMaps(services.files, state);
-  PackMaps packMaps = ReadPackMaps(disk, state, withTitles);
-  // Titles the existing list gives its maps stay; the maps fill the rest.
+  // The list holds the pack maps whether or not the report does: the
+  // packs are read whenever it is written.
+  PackMaps packMaps = ReadPackMaps(disk, state, writeList || withTitles);
+  BaseGameMaps baseMaps;
   KeptTitles kept;
-  if (withTitles) {
-    RunFeedingStep([&] { kept = ReadKeptTitles(disk, KeptListOf(disk, state)); }, state.failures.mapsList);
+  if (writeList || withTitles) {
+    RunFeedingStep([&] {
+      baseMaps = ReadBaseGameMaps(disk, state);
+      // Titles the lists the game reads give their maps stay; the maps
+      // fill the rest.
+      kept = ReadListTitles(disk, state, packMaps, baseMaps);
+    }, state.failures.mapsList);
   }
   if (watch) RunTolerantStep([&] { watch->Check(true); }, &state.failures.scan);
   MapsListDraft draft;
-  if (writeList) draft = BeginMapsList(services, state, packMaps);
+  if (writeList) draft = BeginMapsList(services, state, packMaps, baseMaps);
+  draft.titlesOnly = !writeList && withTitles;
   const std::optional<FolderLongNames> longNames = ReadLongNames(services.machine, state, listed);
   const std::unique_ptr<MapsListTitles> titles =
-      withTitles ? ReadMapsListTitles(state, std::move(kept), longNames, packMaps) : nullptr;
-  const bool facts = state.listFacts;
+      writeList || withTitles ? ReadMapsListTitles(state, std::move(kept), longNames, packMaps, baseMaps, withTitles)
+                              : nullptr;
+  const bool facts = state.readMapFacts;
   // A pack map's title read keeps what else its entities tell: no map is
   // read twice.
   if (titles && titles->packs && facts) titles->packs->KeepFacts(EngineOf(state.gameName));
-  const std::vector<Text> shortNames = NameLooseMaps(state, longNames);
+  std::vector<Text> shortNames = NameLooseMaps(state, longNames);
+  DropFilesThatAreNoMaps(state, shortNames, longNames);
   // The loose maps' facts come first, their titles with them for the list.
   if (facts && !state.failures.scan.failed) {
     LooseTitles* loose = titles ? titles->loose.get() : nullptr;
     RunTolerantStep([&] { ReadLooseMapDetails(state, longNames, shortNames, loose); }, &state.failures.details);
   }
-  WriteLooseLines(services.files, state, draft, shortNames, packMaps, titles.get());
+  WriteLooseLines(services.files, state, draft, shortNames, longNames, packMaps, titles.get());
+  const PackMaps listedPacks = packMaps;
   AddPackMaps(state, packMaps);
-  WritePackLines(services.files, state, draft, packMaps, titles.get());
+  WritePackLines(services.files, state, draft, listedPacks, titles.get());
+  WriteBaseGameLines(services.files, state, draft, baseMaps, titles.get());
   if (watch) RunTolerantStep([&] { watch->Check(false); }, &state.failures.scan);
-  if (writeList) SealMapsList(services.files, state, draft);
+  if (writeList || withTitles) SealMapsList(services.files, state, draft);
   if (facts && !state.failures.scan.failed) {
     PackTitles* packs = titles ? titles->packs.get() : nullptr;
     RunTolerantStep([&] { ReadPackMapDetails(state, packMaps, packs); }, &state.failures.details);

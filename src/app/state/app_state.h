@@ -42,16 +42,36 @@ struct MapRecord {
   std::string packFile;   // "" for a loose map
   std::string packEntry;  // as stored in the pack: "maps/base1.bsp"
   Text title;             // "" when the list gave it none
-  // What the map's header and entities tell (kept with listFacts); nullopt
+  // What the map's header and entities tell (kept with readMapFacts); nullopt
   // when its file was not read: readFailure says why.
   std::optional<MapFacts> facts;
   std::string readFailure;
   Text ownTitle;  // the title the map's facts give (code page 437)
 };
 
+// A map of the report that has no line in the map list, and why.
+struct LeftOutMap {
+  Text name;
+  std::string reason;
+};
+
+// The map list the scan made, for the run's notes and --json.
+struct MapsListFacts {
+  std::string hostPath;     // where it is, or would be
+  bool begun = false;       // a new list was begun
+  bool written = false;     // and put in place
+  size_t lines = 0;
+  std::vector<LeftOutMap> leftOut;
+  std::string otherCase;    // a list in other letter case, read for titles only
+  std::string readInstead;  // the pack whose maps.lst the game reads before it
+};
+
 // The first failure of each group of work steps.
 struct StepFailures {
   StepFailure modFolder;  // the mod folder named is not there
+  // The game folder holds no ID1 or BASEQ2: it is no game folder, and the
+  // run writes nothing into it.
+  StepFailure baseFolder;
   StepFailure mapFolder;  // the first drive step to fail
   // A drive step or a step of the scan failed for a reason other than
   // something not being there: neither the report nor MAPS.LST may be
@@ -104,7 +124,7 @@ struct AppState {
   bool listTitles = false;
   // Each map's facts (format, starts, monsters) are read into its record:
   // with --titles or --details when the records are kept.
-  bool listFacts = false;
+  bool readMapFacts = false;
   // RORODIR.LST is written beside the report.
   bool listDetails = false;
   // The mod folder (code page 437, as given) that stands in for ID1 or
@@ -146,6 +166,7 @@ struct AppState {
   // where it came from and its MAPS.LST title.
   bool recordMaps = false;
   std::vector<MapRecord> mapRecords;
+  MapsListFacts listFacts;
 };
 
 inline constexpr const char* kTitleLine = "MERIDANE'S QUAKE & QUAKE2 MAP PRINTER";

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"FolderAwayAfterItsListingWithTitles", true, AwayForGood, true, true, {}},
                       ChangeCase{"FolderAwayAndBackBetweenReads", false, AwayAndBack, false, false, kAll},
                       ChangeCase{"FolderAwayAndBackWithTitles", true, AwayAndBack, false, false, kAll},
-                      ChangeCase{"FolderAwayAtTheNextRead", false, AwayAtTheNextRead, true, true, {}},
+                      ChangeCase{"FolderAwayAtTheNextRead", false, AwayAtTheNextRead, false, false, kAll},
                       ChangeCase{"ListedMapGoneBeforeItsTitleIsRead", true, OneMapGone, true, false, {}},
                       ChangeCase{"NewAndGoneFilesAfterTheListing", false, OneNewOneGone, false, false, kAll},
                       ChangeCase{"NewAndGoneFilesWithTitles", true, OneNewOneGone, true, false, {}}),

@@ -91,15 +91,16 @@ TEST(HostileMapFolder, EveryNameBecomesAWellFormedLineAndRow) {
     generated.push_back(name);
   }
   Touch(maps, generated);
-  fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", "old old\r\n");
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/maps.lst", "old old\r\n");
 
   run.keyboard.ChooseAll({2, 2, 1, 1, 2}).Extended(scan::kEnd).Esc();
   ASSERT_EQ(RunMainSequence(run.services, run.state), SequenceEnd::kNormal);
   EXPECT_TRUE(run.keyboard.script.empty());
   const AppState& state = run.state;
 
-  // Every map is counted and listed, past 32,767 too; ".bsp.bsp" is hidden.
-  const uint32_t total = static_cast<uint32_t>(hostile.size()) - 1 + kGenerated;
+  // Every map is counted and listed, past 32,767 too; ".bsp.bsp" is hidden,
+  // and "trailing.bsp  " is no map: its long name does not end in .bsp.
+  const uint32_t total = static_cast<uint32_t>(hostile.size()) - 2 + kGenerated;
   ASSERT_EQ(state.mapCount, total);
   ASSERT_EQ(state.mapNames.size(), total);
   std::set<Text> distinct;
@@ -119,14 +120,15 @@ TEST(HostileMapFolder, EveryNameBecomesAWellFormedLineAndRow) {
   EXPECT_EQ(std::count(state.mapNames.begin(), state.mapNames.end(), "M0032799"), 1);
   EXPECT_EQ(std::count(state.mapNames.begin(), state.mapNames.end(), "LONGMAPNAME32798"), 1);
 
-  // Names of 64 characters or more, which the game would skip with their
-  // titles, are left out of the list, and only they.
-  const std::vector<std::string> list = CrLfLines(fake.driveC->ReadFile("QUAKE2/BASEQ2/MAPS.LST"));
+  // Only the maps the game's menu can start have a line: each hostile name
+  // is left out of the list (and said so), every generated one is in it.
+  const std::vector<std::string> list = CrLfLines(fake.driveC->ReadFile("QUAKE2/BASEQ2/maps.lst"));
   std::vector<Text> listedNames;
   for (const Text& name : state.mapNames) {
-    if (name.size() < 64) listedNames.push_back(name);
+    if (name.starts_with("M00") || name.starts_with("LONGMAPNAME")) listedNames.push_back(name);
   }
-  ASSERT_EQ(listedNames.size(), total - 2);
+  ASSERT_EQ(listedNames.size(), kGenerated);
+  EXPECT_EQ(state.listFacts.leftOut.size(), total - kGenerated);
   ASSERT_EQ(list.size(), listedNames.size());
   for (size_t i = 0; i < list.size(); ++i) {
     const Text& name = listedNames[i];

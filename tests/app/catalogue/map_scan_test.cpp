@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <cctype>
 #include <cstdlib>
 #include <deque>
@@ -91,9 +92,11 @@ TEST_F(MapScanTest, WritesOneLinePerMapWithTheNameTwice) {
   fake.driveC->WriteFile("QUAKE2/BASEQ2/MAPS.LST", "old old\r\nolder older\r\n");
   ScanQuake2("YES");
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "MY MAP", "X"}));
-  // A name with a blank is in double quotes, both times, as the game needs
-  // it; every other line is as it was.
-  EXPECT_EQ(MapsList("MAPS.LST"), "BASE1 BASE1\r\n\"MY MAP\" \"MY MAP\"\r\nX X\r\n");
+  // The menu cannot start a name with a blank, nor X (it would ask for
+  // x.bsp): the report lists them, the list does not. The list is the
+  // game's maps.lst; the upper-case one, which it never reads, stays.
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\n");
+  EXPECT_EQ(MapsList("MAPS.LST"), "old old\r\nolder older\r\n");
 }
 
 // The list as the game's menu reads it: every map under its own name.
@@ -102,8 +105,11 @@ TEST_F(MapScanTest, TheGameReadsEveryMapUnderItsOwnName) {
            {"base1.bsp", "my map.bsp", "castle of rust.bsp", "a  b.bsp", "z.bsp"});
   ScanQuake2("YES");
   std::vector<GameMapEntry> expected;
-  for (const Text& name : state.mapNames) expected.push_back({name, name});
-  ASSERT_EQ(expected.size(), 5u);
+  for (const Text& name : state.mapNames) {
+    if (name.find(' ') == Text::npos) expected.push_back({name, name});
+  }
+  ASSERT_EQ(state.mapNames.size(), 5u);
+  ASSERT_EQ(expected.size(), 2u);
   EXPECT_EQ(ReadMapsListAsTheGame(MapsList()), expected) << MapsList();
 }
 
@@ -134,9 +140,10 @@ TEST_F(MapScanTest, Quake2ReadsTheListBackAsCountAndPairs) {
   AddFiles("QUAKE2/BASEQ2/MAPS", {"fort2.bsp", "Fort1.bsp", "canyon.bsp", "DM_KEEP.BSP"});
   ScanQuake2("YES");
   using Pairs = std::vector<std::pair<std::string, std::string>>;
+  // Fort1.bsp and DM_KEEP.BSP: the menu would ask for fort1.bsp and
+  // dm_keep.bsp, so only the report lists them.
+  EXPECT_EQ(state.mapCount, 4u);
   EXPECT_EQ(ReadTheWayQuake2Does(MapsList()), (Pairs{{"CANYON", "CANYON"},
-                                                     {"DM_KEEP", "DM_KEEP"},
-                                                     {"FORT1", "FORT1"},
                                                      {"FORT2", "FORT2"}}));
 }
 
@@ -203,7 +210,8 @@ TEST_F(MapScanTest, LinksInTheMapFolderCountAsTheirTargets) {
   ScanQuake2("YES");
   EXPECT_EQ(state.mapCount, 2u);
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "LINKED"}));
-  EXPECT_EQ(MapsList("MAPS.LST"), "BASE1 BASE1\r\nLINKED LINKED\r\n");
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\nLINKED LINKED\r\n");
+  EXPECT_EQ(MapsList("MAPS.LST"), "old old\r\n");
 }
 
 TEST_F(MapScanTest, MissingMapFolderScansTheCurrentOneAndGivesEmptyNames) {
@@ -236,25 +244,33 @@ TEST_F(MapScanTest, MapsListNotCreatableStillDerivesTheNames) {
   EXPECT_EQ(state.mapNames, (Names{"A", "B"}));
 }
 
-// The engines open maps.lst on a case-sensitive disk: a new list takes
-// that name, an old one under any case keeps its own, and the folder never
-// holds two lists.
+// The engines open maps.lst on a case-sensitive disk: the list written
+// always takes that name; an old one in other letter case is left as it
+// was, and the run says once that the game does not read it.
 class MapsListNameTest : public MapScanTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MapsListNameTest, ANewListIsMapsLstAndAnOldOneKeepsItsName) {
   const std::string old = GetParam();
   AddFiles("QUAKE2/BASEQ2/MAPS", {"base1.bsp"});
   if (!old.empty()) fake.driveC->WriteFile("QUAKE2/BASEQ2/" + old, "old old\r\n");
-  EXPECT_EQ(MapsListPath(fake.machine.disk, "C:\\QUAKE2\\BASEQ2"),
-            old.empty() ? "C:\\QUAKE2\\BASEQ2\\maps.lst" : "C:\\QUAKE2\\BASEQ2\\MAPS.LST");
+  EXPECT_EQ(MapsListPath(fake.machine.disk, "C:\\QUAKE2\\BASEQ2"), "C:\\QUAKE2\\BASEQ2\\maps.lst");
   ScanQuake2("YES");
-  const std::string name = old.empty() ? "maps.lst" : old;
-  EXPECT_EQ(MapsList(name), "BASE1 BASE1\r\n");
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\n");
   std::vector<std::string> lists;
   for (const auto& e : std::filesystem::directory_iterator(fake.driveC->path() + "/QUAKE2/BASEQ2")) {
     if (e.is_regular_file()) lists.push_back(e.path().filename().string());
   }
-  EXPECT_EQ(lists, std::vector<std::string>{name});
+  std::sort(lists.begin(), lists.end());
+  const bool otherCase = !old.empty() && old != "maps.lst";
+  const std::vector<std::string> expected =
+      otherCase ? std::vector<std::string>{old, "maps.lst"} : std::vector<std::string>{"maps.lst"};
+  EXPECT_EQ(lists, expected);
+  if (otherCase) {
+    EXPECT_EQ(MapsList(old), "old old\r\n");
+  }
+  const std::string said = state.failedSteps.Text();
+  EXPECT_EQ(said.find("the game reads maps.lst, not ") != std::string::npos, otherCase) << said;
+  EXPECT_FALSE(state.failedSteps.any());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, MapsListNameTest, ::testing::Values("", "MAPS.LST", "maps.lst", "Maps.Lst"),
@@ -290,25 +306,25 @@ TEST_F(MapScanTest, APathPastTheSixtySixCharactersOfDosKeepsItsLongNames) {
   ASSERT_GT(gameDir.size() + 24, 66u);
   Scan("QUAKE2", "YES", gameDir, gameDir + "\\BASEQ2\\MAPS");
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "MY LONG MAP"}));
-  EXPECT_EQ(fake.driveC->ReadFile(deep + "/baseq2/maps.lst"),
-            "BASE1 BASE1\r\n\"MY LONG MAP\" \"MY LONG MAP\"\r\n");
+  // A name with blanks is the report's only: the menu cannot start it.
+  EXPECT_EQ(fake.driveC->ReadFile(deep + "/baseq2/maps.lst"), "BASE1 BASE1\r\n");
 }
 
 // Titles and the --json file names too: a map folder whose DOS path is
 // past 66 characters loses neither.
 TEST_F(MapScanTest, APathPastTheSixtySixCharactersKeepsTitlesAndFileNames) {
   const std::string deep = "home/me/.local/share/Steam/steamapps/common/Quake 2";
-  fake.driveC->WriteFile(deep + "/baseq2/maps/deep one.bsp",
+  fake.driveC->WriteFile(deep + "/baseq2/maps/deep_one.bsp",
                          testing::BspFile(testing::Worldspawn("Deep Down")));
   const Text gameDir = "C:\\home\\me\\.local\\share\\Steam\\steamapps\\common\\Quake 2";
   ASSERT_GT(gameDir.size() + 24, 66u);
   state.listTitles = true;
   state.recordMaps = true;
   Scan("QUAKE2", "YES", gameDir, gameDir + "\\BASEQ2\\MAPS");
-  ASSERT_EQ(state.mapNames, (Names{"DEEP ONE"}));
-  EXPECT_EQ(fake.driveC->ReadFile(deep + "/baseq2/maps.lst"), "\"DEEP ONE\" \"Deep Down\"\r\n");
+  ASSERT_EQ(state.mapNames, (Names{"DEEP_ONE"}));
+  EXPECT_EQ(fake.driveC->ReadFile(deep + "/baseq2/maps.lst"), "DEEP_ONE \"Deep Down\"\r\n");
   ASSERT_EQ(state.mapRecords.size(), 1u);
-  EXPECT_EQ(state.mapRecords[0].hostFile, fake.driveC->path() + "/" + deep + "/baseq2/maps/deep one.bsp");
+  EXPECT_EQ(state.mapRecords[0].hostFile, fake.driveC->path() + "/" + deep + "/baseq2/maps/deep_one.bsp");
   EXPECT_EQ(state.mapRecords[0].title, "Deep Down");
 }
 
@@ -336,7 +352,7 @@ TEST_F(MapScanTest, ThePacksHintLeavesOutQuakesItemBoxes) {
   const std::string map =
       testing::BspFile(testing::Worldspawn("The Slipgate Complex"), testing::BspFormat::kQuake, 40000);
   ASSERT_GT(map.size(), kItemBoxBytes);
-  fake.driveC->WriteFile("QUAKE/ID1/PAK0.PAK",
+  fake.driveC->WriteFile("QUAKE/ID1/pak0.pak",
                          testing::PackFile({{"maps/e1m1.bsp", map},
                                             {"maps/b_shell0.bsp", std::string(kItemBoxBytes, 'b')},
                                             {"maps/b_bh10.bsp", std::string(2000, 'b')}}));
@@ -357,9 +373,9 @@ TEST_F(MapScanTest, NamesTheGameCannotReadWholeStayOutOfTheListOnly) {
   ASSERT_EQ(state.mapCount, 5u);
   std::vector<GameMapEntry> expected;
   for (const Text& name : state.mapNames) {
-    if (name != UpperCase(longest)) expected.push_back({name, name});
+    if (name != UpperCase(longest) && name != "C D") expected.push_back({name, name});
   }
-  ASSERT_EQ(expected.size(), 4u);
+  ASSERT_EQ(expected.size(), 3u);
   EXPECT_EQ(ReadMapsListAsTheGame(MapsList()), expected) << MapsList();
   EXPECT_EQ(MapsList().find(UpperCase(longest)), std::string::npos);
   WriteReport(services, state);
@@ -548,15 +564,35 @@ TEST_P(DemoTreeTest, GivesAFullReportAndAWellFormedMapsList) {
     lines.push_back(list.substr(start, end - start));
     start = end + 2;
   }
-  ASSERT_EQ(lines.size(), state.mapCount);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const Text& name = state.mapNames[i];
-    const Text token = name.find(' ') == Text::npos ? name : "\"" + name + "\"";
-    EXPECT_EQ(lines[i], token + " " + token);
+  // Each map the menu can start has its line; the others are said.
+  // Case twins share a name: one of them is left out, the other listed.
+  std::multiset<Text> leftOut;
+  for (const LeftOutMap& map : state.listFacts.leftOut) leftOut.insert(map.name);
+  std::vector<Text> listed;
+  for (const Text& name : state.mapNames) {
+    if (const auto at = leftOut.find(name); at != leftOut.end()) {
+      leftOut.erase(at);
+    } else {
+      listed.push_back(name);
+    }
   }
-  std::vector<GameMapEntry> expected;
-  for (const Text& name : state.mapNames) expected.push_back({name, name});
-  EXPECT_EQ(ReadMapsListAsTheGame(list), expected);
+  EXPECT_FALSE(state.listFacts.leftOut.empty());
+  // The pack maps the menu offers follow the loose ones, each once.
+  ASSERT_GT(lines.size(), listed.size());
+  for (size_t i = listed.size(); i < lines.size(); ++i) {
+    const Text name = lines[i].substr(0, lines[i].find(' '));
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 0) << name;
+    listed.push_back(name);
+  }
+  // Each line is the name, then the old list's own title or the name again.
+  const std::vector<GameMapEntry> read = ReadMapsListAsTheGame(list);
+  ASSERT_EQ(read.size(), listed.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(read[i].name, listed[i]);
+    const std::string shown = read[i].shown == listed[i] ? listed[i] : "\"" + read[i].shown + "\"";
+    EXPECT_EQ(lines[i], listed[i] + " " + shown);
+  }
+  EXPECT_NE(list.find("CANYON1 \"Canyon Run (from the old list)\"\r\n"), std::string::npos);
   for (const char* name : {"MY MAP", "X", "CASTLE OF RUST", "DARKHALL"}) {
     EXPECT_NE(std::find(state.mapNames.begin(), state.mapNames.end(), name), state.mapNames.end())
         << name;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,9 @@ TEST_P(PackMapNameTest, FollowsTheLooseMapRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PackMapNameTest,
-    ::testing::Values(NameCase{"maps/base1.bsp", "BASE1"}, NameCase{"MAPS/Q2DM1.BSP", "Q2DM1"},
-                      NameCase{"Maps/x.bsp.Bsp", "X"}, NameCase{"maps/my map.bsp", "MY MAP"},
+    ::testing::Values(NameCase{"maps/base1.bsp", "BASE1"}, NameCase{"MAPS/Q2DM1.BSP", std::nullopt},
+                      NameCase{"Maps/x.bsp.Bsp", std::nullopt}, NameCase{"maps/x.bsp.bsp", "X"},
+                      NameCase{"maps/PAKUP.BSP", std::nullopt}, NameCase{"maps/Mixed.bsp", "MIXED"}, NameCase{"maps/my map.bsp", "MY MAP"},
                       NameCase{"maps/caf\xc3\xa9.bsp", "CAF\x90"},
                       NameCase{"maps/sub/deep.bsp", std::nullopt},
                       NameCase{"base1.bsp", std::nullopt},
@@ -89,7 +91,7 @@ TEST_F(PackScanTest, ListsPackMapsAfterTheLooseOnesSortedAndOnce) {
   Pack("pak0.pak", PackFile({{"maps/q2dm2.bsp", "IBSP"}, {"maps/Base1.bsp", "IBSP"},
                              {"maps/q2dm1.bsp", "IBSP"}, {"pics/q2dm0.bsp", "IBSP"},
                              {"maps/q2dm1.bsp", "IBSP"}}));
-  Pack("MAPS.PK3", ZipFile({{"maps/a_first.bsp", "IBSP"}, {"MAPS/Q2DM2.BSP", "IBSP"},
+  Pack("maps.pk3", ZipFile({{"maps/a_first.bsp", "IBSP"}, {"MAPS/Q2DM2.BSP", "IBSP"},
                             {"maps/readme.txt", "text"}}));
   Scan(true, false);
   EXPECT_EQ(state.mapNames, (Names{"BASE1", "ZZ", "A_FIRST", "Q2DM1", "Q2DM2"}));
@@ -118,7 +120,8 @@ TEST_F(PackScanTest, WithoutTheOptionPacksAreNotRead) {
   Pack("pak0.pak", PackFile({{"maps/q2dm1.bsp", "IBSP"}}));
   Scan(false, false);
   EXPECT_EQ(state.mapNames, (Names{"BASE1"}));
-  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\n");
+  // The game's menu offers the pack maps all the same: the list keeps them.
+  EXPECT_EQ(MapsList(), "BASE1 BASE1\r\nQ2DM1 Q2DM1\r\n");
 }
 
 // A stock install has no loose map: without the option the run counts the
@@ -188,7 +191,7 @@ TEST_F(PackScanTest, BadPacksAreSkippedAndTheRunGoesOn) {
 TEST_F(PackScanTest, QuakeReadsThePacksOfId1) {
   const std::string map(40000, 'm');
   fake.driveC->WriteFile("QUAKE/ID1/MAPS/e1m1.bsp", "x");
-  fake.driveC->WriteFile("QUAKE/ID1/PAK0.PAK", PackFile({{"maps/e1m1.bsp", map}, {"maps/start.bsp", map}}));
+  fake.driveC->WriteFile("QUAKE/ID1/pak0.pak", PackFile({{"maps/e1m1.bsp", map}, {"maps/start.bsp", map}}));
   fake.driveC->WriteFile("QUAKE/BASEQ2/pak0.pak", PackFile({{"maps/base1.bsp", map}}));
   state.gameName = Game::kQuake;
   state.mapsListAnswer = Answer::kNotForQuake;
@@ -211,7 +214,7 @@ TEST_F(PackScanTest, QuakeLeavesOutThePackedItemBoxes) {
   fake.driveC->WriteFile("QUAKE/ID1/pak0.pak",
                          PackFile({{"maps/b_shell0.bsp", std::string(2000, 'b')},
                                    {"maps/b_bh10.bsp", box}, {"maps/e1m1.bsp", map}}));
-  fake.driveC->WriteFile("QUAKE/ID1/extra.pk3", ZipFile({{"maps/b_nail1.bsp", box}, {"maps/dm7.bsp", map}}));
+  fake.driveC->WriteFile("QUAKE/ID1/pak1.pak", PackFile({{"maps/b_nail1.bsp", box}, {"maps/dm7.bsp", map}}));
   state.gameName = Game::kQuake;
   state.mapsListAnswer = Answer::kNotForQuake;
   state.gameDir = "C:\\QUAKE";
@@ -234,7 +237,8 @@ TEST_F(PackScanTest, TheItemBoxLimitIsThirtyTwoKibibytes) {
                          PackFile({{"maps/under.bsp", std::string(32767, 'b')},
                                    {"maps/at.bsp", std::string(32768, 'b')},
                                    {"maps/over.bsp", std::string(32769, 'm')}}));
-  fake.driveC->WriteFile("QUAKE/ID1/extra.pk3", ZipFile({{"maps/zunder.bsp", std::string(32767, 'b')},
+  // Quake loads no .pk3: a second numbered pak holds the other set.
+  fake.driveC->WriteFile("QUAKE/ID1/pak1.pak", PackFile({{"maps/zunder.bsp", std::string(32767, 'b')},
                                                          {"maps/zat.bsp", std::string(32768, 'b')},
                                                          {"maps/zover.bsp", std::string(32769, 'm')}}));
   state.gameName = Game::kQuake;
@@ -251,14 +255,15 @@ TEST_F(PackScanTest, TheItemBoxLimitIsThirtyTwoKibibytes) {
 // as a loose one's is: 64 characters stay out of MAPS.LST (the report
 // lists them), 63 go in, and the lines after them keep their places.
 TEST_F(PackScanTest, APackedNameTheGameCannotReadWholeStaysOutOfTheList) {
-  const std::string longest(64, 'X');
-  const std::string longestKept(63, 'Y');
+  // Lower case, as the game finds a packed map only by that name.
+  const std::string longest(64, 'x');
+  const std::string longestKept(63, 'y');
   Pack("extra.pk3", ZipFile({{"maps/" + longest + ".bsp", "IBSP"},
                              {"maps/" + longestKept + ".bsp", "IBSP"},
                              {"maps/zafter.bsp", "IBSP"}}));
   Scan(true, false);
-  EXPECT_EQ(state.mapNames, (Names{longest, longestKept, "ZAFTER"}));
-  EXPECT_EQ(MapsList(), longestKept + " " + longestKept + "\r\nZAFTER ZAFTER\r\n");
+  EXPECT_EQ(state.mapNames, (Names{UpperCase(longest), UpperCase(longestKept), "ZAFTER"}));
+  EXPECT_EQ(MapsList(), UpperCase(longestKept) + " " + UpperCase(longestKept) + "\r\nZAFTER ZAFTER\r\n");
 }
 
 TEST_F(PackScanTest, TitlesComeFromLooseAndPackMapsAlike) {
@@ -273,10 +278,11 @@ TEST_F(PackScanTest, TitlesComeFromLooseAndPackMapsAlike) {
   Pack("stored.pk3", ZipFile({{"maps/stored.bsp", BspFile(Worldspawn("Kept"))}}, false));
   Scan(true, true);
   EXPECT_EQ(MapsList(),
-            "BASE1 \"Outer Base\"\r\nBROKEN BROKEN\r\n\"MY MAP\" \"Mine\"\r\n"
+            "BASE1 \"Outer Base\"\r\nBROKEN BROKEN\r\n"
             "NOTITLE NOTITLE\r\nDEFLATED \"Deep\"\r\nQ2DM1 \"The Edge\"\r\nQ2DM2 Q2DM2\r\n"
             "STORED \"Kept\"\r\n");
-  // The report and the list of names hold names only.
+  // The report and the list of names hold names only; the report holds MY
+  // MAP too, which the menu cannot start.
   EXPECT_EQ(state.mapNames,
             (Names{"BASE1", "BROKEN", "MY MAP", "NOTITLE", "DEFLATED", "Q2DM1", "Q2DM2", "STORED"}));
 }
@@ -297,8 +303,8 @@ TEST_F(PackScanTest, TheLoadedCopyGivesTheTitle) {
 }
 
 // A title written into the list by hand (or the stock list's) stays; the
-// maps' messages fill the lines that have none. Any case of the name, any
-// case of the list's own name.
+// maps' messages fill the lines that have none. Any case of the name; a
+// kept title byte for byte as the list holds it.
 TEST_F(PackScanTest, TitlesOfTheExistingListAreKept) {
   Loose("base1.bsp", BspFile(Worldspawn("From the map")));
   Loose("base2.bsp", BspFile(Worldspawn("Filled")));
@@ -310,7 +316,7 @@ TEST_F(PackScanTest, TitlesOfTheExistingListAreKept) {
   Scan(true, true);
   EXPECT_EQ(fake.driveC->ReadFile("QUAKE2/BASEQ2/maps.lst"),
             "BASE1 \"Outer Base\"\r\nBASE2 \"Filled\"\r\nBASE3 \"Filled too\"\r\n"
-            "Q2DM1 \"The Edge\"\r\nQ2DM2 \"Tokay's Towers\"\r\n");
+            "Q2DM1 \"The\tEdge\x1b[0m\"\r\nQ2DM2 \"Tokay's Towers\"\r\n");
 }
 
 TEST_F(PackScanTest, AListWithoutTitlesIsFilledFromTheMaps) {
@@ -318,11 +324,13 @@ TEST_F(PackScanTest, AListWithoutTitlesIsFilledFromTheMaps) {
   Loose("base2.bsp", BspFile(Worldspawn("Installation")));
   Pack("MAPS.LST", "BASE1 BASE1\r\nBASE2 BASE2\r\n");
   Scan(false, true);
-  EXPECT_EQ(MapsList("MAPS.LST"), "BASE1 \"Outer Base\"\r\nBASE2 \"Installation\"\r\n");
-  // Without --titles the names stand alone, whatever the old list said.
-  Pack("MAPS.LST", "base1 \"Outer Base\"\r\n");
-  Scan(false, false);
+  EXPECT_EQ(MapsList(), "BASE1 \"Outer Base\"\r\nBASE2 \"Installation\"\r\n");
   EXPECT_EQ(MapsList("MAPS.LST"), "BASE1 BASE1\r\nBASE2 BASE2\r\n");
+  // Without --titles a title written by hand stays; the others are the
+  // name twice.
+  Pack("maps.lst", "base1 \"My own title\"\r\n");
+  Scan(false, false);
+  EXPECT_EQ(MapsList(), "BASE1 \"My own title\"\r\nBASE2 BASE2\r\n");
 }
 
 TEST_F(PackScanTest, Pak10IsSearchedAfterPak9AndOtherPacksAfterBoth) {
@@ -336,14 +344,15 @@ TEST_F(PackScanTest, Pak10IsSearchedAfterPak9AndOtherPacksAfterBoth) {
   EXPECT_EQ(MapsList(), "A \"pak10\"\r\nB \"aaa.pk3\"\r\n");
 }
 
-// Without --packs the packs are not listed, but a loose map that one of
-// them holds still takes the title the game shows.
+// Without --packs the report does not list the packs, but a loose map that
+// one of them holds still takes the title the game shows, and the list
+// keeps the pack maps the game's menu offers.
 TEST_F(PackScanTest, TitlesWithoutPacksComeFromThePackedCopy) {
   Loose("base1.bsp", BspFile(Worldspawn("Loose")));
   Pack("pak0.pak", PackFile({{"maps/base1.bsp", BspFile(Worldspawn("Packed"))},
                              {"maps/q2dm1.bsp", BspFile(Worldspawn("Not listed"))}}));
   Scan(false, true);
-  EXPECT_EQ(MapsList(), "BASE1 \"Packed\"\r\n");
+  EXPECT_EQ(MapsList(), "BASE1 \"Packed\"\r\nQ2DM1 \"Not listed\"\r\n");
   EXPECT_EQ(state.mapNames, (Names{"BASE1"}));
 }
 
@@ -354,7 +363,7 @@ struct OrderCase {
 
 class SearchOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
-TEST_P(SearchOrderTest, NumberedPaksByNumberThenTheRestByName) {
+TEST_P(SearchOrderTest, NumberedPaksThenNumberedPk3sThenTheRest) {
   EXPECT_TRUE(SearchedBefore(GetParam().first, GetParam().second));
   EXPECT_FALSE(SearchedBefore(GetParam().second, GetParam().first));
 }
@@ -362,7 +371,8 @@ TEST_P(SearchOrderTest, NumberedPaksByNumberThenTheRestByName) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SearchOrderTest,
     ::testing::Values(OrderCase{"pak0.pak", "pak1.pak"}, OrderCase{"pak9.pak", "pak10.pak"},
-                      OrderCase{"PAK2.PAK", "pak10.pak"}, OrderCase{"pak10.pak", "a.pk3"},
+                      OrderCase{"pak99.pak", "pak0.pk3"}, OrderCase{"pak10.pk3", "a.pak"},
+                      OrderCase{"zz.pak", "aa.pk3"}, OrderCase{"pak9.pk3", "pak100.pak"}, OrderCase{"pak10.pak", "a.pk3"},
                       OrderCase{"pak99.pak", "pak.pak"}, OrderCase{"pak3.pak", "pak01.pak"},
                       OrderCase{"pak01.pak", "pak1x.pak"}, OrderCase{"mod.pak", "mod.pk3"},
                       OrderCase{"Z.pk3", "a.pk3"}, OrderCase{"pak4.pak", "pak4.pk3"}), CaseName{});
@@ -373,6 +383,72 @@ TEST_F(PackScanTest, TitlesAreForQuake2sListOnly) {
   EXPECT_EQ(state.mapNames, (Names{"BASE1"}));
   Scan(false, false, "YES");
   EXPECT_EQ(MapsList(), "BASE1 BASE1\r\n");
+}
+
+// The packs of one folder each game loads, in the order it adds them.
+struct LoadedCase {
+  const char* name;
+  bool quakeRules;
+  std::vector<std::string> loaded;
+};
+
+class LoadedPacksTest : public ::testing::TestWithParam<LoadedCase> {};
+
+TEST_P(LoadedPacksTest, FollowsTheGamesOwnOrder) {
+  const std::vector<std::string> folder = {"zz.pak", "PAK3.PAK", "aa.pk3", "pak10.pak", "a.pak", "pak1.pak",
+                                           "pak0.pk3", "pak9.pak", "X.PK3", "pak0.pak", "readme.txt"};
+  EXPECT_EQ(LoadedPacks(folder, GetParam().quakeRules), GetParam().loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadedPacksTest,
+    ::testing::Values(LoadedCase{"Quake2", false,
+                                 {"pak0.pak", "pak1.pak", "pak9.pak", "pak10.pak", "pak0.pk3", "a.pak", "zz.pak",
+                                  "aa.pk3"}},
+                      LoadedCase{"QuakeUpToTheFirstMissingNumber", true, {"pak0.pak", "pak1.pak"}}),
+    CaseName{});
+
+// One map in every pack, each copy with its own message: the title is that
+// of the copy the game loads, and a map only a pack the game never loads
+// holds is not listed.
+TEST_F(PackScanTest, TheCopyOfThePackAddedLastWins) {
+  for (const char* pack : {"pak0.pak", "pak1.pak", "pak9.pak", "pak10.pak", "pak0.pk3", "a.pak", "zz.pak",
+                           "aa.pk3", "PAK3.PAK"}) {
+    const std::string name(pack);
+    std::vector<testing::NamedFile> files = {{"maps/dup.bsp", BspFile(Worldspawn(name))}};
+    if (name == "PAK3.PAK") files.push_back({"maps/upper.bsp", BspFile(Worldspawn("never loaded"))});
+    if (name == "pak1.pak") files.push_back({"maps/PAKUP.BSP", BspFile(Worldspawn("never found"))});
+    Pack(pack, name.ends_with("pk3") ? ZipFile(files) : PackFile(files));
+  }
+  Scan(true, true);
+  EXPECT_EQ(state.mapNames, (Names{"DUP"}));
+  EXPECT_EQ(MapsList(), "DUP \"aa.pk3\"\r\n");
+  // A damaged winner is skipped as a whole: the one added before it wins.
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/aa.pk3", "gone");
+  fake.driveC->WriteFile("QUAKE2/BASEQ2/maps.lst", "");
+  Scan(true, true);
+  EXPECT_EQ(MapsList(), "DUP \"zz.pak\"\r\n");
+}
+
+TEST_F(PackScanTest, QuakeLoadsNumberedPaksUpToTheFirstGap) {
+  const std::string map(kItemBoxBytes + 1, 'm');
+  for (const char* pack : {"pak0.pak", "pak1.pak", "pak9.pak", "pak10.pak", "pak0.pk3", "a.pak", "zz.pak",
+                           "aa.pk3", "PAK3.PAK"}) {
+    const std::string name(pack);
+    std::string stem = name.substr(0, name.find('.'));
+    for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<testing::NamedFile> files = {{"maps/only" + stem + ".bsp", map}};
+    if (name == "pak0.pak") files.push_back({"maps/PAKUP.BSP", map});
+    fake.driveC->WriteFile("QUAKE/ID1/" + name, name.ends_with("pk3") ? ZipFile(files) : PackFile(files));
+  }
+  fake.driveC->MakeFolder("QUAKE/ID1/MAPS");
+  state.gameName = Game::kQuake;
+  state.mapsListAnswer = Answer::kNotForQuake;
+  state.gameDir = "C:\\QUAKE";
+  state.listPacks = true;
+  services.files.ChangeDirectory("C:\\QUAKE\\ID1\\MAPS");
+  RunMapScan(services, state);
+  EXPECT_EQ(state.mapNames, (Names{"ONLYPAK0", "ONLYPAK1"}));
 }
 
 }  // namespace

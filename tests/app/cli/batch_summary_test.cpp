@@ -138,15 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "; no report written\n",
                     {"rorodir: report {C}/QUAKE2/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT) not "
                      "written: Is a directory (error 75)"}},
-        FailureCase{"MapListInTheWay", "QUAKE2/BASEQ2/MAPS.LST", false, "C:\\QUAKE2",
+        FailureCase{"MapListInTheWay", "QUAKE2/BASEQ2/maps.lst", false, "C:\\QUAKE2",
                     "; report {C}/QUAKE2/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT)",
-                    {"rorodir: map list {C}/QUAKE2/BASEQ2/MAPS.LST (C:\\QUAKE2\\BASEQ2\\MAPS.LST) "
+                    {"rorodir: map list {C}/QUAKE2/BASEQ2/maps.lst (C:\\QUAKE2\\BASEQ2\\MAPS.LST) "
                      "not replaced: Is a directory (error 75)"}},
         // A relative game directory is made whole from the start folder;
         // both files are named from the drive's root.
-        FailureCase{"RelativeMapListInTheWay", "QUAKE2/BASEQ2/MAPS.LST", false, "..\\quake2",
+        FailureCase{"RelativeMapListInTheWay", "QUAKE2/BASEQ2/maps.lst", false, "..\\quake2",
                     "; report {C}/QUAKE2/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT)",
-                    {"rorodir: map list {C}/QUAKE2/BASEQ2/MAPS.LST (C:\\QUAKE2\\BASEQ2\\MAPS.LST) "
+                    {"rorodir: map list {C}/QUAKE2/BASEQ2/maps.lst (C:\\QUAKE2\\BASEQ2\\MAPS.LST) "
                      "not replaced: Is a directory (error 75)"}},
         FailureCase{"PrinterFails", "", true, "C:\\QUAKE2", "; report {C}/QUAKE2/RORODIR.TXT (C:\\QUAKE2\\RORODIR.TXT)",
                     {"rorodir: printing failed: Device fault (error 25)"}},

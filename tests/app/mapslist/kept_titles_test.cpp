@@ -41,8 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"CommentLine", "// base1 \"Not this\"\r\nbase1 \"This\"\r\n", "BASE1", "This"},
         KeptCase{"FirstLineOfANameCounts", "base1 \"First\"\r\nBASE1 \"Second\"\r\n", "BASE1", "First"},
         KeptCase{"QuoteEndsAtTheLineEnd", "base1 \"Open\r\nbase2 \"Two\"\r\n", "BASE2", "Two"},
-        KeptCase{"CleanedLikeAMessage", "base1 \"A\x1b[31mB\tC\xc5\"\r\n", "BASE1", "AB CE"},
-        KeptCase{"CleanedToNothingIsNoTitle", "base1 \"\x1b[2J\"\r\n", "BASE1", std::nullopt},
+        KeptCase{"KeptByteForByte", "base1 \"A\x1b[31mB\tC\xc5\"\r\n", "BASE1", "A\x1b[31mB\tC\xc5"},
+        KeptCase{"CodePage437KeptAsItIs", "cafe \"Caf\x82 au lait\"\r\n", "CAFE", "Caf\x82 au lait"},
+        KeptCase{"EmptyIsNoTitle", "base1 \"\"\r\n", "BASE1", std::nullopt},
+        KeptCase{"EscapeAloneKept", "base1 \"\x1b[2J\"\r\n", "BASE1", "\x1b[2J"},
         KeptCase{"NotListed", "base1 \"One\"\r\n", "BASE2", std::nullopt},
         KeptCase{"Empty", "", "BASE1", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -76,7 +76,7 @@ class MapDetailsTest : public ::testing::Test {
     run.state.given = testing::Given("QUAKE2", "NO", "YES", "NO", "C:\\QUAKE2");
     run.state.recordMaps = true;
     run.state.listTitles = true;
-    run.state.listFacts = true;
+    run.state.readMapFacts = true;
     run.state.listDetails = true;
   }
 
@@ -108,7 +108,9 @@ class MapDetailsTest : public ::testing::Test {
 
 TEST_F(MapDetailsTest, TheListHasALineAMapInTheReportsOrder) {
   RunBatch();
-  EXPECT_EQ(run.state.failedSteps.Text(), "");
+  // Nothing fails; the list's note on the maps the menu cannot start is no
+  // failure.
+  EXPECT_FALSE(run.state.failedSteps.any()) << run.state.failedSteps.Text();
   EXPECT_EQ(root.ReadFile("c/QUAKE2/RORODIR.LST"),
             "NAME          KIND           DM MONS FORMAT  TITLE\r\n"
             "A VERY LONG > single player   0    0 ibsp38  mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm>\r\n"
@@ -128,7 +130,9 @@ TEST_F(MapDetailsTest, TheListHasALineAMapInTheReportsOrder) {
 // damaged maps say why and the run went on to write both files.
 TEST_F(MapDetailsTest, JsonGivesEachMapsFacts) {
   RunBatch();
-  EXPECT_EQ(run.state.failedSteps.Text(), "");
+  // Nothing fails; the list's note on the maps the menu cannot start is no
+  // failure.
+  EXPECT_FALSE(run.state.failedSteps.any()) << run.state.failedSteps.Text();
   std::map<std::string, json> maps = JsonMaps();
   ASSERT_EQ(maps.size(), 8u);
   const json& fragyard = maps["FRAGYARD"];

@@ -48,8 +48,8 @@ class DescriptorShortage : public ::testing::Test {
       root.WriteFile("c/QUAKE2/BASEQ2/MAPS/map" + std::to_string(i) + ".bsp",
                      testing::BspFile(testing::Worldspawn("Title " + std::to_string(i))));
     }
-    root.WriteFile("c/QUAKE2/BASEQ2/MAPS/long name.bsp", testing::BspFile(testing::Worldspawn("Long")));
-    root.WriteFile("c/QUAKE2/BASEQ2/MAPS.LST", kOldList);
+    root.WriteFile("c/QUAKE2/BASEQ2/MAPS/long_name.bsp", testing::BspFile(testing::Worldspawn("Long")));
+    root.WriteFile("c/QUAKE2/BASEQ2/maps.lst", kOldList);
     root.WriteFile("c/QUAKE2/RORODIR.TXT", kOldReport);
   }
 
@@ -84,10 +84,10 @@ class DescriptorShortage : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
   }
 
-  std::string List() const { return root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST"); }
+  std::string List() const { return root.ReadFile("c/QUAKE2/BASEQ2/maps.lst"); }
   std::string Report() const { return root.ReadFile("c/QUAKE2/RORODIR.TXT"); }
   void PutOldFilesBack() const {
-    root.WriteFile("c/QUAKE2/BASEQ2/MAPS.LST", kOldList);
+    root.WriteFile("c/QUAKE2/BASEQ2/maps.lst", kOldList);
     root.WriteFile("c/QUAKE2/RORODIR.TXT", kOldReport);
   }
   std::vector<std::string> Temporaries() const {
@@ -108,7 +108,7 @@ TEST_F(DescriptorShortage, LeavesTheOldFilesOrWritesWholeNewOnes) {
   const std::string newList = List();
   const std::string newReport = WithoutFreeSpace(Report());
   ASSERT_NE(newList.find("MAP1 \"Title 1\""), std::string::npos) << newList;
-  ASSERT_NE(newList.find("\"LONG NAME\" \"Long\""), std::string::npos) << newList;
+  ASSERT_NE(newList.find("LONG_NAME \"Long\""), std::string::npos) << newList;
 
   int failingRuns = 0;
   bool whole = false;

@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kOldList = "old1 old1\r\nold2 old2\r\n";
-constexpr const char* kNewList = "BASE1 BASE1\r\n\"MY MAP\" \"MY MAP\"\r\nX X\r\n";
+constexpr const char* kNewList = "BASE1 BASE1\r\nMY_MAP MY_MAP\r\nX X\r\n";
 constexpr const char* kOldReport = "AN OLD REPORT\r\n\r\n\x1a";
 
 std::vector<std::string> HiddenEntries(const std::string& folder) {
@@ -88,10 +88,10 @@ std::string ExpectedList() { return kNewList; }
 class DiskFaults : public ::testing::Test {
  protected:
   DiskFaults() {
-    for (const char* map : {"base1.bsp", "my map.bsp", "x.bsp.bsp"}) {
+    for (const char* map : {"base1.bsp", "my_map.bsp", "x.bsp"}) {
       Temp().WriteFile(std::string("QUAKE2/BASEQ2/MAPS/") + map, "IBSP");
     }
-    Temp().WriteFile("QUAKE2/BASEQ2/MAPS.LST", kOldList);
+    Temp().WriteFile("QUAKE2/BASEQ2/maps.lst", kOldList);
     Temp().WriteFile("QUAKE2/RORODIR.TXT", kOldReport);
   }
 
@@ -204,7 +204,7 @@ TEST_P(KilledOrLimited, TheNextRunClearsTheLeftoverOfAKilledOne) {
 }
 
 const FileCase kFileCases[] = {
-    {"MapsList", WriteMapsList, ExpectedList, "QUAKE2/BASEQ2/MAPS.LST", "QUAKE2/BASEQ2", kOldList},
+    {"MapsList", WriteMapsList, ExpectedList, "QUAKE2/BASEQ2/maps.lst", "QUAKE2/BASEQ2", kOldList},
     {"Report", WriteTheReport, ExpectedReport, "QUAKE2/RORODIR.TXT", "QUAKE2", kOldReport, 300}};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -300,10 +300,10 @@ class FaultyRun : public ::testing::Test {
   FaultyRun() {
     cFolder = root.MakeFolder("c");
     root.MakeFolder("c/WORK");
-    for (const char* map : {"base1.bsp", "Big Hall.bsp"}) {
+    for (const char* map : {"base1.bsp", "big_hall.bsp"}) {
       root.WriteFile(std::string("c/QUAKE2/BASEQ2/MAPS/") + map, "IBSP");
     }
-    root.WriteFile("c/QUAKE2/BASEQ2/MAPS.LST", kOldList);
+    root.WriteFile("c/QUAKE2/BASEQ2/maps.lst", kOldList);
     root.WriteFile("c/QUAKE2/RORODIR.TXT", kOldReport);
   }
   std::string Host(const std::string& relative) const { return cFolder + "/" + relative; }
@@ -365,7 +365,7 @@ TEST_F(FaultyRun, TheMapFolderRemovedBeforeTheReportEndsNormally) {
   HookClock clock;
   clock.onDate = [&] { fs::remove_all(Host("QUAKE2/BASEQ2/MAPS")); };
   ExpectNormalEnd(RunWholeSequence(cFolder, &clock));
-  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST"), "BASE1 BASE1\r\n\"BIG HALL\" \"BIG HALL\"\r\n");
+  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/maps.lst"), "BASE1 BASE1\r\nBIG_HALL BIG_HALL\r\n");
   EXPECT_NE(root.ReadFile("c/QUAKE2/RORODIR.TXT").find("THERE ARE 2 MAPS"), std::string::npos);
 }
 
@@ -422,7 +422,7 @@ TEST_P(UnreadableFolder, EndsTheRunNormally) {
   if (WEXITSTATUS(status) == 99) RORODIR_SKIP_OR_FAIL_UNDER_CI("cannot give up root");
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1 threw, 2 not normal, 4 keys left, 8 not back, 16 screen";
   ::chmod(Host(c.folder).c_str(), 0755);
-  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST") != kOldList, c.listReplaced);
+  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/maps.lst") != kOldList, c.listReplaced);
   EXPECT_EQ(root.ReadFile("c/QUAKE2/RORODIR.TXT") != kOldReport, c.reportReplaced);
   EXPECT_TRUE(HiddenEntries(Host("QUAKE2")).empty());
   EXPECT_TRUE(HiddenEntries(Host("QUAKE2/BASEQ2")).empty());
@@ -467,7 +467,7 @@ TEST_P(ListOrArithmeticError, LeavesTheOldReportAndSaysSo) {
   EXPECT_TRUE(end.failures.report.failed);
   EXPECT_EQ(end.failures.report.number, GetParam().number);
   EXPECT_FALSE(end.failures.report.message.empty());
-  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/MAPS.LST"), "BASE1 BASE1\r\n\"BIG HALL\" \"BIG HALL\"\r\n");
+  EXPECT_EQ(root.ReadFile("c/QUAKE2/BASEQ2/maps.lst"), "BASE1 BASE1\r\nBIG_HALL BIG_HALL\r\n");
   EXPECT_FALSE(end.failures.mapsList.failed);
 }
 

@@ -80,7 +80,11 @@ TEST_F(WholeRunTest, FiveAnswersAndAPathTypedAheadAtOnce) {
   EXPECT_EQ(run.state.gameDir, typed);
   EXPECT_EQ(run.state.mapCount, 3u);
   EXPECT_FALSE(Report().empty());
-  EXPECT_EQ(run.state.failedSteps.Text(), "");
+  // BIG HALL and ZZZ (ZZZ.BSP) are the report's only: the run says so, and
+  // fails nothing.
+  EXPECT_FALSE(run.state.failedSteps.any());
+  EXPECT_EQ(run.state.failedSteps.Text().rfind("rorodir: 2 maps have no line in maps.lst", 0), 0u)
+      << run.state.failedSteps.Text();
 }
 
 // The title lines and a blank menu area are on the terminal before the

@@ -62,7 +62,9 @@ TEST_F(ModFolderTest, Quake2ModListsItsOwnMapsPacksAndList) {
 
   EXPECT_EQ(run.state.mapNames, (std::vector<Text>{"XSWAMP", "XINTELL", "XWARE"}));
   EXPECT_EQ(root.ReadFile("c/quake2/xatrix/maps.lst"),
-            "XSWAMP \"The Swamp (packed)\"\r\nXINTELL \"Intelligence Center\"\r\nXWARE \"Warehouse\"\r\n");
+            "XSWAMP \"The Swamp (packed)\"\r\nXINTELL \"Intelligence Center\"\r\nXWARE \"Warehouse\"\r\n"
+            // The base game's maps start under the mod too: its menu keeps them.
+            "BASE1 \"Outer Base\"\r\n");
   EXPECT_EQ(root.ReadFile("c/quake2/baseq2/maps.lst"), baseList);
   const std::string report = root.ReadFile("c/quake2/xatrix/RORODIR.TXT");
   EXPECT_NE(report.find("\r\nQUAKE2 XATRIX MAPS\r\n"), std::string::npos) << report;
@@ -83,7 +85,8 @@ TEST_F(ModFolderTest, Quake2ModWithoutAListGetsOne) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().filename() == "maps.lst" || entry.path().filename() == "MAPS.LST") {
       ++lists;
-      EXPECT_EQ(root.ReadFile("c/quake2/ctf/" + entry.path().filename().string()), "Q2CTF1 \"McKinley\"\r\n");
+      EXPECT_EQ(root.ReadFile("c/quake2/ctf/" + entry.path().filename().string()),
+                "Q2CTF1 \"McKinley\"\r\nBASE1 \"Outer Base\"\r\n");
     }
   }
   EXPECT_EQ(lists, 1);

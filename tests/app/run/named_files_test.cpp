@@ -69,7 +69,8 @@ TEST_F(NamedFilesTest, ReportAndListGoWhereTheyAreNamedAndThePrinterGetsThatRepo
   EXPECT_EQ(run.state.failedSteps.Text(), "");
   const std::string report = root.ReadFile("mine/q2 maps, old.txt");
   EXPECT_NE(report.find("THERE ARE 3 MAPS"), std::string::npos) << report;
-  EXPECT_EQ(root.ReadFile("mine/maps.lst"), "M1 M1\r\nM2 M2\r\nM3 M3\r\n");
+  // The title the game's own list gives stays, with or without --titles.
+  EXPECT_EQ(root.ReadFile("mine/maps.lst"), "M1 \"Game Title One\"\r\nM2 M2\r\nM3 M3\r\n");
   ExpectGameFolderUntouched();
   ASSERT_EQ(run.fake->printer.jobs.size(), 1u);
   EXPECT_EQ(run.fake->printer.jobs[0], report + "\f\r\n");
@@ -161,7 +162,7 @@ TEST_P(NamedPlaceTest, WritesOnlyTheFileNamed) {
   }
   if (*c.written) {
     const std::string bytes = root.ReadFile(c.written);
-    EXPECT_NE(bytes.find(c.mapsList ? "M1 M1\r\n" : "THERE ARE"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find(c.mapsList ? "M2 M2\r\n" : "THERE ARE"), std::string::npos) << bytes;
   }
   EXPECT_EQ(root.ReadFile("outside/victim"), "VICTIM\r\n");
   EXPECT_EQ(root.ReadFile("mine/R.TXT"), "OTHER CASE\r\n");
