@@ -7,19 +7,10 @@
 #include "platform/disk/host_file.h"
 #include "platform/disk/host_folder.h"
 #include "platform/home_folder.h"
+#include "platform/ascii.h"
 
 namespace rorodir {
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
 
 std::string Join(const std::string& folder, std::string_view name) {
   if (folder.empty() || folder.back() == '/') return folder + std::string(name);
@@ -46,7 +37,7 @@ std::shared_ptr<const FolderListing> TryListing(const std::string& folder) {
 
 bool HoldsFolder(const FolderListing& listing, std::string_view name) {
   for (const DosEntry& entry : listing.entries()) {
-    if (entry.kind == EntryKind::kFolder && SameIgnoringCase(entry.hostName(), name)) return true;
+    if (entry.kind == EntryKind::kFolder && SameIgnoringAsciiCase(entry.hostName(), name)) return true;
   }
   return false;
 }
@@ -112,7 +103,7 @@ class Search {
     if (!listing) return;
     for (const DosEntry& entry : listing->entries()) {
       if (entry.kind != EntryKind::kFolder || entry.hostName().size() < 5 ||
-          !SameIgnoringCase(entry.hostName().substr(0, 5), "quake")) {
+          !SameIgnoringAsciiCase(entry.hostName().substr(0, 5), "quake")) {
         continue;
       }
       const std::string game = Join(folder, entry.hostName());
@@ -206,7 +197,7 @@ std::vector<std::string> SteamLibraryPaths(std::string_view vdf) {
     } else {
       // A key and its value: "1" "/path" in the outer block (the older
       // layout), "path" "/path" in a numbered block.
-      if ((depth == 1 && AllDigits(*key)) || (depth == 2 && SameIgnoringCase(*key, "path"))) {
+      if ((depth == 1 && AllDigits(*key)) || (depth == 2 && SameIgnoringAsciiCase(*key, "path"))) {
         if (!token.text.empty()) paths.push_back(std::move(token.text));
       }
       key.reset();

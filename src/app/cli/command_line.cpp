@@ -9,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/home_folder.h"
+#include "platform/ascii.h"
 
 #ifndef RORODIR_VERSION
 #error "RORODIR_VERSION comes from the CMake project"
@@ -18,16 +19,6 @@ namespace rorodir {
 namespace {
 
 using Applied = std::optional<std::string>;
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
 
 // One of the words (any letter case) becomes its answer.
 template <typename Value>
@@ -40,7 +31,7 @@ template <typename Value>
 Applied Choose(std::optional<Value>& target, std::string_view option, std::string_view value,
                std::initializer_list<Word<Value>> words) {
   for (const Word<Value>& w : words) {
-    if (SameIgnoringCase(value, w.word)) {
+    if (SameIgnoringAsciiCase(value, w.word)) {
       target = w.answer;
       return std::nullopt;
     }
