@@ -18,6 +18,7 @@
 #include "app/app_fixture.h"
 #include "support/pack_fixtures.h"
 #include "support/resource_limits.h"
+#include "support/sanitizer_build.h"
 
 namespace rorodir {
 namespace {
@@ -280,6 +281,7 @@ TEST(KeptFacts, ATitleReadSparesTheFactsRead) {
 // A map the host fails to read (no descriptor left) says why in its
 // record, the others still read, and RORODIR.LST keeps its old copy.
 TEST(MapDetailsShortage, AHostFailureIsTheMapsReasonAndKeepsTheOldList) {
+  RORODIR_SKIP_WITHOUT_SPARE_DESCRIPTORS();
   FakeMachine fake;
   for (const char* name : {"a.bsp", "b.bsp"}) {
     fake.driveC->WriteFile(std::string("Q2/BASEQ2/MAPS/") + name, BspFile(World("T")));
