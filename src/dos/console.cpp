@@ -153,14 +153,22 @@ Text Console::LineInput(std::string_view prompt, bool lineBreak, std::string_vie
     line += c;
     WriteText(std::string_view(&c, 1));
   };
-  // A proposed answer stands on the line as if typed, to be edited or taken.
+  // A proposed answer stands on the line as if typed, to be taken with
+  // Enter or edited; a character typed (or pasted) before any edit stands
+  // for a new answer, as a pasted path must not land behind the proposal.
   for (const char c : initial.substr(0, kMaxLine)) append(c);
+  bool proposed = !initial.empty();
   for (;;) {
     const Text key = WaitForKey();
     const bool extended = key.size() == 2;
     // A sequence the keyboard does not know is no key to the line.
     if (extended && static_cast<uint8_t>(key[1]) == scan::kUnknown) continue;
     if (!extended && key[0] == 13) break;
+    const bool typed = !extended && static_cast<uint8_t>(key[0]) >= 0x20;
+    if (proposed && typed) {
+      while (!line.empty()) eraseLast();
+    }
+    proposed = false;
     if ((!extended && key[0] == 8) || (extended && static_cast<uint8_t>(key[1]) == 75)) {
       if (!line.empty()) eraseLast();
       continue;

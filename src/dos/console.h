@@ -42,7 +42,8 @@ class Console {
   // The line editor: prompt and "? ", then Enter, Backspace / Left, Esc and
   // up to 255 characters; returns the typed line as it stands. With
   // lineBreak the cursor then goes to column 1 of the next row. The line
-  // starts holding `initial` (its first 255 characters), echoed as typed.
+  // starts holding `initial` (its first 255 characters), echoed as typed;
+  // a character typed before any edit replaces it.
   Text LineInput(std::string_view prompt, bool lineBreak, std::string_view initial = {});
   // frequency 37-32767 Hz for a number of clock ticks; the ticks are not
   // waited for while a key is typed ahead.

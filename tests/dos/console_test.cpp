@@ -229,7 +229,8 @@ TEST_F(ConsoleTest, LineInputBackspaceOnEmptyLineDoesNothing) {
 }
 
 // A line that starts with a proposed text: shown as if typed, taken with
-// Enter, erased from its end by Backspace and whole by Esc, and cut to 255.
+// Enter, erased from its end by Backspace and whole by Esc, replaced by a
+// character typed or pasted before any edit, and cut to 255.
 TEST_F(ConsoleTest, LineInputStartsWithTheGivenText) {
   struct Case {
     std::string initial;
@@ -240,7 +241,10 @@ TEST_F(ConsoleTest, LineInputStartsWithTheGivenText) {
            {"/home/me/q2", "", "/home/me/q2"},
            {"/home/me/q2", "\b\bq1", "/home/me/q1"},
            {"/home/me/q2", "\x1b/opt/q2", "/opt/q2"},
-           {std::string(300, 'p'), "k", std::string(255, 'p')},
+           {"/home/me/q2", "/opt/q2", "/opt/q2"},
+           {"/home/me/q2", "\bX/y", "/home/me/qX/y"},
+           {std::string(300, 'p'), "", std::string(255, 'p')},
+           {std::string(300, 'p'), "\bkk", std::string(254, 'p') + "k"},
        }) {
     FakeMachine machine;
     Console lines(machine.machine);

@@ -148,7 +148,8 @@ PtyOptions TerminalOptions(const FakeSystem& system) {
 }
 
 // After OTHER the line holds the install found, as ~/...: Enter takes it;
-// Backspace edits it into the name of another folder.
+// Backspace edits it into the name of another folder; a path pasted
+// instead replaces it.
 TEST(FoundInstallsInTerminal, OtherStartsWithTheInstallFound) {
   struct Case {
     const char* name;
@@ -156,7 +157,8 @@ TEST(FoundInstallsInTerminal, OtherStartsWithTheInstallFound) {
     const char* catalogued;  // below the home
   };
   for (const Case& c : std::vector<Case>{{"TakenWithEnter", "", "GOG Games/Quake 2"},
-                                         {"Edited", "\x7f\x7f\x7f\x7f\x7f\x7f\x7fq2", "GOG Games/q2"}}) {
+                                         {"Edited", "\x7f\x7f\x7f\x7f\x7f\x7f\x7fq2", "GOG Games/q2"},
+                                         {"Pasted", "~/GOG Games/q2", "GOG Games/q2"}}) {
     FakeSystem system;
     system.Game("home/me/GOG Games/Quake 2", "baseq2");
     system.Game("home/me/GOG Games/q2", "baseq2");
@@ -167,7 +169,7 @@ TEST(FoundInstallsInTerminal, OtherStartsWithTheInstallFound) {
     if (!c.keys.empty()) session.SendBytes(c.keys);
     session.SendKey(VTERM_KEY_ENTER);
     e2e::ExpectNormalEnd(session, milliseconds(15000));
-    const std::string other = std::string(c.name) == "Edited" ? "GOG Games/Quake 2" : "GOG Games/q2";
+    const std::string other = std::string(c.catalogued) == "GOG Games/q2" ? "GOG Games/Quake 2" : "GOG Games/q2";
     EXPECT_NE(ReadBytes(system.At("home/me/") + c.catalogued + "/RORODIR.TXT").find("THERE ARE 1 MAP"),
               std::string::npos)
         << c.name;
