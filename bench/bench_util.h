@@ -192,4 +192,23 @@ inline bool HasFlag(int argc, char** argv, const char* flag) {
   return false;
 }
 
+// A megabyte of lines of prose: words and tabs, 1,500 to 2,500 characters
+// a line, CR LF ended; the seed picks the words.
+inline std::string WideLines(unsigned seed) {
+  static const char* const kWords[] = {"the", "Quake", "map", "of", "a", "base", "unit", "strogg",
+                                       "and", "level", "deathmatch", "in", "\t", "secret", "E1M1"};
+  std::string piece;
+  while (piece.size() < (1u << 20)) {
+    std::string line;
+    const size_t length = 1500 + seed % 1000;
+    while (line.size() < length) {
+      seed = seed * 1103515245u + 12345u;
+      line += kWords[(seed >> 16) % 15];
+      line += ' ';
+    }
+    piece += line + "\r\n";
+  }
+  return piece;
+}
+
 }  // namespace rorodir::bench

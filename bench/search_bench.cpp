@@ -47,23 +47,7 @@ std::string ReportRows() {
   return piece;
 }
 
-std::string WideLines() {
-  static const char* const kWords[] = {"the", "Quake", "map", "of", "a", "base", "unit", "strogg",
-                                       "and", "level", "deathmatch", "in", "\t", "secret", "E1M1"};
-  std::string piece;
-  unsigned seed = 11;
-  while (piece.size() < (1u << 20)) {
-    std::string line;
-    const size_t length = 1500 + seed % 1000;
-    while (line.size() < length) {
-      seed = seed * 1103515245u + 12345u;
-      line += kWords[(seed >> 16) % 15];
-      line += ' ';
-    }
-    piece += line + "\r\n";
-  }
-  return piece;
-}
+std::string WideLines() { return bench::WideLines(11u); }
 
 std::string LongLines() {
   std::string body;

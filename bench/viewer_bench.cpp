@@ -60,25 +60,6 @@ int64_t CountLines(const std::string& path) {
 
 enum class Shape { kReportRows, kWideLines, kNoLineEnds };
 
-// Lines of a page of prose: words, tabs, 1,500 to 2,500 characters.
-std::string WideLines() {
-  static const char* const kWords[] = {"the", "Quake", "map", "of", "a", "base", "unit", "strogg",
-                                       "and", "level", "deathmatch", "in", "\t", "secret", "E1M1"};
-  std::string piece;
-  unsigned seed = 7;
-  while (piece.size() < (1u << 20)) {
-    std::string line;
-    const size_t length = 1500 + seed % 1000;
-    while (line.size() < length) {
-      seed = seed * 1103515245u + 12345u;
-      line += kWords[(seed >> 16) % 15];
-      line += ' ';
-    }
-    piece += line + "\r\n";
-  }
-  return piece;
-}
-
 // Writes in 1 MB pieces so the benchmark itself never holds the file. A
 // file with lines ends in a line of its own, to be seen at its end.
 void WriteFile(const std::string& path, int64_t bytes, Shape shape) {
@@ -91,7 +72,7 @@ void WriteFile(const std::string& path, int64_t bytes, Shape shape) {
       piece += LineNumber(++n);
     }
   } else if (shape == Shape::kWideLines) {
-    piece = WideLines();
+    piece = bench::WideLines(7u);
   } else {
     piece.assign(1u << 20, 'x');
   }
