@@ -1,5 +1,6 @@
 #include "app/run/drive_steps.h"
 
+#include "app/catalogue/map_scan.h"
 #include "app/state/game_folders.h"
 #include "app/state/tolerant_step.h"
 #include "dos/files.h"
@@ -160,13 +161,21 @@ void RunDriveSteps(Services& services, AppState& state) {
     if (const Text mapFolder = MapFolderOf(state); !mapFolder.empty()) {
       // A base folder without its map folder is a stock install, whose
       // maps all lie in packs: no loose maps, and no failure.
+      ResolvedPath maps;
       try {
-        const ResolvedPath maps = disk.Resolve(mapFolder);
+        maps = disk.Resolve(mapFolder);
         if (!maps.exists) return;
       } catch (const DosError& e) {
         if (!IsAbsence(e)) throw;
       }
-      services.files.ChangeDirectory(mapFolder);
+      try {
+        services.files.ChangeDirectory(mapFolder);
+      } catch (const DosError& e) {
+        // There a moment ago and gone now: moved by another program. Its
+        // maps would be missing from both files, so neither is made.
+        if (maps.exists && IsAbsence(e)) ThrowMapFolderChanged(maps.hostPath);
+        throw;
+      }
     }
     state.mapFolderMissing = false;
   }, spoiled, failure);
