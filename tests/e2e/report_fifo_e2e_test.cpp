@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,10 @@ TEST(ReportFifo, PrintingNeverWaitsOnAFifoAtTheReportsName) {
   // the report's own write never meets the FIFO.
   struct Swapper {
     std::atomic<bool> done{false};
+    // Held for each look-and-swap, and by the test while it clears the
+    // name for the next run: no swap of an earlier look lands on a name
+    // the next run has not yet written.
+    std::mutex turn;
     std::atomic<int> swaps{0};
     std::thread thread;
     ~Swapper() {
@@ -59,17 +64,24 @@ TEST(ReportFifo, PrintingNeverWaitsOnAFifoAtTheReportsName) {
   swapper.thread = std::thread([&] {
     const fs::path fifo = fs::path(start.path()) / "fifo";
     while (!swapper.done) {
-      struct stat st {};
-      if (::lstat(report.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::mkfifo(fifo.c_str(), 0600) == 0 &&
-          ::rename(fifo.c_str(), report.c_str()) == 0) {
-        ++swapper.swaps;
+      {
+        const std::lock_guard<std::mutex> hold(swapper.turn);
+        struct stat st {};
+        if (::lstat(report.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::mkfifo(fifo.c_str(), 0600) == 0 &&
+            ::rename(fifo.c_str(), report.c_str()) == 0) {
+          ++swapper.swaps;
+        }
       }
+      std::this_thread::yield();  // the test's turn to clear the name
     }
   });
   int runs = 0;
   for (; runs < 40; ++runs) {
-    fs::remove(job);
-    fs::remove(report);
+    {
+      const std::lock_guard<std::mutex> hold(swapper.turn);
+      fs::remove(job);
+      fs::remove(report);
+    }
     ProcessOptions batch;
     batch.argv = {"", "--batch", "--game=quake2", "--print=yes", "--maps-list=no", "--dir=C:\\QUAKE2"};
     batch.environment["RORODIR_DRIVE_C"] = drive.path();
