@@ -339,6 +339,9 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
   const std::string shownFolder = FolderOf(target_);
   for (int attempt = 0; fd_ < 0; ++attempt) {
     std::string name = stem + RandomSuffix();
+    // Made before the file: once it exists nothing may fail to allocate
+    // before this writer owns it and will take it away.
+    std::string temporary = (shownFolder == "/" ? "" : shownFolder) + "/" + name;
     // The name is known to the signal handler before the file exists, and
     // the file comes with its slot armed or not at all.
     auto removal = std::make_unique<TemporaryRemoval>(name, folderFd_);
@@ -364,8 +367,8 @@ ReplacingWriter::ReplacingWriter(const std::string& targetPath, const WriteFault
       }
       continue;
     }
-    temporaryName_ = name;
-    temporary_ = (shownFolder == "/" ? "" : shownFolder) + "/" + name;
+    temporaryName_ = std::move(name);
+    temporary_ = std::move(temporary);
     removal_ = std::move(removal);
   }
 }
